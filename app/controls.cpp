@@ -1,0 +1,18 @@
+#include "app/controls.h"
+
+#include "app/theme.h"
+#include "app/ui_ops.h"
+#include "app/win_messages.h"
+
+namespace twk {
+
+platform::Handle statusLine = 0;
+platform::Handle vitalsList = 0;
+
+void createControls(platform::Handle window) {
+  defaultGUIFont = platform::windowSystem().stockObject(win::DEFAULT_GUI_FONT);
+  // Only the status line exists so far; the rest of the tree is built with the pages.
+  statusLine = createControl("STATIC", "", win::WS_CHILD | win::WS_VISIBLE, 0, 0, window, 225, 45, 1000, 22);
+}
+
+}  // namespace twk

@@ -1,0 +1,49 @@
+#include "app/desktop.h"
+
+#include <cstdio>
+
+#include "app/folders.h"
+#include "app/main_window.h"
+#include "app/theme.h"
+#include "app/win_messages.h"
+#include "app/window_bounds.h"
+#include "app/workspace.h"
+#include "link/signal_map.h"
+#include "tesla/tesla_state.h"
+#include "vehicle/runtime.h"
+
+namespace twk {
+namespace {
+
+int fatal(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  return 2;
+}
+
+}  // namespace
+
+int runDesktop(const std::vector<std::string>& args) {
+  platform::WindowSystem& ws = platform::windowSystem();
+  // The calling thread is the window thread until the loop ends.
+  initFolders();
+  loadAppSettings();
+  workspaceBrand.store(parseWorkspaceBrand(args));
+  (void)initVehicleRuntime();  // it keeps its own error text for its status lines
+  ws.initCommonControls(win::ICC_LISTVIEW_CLASSES);
+  resetTeslaFrameCountMap();
+  loadSignalMap();
+  ws.setProcessDPIAware();
+
+  const std::string_view title = windowTitleForBrand(workspaceBrand.load());
+  if (Error e = ws.registerWindowClass(kMainWindowClass, windowProc)) return fatal("RegisterClassExW: " + e.text());
+  const WindowBounds b = initialWindowBounds();
+  auto [window, err] = ws.createMainWindow(kMainWindowClass, title, win::MAIN_WINDOW_STYLE, b.x, b.y, b.width, b.height);
+  if (err || !window) return fatal("CreateWindowExW: " + (err ? err.text() : std::string("no window")));
+  mainWindow.store(window);
+  ws.showWindow(window, win::SW_SHOW);
+  ws.updateWindow(window);
+  ws.runMessageLoop();
+  return 0;
+}
+
+}  // namespace twk

@@ -1,0 +1,26 @@
+#pragma once
+// The interface language: 0 Polish, 1 English, 2 German, 3 Russian, 4 Czech
+// (any other value reads as Polish). Written on the window thread, read by
+// every task that formats a text.
+#include <atomic>
+#include <string>
+#include <string_view>
+
+namespace twk {
+
+extern std::atomic<int> uiLanguage;
+
+// The current language as an index 0..4 (unknown values give 0).
+int languageIndex();
+
+// The text of the interface language out of one per language
+// (Polish, English, German, Russian, Czech); Polish for unknown values.
+std::string localizedStatus(std::string_view pl, std::string_view en, std::string_view de, std::string_view ru,
+                            std::string_view cs);
+
+// Translates one of the known Polish status texts, or a text that begins with
+// a known Polish prefix, into English, German or Russian; unchanged otherwise
+// (and always in Polish and Czech).
+std::string localizeRuntimeStatus(std::string_view text);
+
+}  // namespace twk

@@ -1,0 +1,141 @@
+#include "app/ui_ops.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "app/controls.h"
+#include "app/language.h"
+#include "app/main_window.h"
+#include "app/theme.h"
+#include "app/win_messages.h"
+#include "common/utf.h"
+
+namespace twk {
+namespace {
+platform::WindowSystem& ws() { return platform::windowSystem(); }
+}  // namespace
+
+Handle createControl(std::string_view className, std::string_view text, uint32_t style, uint32_t exStyle, int id,
+                     Handle parent, int x, int y, int width, int height) {
+  const Handle h = ws().createWindow(exStyle, className, text, style, x, y, width, height, parent, id);
+  if (h && defaultGUIFont) ws().sendMessage(h, win::WM_SETFONT, defaultGUIFont, 1);
+  return h;
+}
+
+void setText(Handle control, std::string_view text) {
+  if (control) ws().setWindowText(control, text);
+}
+
+std::string getText(Handle control) {
+  if (!control) return {};
+  const int length = ws().windowTextLength(control);
+  if (length <= 0) return {};
+  return ws().windowText(control, length);
+}
+
+void comboAdd(Handle combo, std::string_view text) {
+  if (combo) ws().sendTextMessage(combo, win::CB_ADDSTRING, 0, text);
+}
+
+std::string comboSelectedText(Handle combo, const std::vector<std::string>& texts) {
+  if (texts.empty()) return {};
+  const auto index = combo ? ws().sendMessage(combo, win::CB_GETCURSEL, 0, 0) : -1;
+  if (index >= 0 && index < static_cast<platform::LResult>(texts.size())) return texts[static_cast<std::size_t>(index)];
+  return texts.front();
+}
+
+void listAdd(Handle list, std::string_view text) {
+  if (list) ws().sendTextMessage(list, win::LB_ADDSTRING, 0, text);
+}
+
+void listInsert(Handle list, int index, std::string_view text) {
+  if (list) ws().sendTextMessage(list, win::LB_INSERTSTRING, static_cast<platform::WParam>(index), text);
+}
+
+void listClear(Handle list) {
+  if (list) ws().sendMessage(list, win::LB_RESETCONTENT, 0, 0);
+}
+
+void showMessage(std::string_view title, std::string_view text, uint32_t kind) {
+  ws().messageBox(mainWindow.load(), text, title, kind);
+}
+
+bool askYesNo(std::string_view title, std::string_view text, uint32_t kind) {
+  return ws().messageBox(mainWindow.load(), text, title, kind | win::MB_YESNO) == win::IDYES;
+}
+
+void openFile(std::string_view path) { ws().shellOpen(path); }
+
+void openFolder(std::string_view path) {
+  std::error_code ec;
+  const std::u8string u8(path.begin(), path.end());
+  const std::filesystem::path folder(u8);
+  std::filesystem::create_directories(folder, ec);
+  std::filesystem::permissions(folder, static_cast<std::filesystem::perms>(0755), std::filesystem::perm_options::replace,
+                               ec);
+  ws().shellOpen(path);
+}
+
+platform::LResult sendMessage(Handle control, uint32_t message, platform::WParam wParam, platform::LParam lParam) {
+  return control ? ws().sendMessage(control, message, wParam, lParam) : 0;
+}
+
+void setControlFont(Handle control, Handle font) {
+  if (control && font) ws().sendMessage(control, win::WM_SETFONT, font, 1);
+}
+
+void invalidateControl(Handle control) {
+  if (control) ws().invalidate(control, true);
+}
+
+void move(Handle control, int x, int y, int width, int height) {
+  if (control) ws().moveWindow(control, x, y, width, height, true);
+}
+
+Handle createVitalsList(Handle parent, int x, int y, int width, int height) {
+  const Handle list = createControl("SysListView32", "", 0x5080000D, 0, 0, parent, x, y, width, height);
+  if (list) ws().sendMessage(list, win::LVM_SETEXTENDEDLISTVIEWSTYLE, 0, 0x10021);
+  if (list && bodyFont) ws().sendMessage(list, win::WM_SETFONT, bodyFont, 1);
+  vitalsConfigureColumns(list, width, true);
+  return list;
+}
+
+std::array<std::string, 3> vitalsColumnTitles() {
+  switch (languageIndex()) {
+    case 1:
+    case 4: return {"Parameter", "Value", "Description"};
+    case 2: return {"Parameter", "Wert", "Beschreibung"};
+    case 3: return {"Параметр", "Значение", "Описание"};
+    default: return {"Parametr", "Wartość", "Opis"};
+  }
+}
+
+VitalsColumnWidths vitalsColumnWidths(int width) {
+  if (width < 600) width = 600;
+  const int first = width * 28 / 100;
+  const int second = width * 20 / 100;
+  return {first, second, width - first - second - 8};
+}
+
+void vitalsConfigureColumns(Handle list, int width, bool insert) {
+  if (!list) return;
+  const auto w = vitalsColumnWidths(width);
+  const auto titles = vitalsColumnTitles();
+  const int widths[3] = {w.name, w.value, w.description};
+  for (int i = 0; i < 3; ++i) ws().listViewColumn(list, i, widths[i], titles[static_cast<std::size_t>(i)], insert);
+}
+
+void vitalsAddRow(Handle list, int index, std::string_view name, std::string_view value, std::string_view description) {
+  if (!list) return;
+  ws().listViewInsertItem(list, index, name);
+  ws().listViewSetItemText(list, index, 1, value);
+  ws().listViewSetItemText(list, index, 2, description);
+}
+
+void vitalsClear(Handle list) {
+  if (list) ws().sendMessage(list, win::LVM_DELETEALLITEMS, 0, 0);
+}
+
+void vitalsUpdateColumns(int width) { vitalsConfigureColumns(vitalsList, width, false); }
+
+}  // namespace twk

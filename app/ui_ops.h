@@ -1,0 +1,50 @@
+#pragma once
+// The shared user-interface operations: thin wrappers over single window-system
+// calls that every part showing something goes through. Texts are UTF-8; every
+// operation on a control of 0 does nothing.
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/window_system.h"
+
+namespace twk {
+
+using platform::Handle;
+
+Handle createControl(std::string_view className, std::string_view text, uint32_t style, uint32_t exStyle, int id,
+                     Handle parent, int x, int y, int width, int height);
+void setText(Handle control, std::string_view text);
+std::string getText(Handle control);
+void comboAdd(Handle combo, std::string_view text);
+std::string comboSelectedText(Handle combo, const std::vector<std::string>& texts);
+void listAdd(Handle list, std::string_view text);
+void listInsert(Handle list, int index, std::string_view text);
+void listClear(Handle list);
+
+// Message boxes owned by the main window; kinds 16 error, 48 warning, 64 information.
+void showMessage(std::string_view title, std::string_view text, uint32_t kind);
+bool askYesNo(std::string_view title, std::string_view text, uint32_t kind);
+
+void openFile(std::string_view path);
+void openFolder(std::string_view path);
+
+platform::LResult sendMessage(Handle control, uint32_t message, platform::WParam wParam, platform::LParam lParam);
+void setControlFont(Handle control, Handle font);
+void invalidateControl(Handle control);
+void move(Handle control, int x, int y, int width, int height);
+
+// The three-column VITALS list view.
+Handle createVitalsList(Handle parent, int x, int y, int width, int height);
+std::array<std::string, 3> vitalsColumnTitles();
+struct VitalsColumnWidths {
+  int name, value, description;
+};
+VitalsColumnWidths vitalsColumnWidths(int width);
+void vitalsConfigureColumns(Handle list, int width, bool insert);
+void vitalsAddRow(Handle list, int index, std::string_view name, std::string_view value, std::string_view description);
+void vitalsClear(Handle list);
+void vitalsUpdateColumns(int width);
+
+}  // namespace twk

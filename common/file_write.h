@@ -1,0 +1,18 @@
+#pragma once
+#include <filesystem>
+#include <string_view>
+
+#include "common/error.h"
+
+namespace twk {
+
+// Writes a whole file so that a failure never leaves it half written: the bytes
+// go to a temporary file beside it, which then replaces the old file. Mode is
+// the permission bits for systems that have them (0644, 0600).
+Error writeFileAtomic(const std::filesystem::path& path, std::string_view bytes,
+                      std::filesystem::perms mode = static_cast<std::filesystem::perms>(0644));
+
+// Reads a whole file.
+Result<std::string> readWholeFile(const std::filesystem::path& path);
+
+}  // namespace twk

@@ -1,0 +1,15 @@
+#pragma once
+// Small text helpers used across the program (ASCII rules, as the formats need).
+#include <string>
+#include <string_view>
+
+namespace twk {
+
+std::string_view trimSpace(std::string_view s);
+std::string toLowerAscii(std::string_view s);
+std::string toUpperAscii(std::string_view s);
+bool equalsIgnoreCase(std::string_view a, std::string_view b);
+bool startsWith(std::string_view s, std::string_view prefix);
+bool contains(std::string_view s, std::string_view part);
+
+}  // namespace twk

@@ -1,0 +1,7 @@
+#include "link/usb_monitor.h"
+
+namespace twk {
+
+UsbState usbState;
+
+}  // namespace twk

@@ -1,0 +1,43 @@
+// The non-Windows side of the process services: used by the native build.
+#ifndef _WIN32
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/process.h"
+
+namespace twk::platform {
+
+std::vector<std::string> commandLineArguments() { return {}; }
+
+void restrictLibrarySearchToSystem() {}
+
+void exitProcess(int code) {
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
+std::filesystem::path executablePath() {
+  std::error_code ec;
+  auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : p;
+}
+
+std::filesystem::path userHomeDir() {
+  const char* home = std::getenv("HOME");
+  return home ? std::filesystem::path(home) : std::filesystem::path();
+}
+
+bool waitServingMessages(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+}  // namespace twk::platform
+#endif

@@ -1,0 +1,154 @@
+// The real window-system calls; each method is one call (or the few that one
+// operation needs), with UTF-8 converted at this boundary.
+#include <windows.h>
+// after windows.h
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include "platform/dialog_hook.h"
+#include "platform/win32/system_library.h"
+#include "platform/win32/wide.h"
+#include "platform/win32/win32_platform.h"
+#include "platform/window_system.h"
+
+namespace twk::platform {
+namespace {
+
+HWND hwnd(Handle h) { return reinterpret_cast<HWND>(h); }
+Handle handle(const void* p) { return reinterpret_cast<Handle>(p); }
+
+WindowProc mainWindowProc = nullptr;
+
+LRESULT CALLBACK mainWindowThunk(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!mainWindowProc) return DefWindowProcW(window, message, wParam, lParam);
+  return mainWindowProc(handle(window), message, wParam, lParam);
+}
+
+class Win32WindowSystem final : public WindowSystem {
+ public:
+  Handle createWindow(uint32_t exStyle, std::string_view className, std::string_view text, uint32_t style, int x,
+                      int y, int width, int height, Handle parent, int id) override {
+    return handle(CreateWindowExW(exStyle, wide(className).c_str(), wide(text).c_str(), style, x, y, width, height,
+                                  hwnd(parent), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr));
+  }
+  void setWindowText(Handle w, std::string_view text) override { SetWindowTextW(hwnd(w), wide(text).c_str()); }
+  int windowTextLength(Handle w) override { return GetWindowTextLengthW(hwnd(w)); }
+  std::string windowText(Handle w, int length) override {
+    std::wstring buffer(static_cast<std::size_t>(length) + 1, L'\0');
+    const int n = GetWindowTextW(hwnd(w), buffer.data(), length + 1);
+    buffer.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return narrow(buffer.c_str());  // up to the first zero
+  }
+  LResult sendMessage(Handle w, uint32_t m, WParam wp, LParam lp) override { return SendMessageW(hwnd(w), m, wp, lp); }
+  LResult sendTextMessage(Handle w, uint32_t m, WParam wp, std::string_view text) override {
+    const std::wstring t = wide(text);
+    return SendMessageW(hwnd(w), m, wp, reinterpret_cast<LPARAM>(t.c_str()));
+  }
+  bool postMessage(Handle w, uint32_t m, WParam wp, LParam lp) override { return PostMessageW(hwnd(w), m, wp, lp); }
+  void moveWindow(Handle w, int x, int y, int width, int height, bool repaint) override {
+    MoveWindow(hwnd(w), x, y, width, height, repaint);
+  }
+  void invalidate(Handle w, bool erase) override { InvalidateRect(hwnd(w), nullptr, erase); }
+  void showWindow(Handle w, int command) override { ShowWindow(hwnd(w), command); }
+  void updateWindow(Handle w) override { UpdateWindow(hwnd(w)); }
+  bool enableWindow(Handle w, bool enable) override { return EnableWindow(hwnd(w), enable); }
+
+  void listViewColumn(Handle list, int index, int width, std::string_view title, bool insert) override {
+    std::wstring t = wide(title);
+    LVCOLUMNW c{};
+    c.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT;
+    c.fmt = LVCFMT_LEFT;
+    c.cx = width;
+    c.pszText = t.data();
+    c.iSubItem = index;
+    SendMessageW(hwnd(list), insert ? LVM_INSERTCOLUMNW : LVM_SETCOLUMNW, static_cast<WPARAM>(index),
+                 reinterpret_cast<LPARAM>(&c));
+  }
+  void listViewInsertItem(Handle list, int index, std::string_view text) override {
+    std::wstring t = wide(text);
+    LVITEMW item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = index;
+    item.pszText = t.data();
+    SendMessageW(hwnd(list), LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  }
+  void listViewSetItemText(Handle list, int index, int subItem, std::string_view text) override {
+    std::wstring t = wide(text);
+    LVITEMW item{};
+    item.iItem = index;
+    item.iSubItem = subItem;
+    item.pszText = t.data();
+    SendMessageW(hwnd(list), LVM_SETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+  }
+
+  Handle stockObject(int which) override { return handle(GetStockObject(which)); }
+  void deleteObject(Handle object) override { DeleteObject(reinterpret_cast<HGDIOBJ>(object)); }
+  void fillClientRect(Handle w, Handle dc, Handle brush) override {
+    RECT r;
+    GetClientRect(hwnd(w), &r);
+    FillRect(reinterpret_cast<HDC>(dc), &r, reinterpret_cast<HBRUSH>(brush));
+  }
+
+  int messageBox(Handle owner, std::string_view text, std::string_view title, uint32_t flags) override {
+    if (auto answer = answerByHook({"message", std::string(title), std::string(text), flags})) return *answer;
+    return MessageBoxW(hwnd(owner), wide(text).c_str(), wide(title).c_str(), flags);
+  }
+  void shellOpen(std::string_view path) override {
+    if (answerByHook({"open", "", std::string(path), 0})) return;
+    ShellExecuteW(nullptr, L"open", wide(path).c_str(), nullptr, nullptr, SW_RESTORE);
+  }
+
+  bool workArea(Rect& out) override {
+    RECT r;
+    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0)) return false;
+    out = {r.left, r.top, r.right, r.bottom};
+    return true;
+  }
+  Error registerWindowClass(std::string_view className, WindowProc proc) override {
+    mainWindowProc = proc;
+    const std::wstring name = wide(className);
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = mainWindowThunk;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = name.c_str();
+    if (!RegisterClassExW(&wc)) return Error(systemErrorText(GetLastError()));
+    return {};
+  }
+  Result<Handle> createMainWindow(std::string_view className, std::string_view title, uint32_t style, int x, int y,
+                                  int width, int height) override {
+    HWND w = CreateWindowExW(0, wide(className).c_str(), wide(title).c_str(), style, x, y, width, height, nullptr,
+                             nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!w) return {0, Error(systemErrorText(GetLastError()))};
+    return {handle(w), {}};
+  }
+  LResult defWindowProc(Handle w, uint32_t m, WParam wp, LParam lp) override { return DefWindowProcW(hwnd(w), m, wp, lp); }
+  bool setTimer(Handle w, WParam id, uint32_t ms) override { return SetTimer(hwnd(w), id, ms, nullptr) != 0; }
+  void killTimer(Handle w, WParam id) override { KillTimer(hwnd(w), id); }
+  void postQuitMessage(int code) override { PostQuitMessage(code); }
+  void runMessageLoop() override {
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  void initCommonControls(uint32_t classes) override {
+    using InitFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    if (auto init = systemProc<InitFn>(L"comctl32.dll", "InitCommonControlsEx")) {
+      INITCOMMONCONTROLSEX icc{sizeof icc, classes};
+      init(&icc);
+    }
+  }
+  void setProcessDPIAware() override { SetProcessDPIAware(); }
+};
+
+Win32WindowSystem win32WindowSystem;
+
+}  // namespace
+
+void installWin32Platform() { installWindowSystem(&win32WindowSystem); }
+
+}  // namespace twk::platform

@@ -1,0 +1,59 @@
+#include "platform/window_system.h"
+
+#include <atomic>
+
+namespace twk::platform {
+namespace {
+
+// What the windowless roles see: every call is accepted and does nothing.
+class NullWindowSystem final : public WindowSystem {
+ public:
+  Handle createWindow(uint32_t, std::string_view, std::string_view, uint32_t, int, int, int, int, Handle, int) override {
+    return 0;
+  }
+  void setWindowText(Handle, std::string_view) override {}
+  int windowTextLength(Handle) override { return 0; }
+  std::string windowText(Handle, int) override { return {}; }
+  LResult sendMessage(Handle, uint32_t, WParam, LParam) override { return 0; }
+  LResult sendTextMessage(Handle, uint32_t, WParam, std::string_view) override { return 0; }
+  bool postMessage(Handle, uint32_t, WParam, LParam) override { return false; }
+  void moveWindow(Handle, int, int, int, int, bool) override {}
+  void invalidate(Handle, bool) override {}
+  void showWindow(Handle, int) override {}
+  void updateWindow(Handle) override {}
+  bool enableWindow(Handle, bool) override { return false; }
+  void listViewColumn(Handle, int, int, std::string_view, bool) override {}
+  void listViewInsertItem(Handle, int, std::string_view) override {}
+  void listViewSetItemText(Handle, int, int, std::string_view) override {}
+  Handle stockObject(int) override { return 0; }
+  void deleteObject(Handle) override {}
+  void fillClientRect(Handle, Handle, Handle) override {}
+  int messageBox(Handle, std::string_view, std::string_view, uint32_t) override { return 0; }
+  void shellOpen(std::string_view) override {}
+  bool workArea(Rect&) override { return false; }
+  Error registerWindowClass(std::string_view, WindowProc) override { return Error("no window system"); }
+  Result<Handle> createMainWindow(std::string_view, std::string_view, uint32_t, int, int, int, int) override {
+    return {0, Error("no window system")};
+  }
+  LResult defWindowProc(Handle, uint32_t, WParam, LParam) override { return 0; }
+  bool setTimer(Handle, WParam, uint32_t) override { return false; }
+  void killTimer(Handle, WParam) override {}
+  void postQuitMessage(int) override {}
+  void runMessageLoop() override {}
+  void initCommonControls(uint32_t) override {}
+  void setProcessDPIAware() override {}
+};
+
+NullWindowSystem nullWindowSystem;
+std::atomic<WindowSystem*> installed{nullptr};
+
+}  // namespace
+
+WindowSystem& windowSystem() {
+  WindowSystem* ws = installed.load(std::memory_order_acquire);
+  return ws ? *ws : nullWindowSystem;
+}
+
+void installWindowSystem(WindowSystem* ws) { installed.store(ws, std::memory_order_release); }
+
+}  // namespace twk::platform

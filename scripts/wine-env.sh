@@ -1,0 +1,32 @@
+# Sourced by the scripts that run Windows programs: a private wine prefix under
+# the build folder, a persistent wineserver and a virtual display.
+#   . scripts/wine-env.sh <build-dir>; ...; wine_env_stop
+_wine_build="${1:?build folder}"
+export WINEPREFIX="$(cd "$_wine_build" && pwd)/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+export WINE64=/usr/lib/wine/wine64
+mkdir -p "$WINEPREFIX"
+
+wine_env_start() {
+  if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
+    for n in 99 98 97 96 95; do
+      if [ ! -e "/tmp/.X11-unix/X$n" ]; then
+        Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+        _wine_xvfb_pid=$!
+        export DISPLAY=":$n"
+        break
+      fi
+    done
+    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  fi
+  /usr/lib/wine/wineserver -p 2>/dev/null || true
+  "$WINE64" wineboot -u >/dev/null 2>&1 </dev/null
+}
+
+wine_env_stop() {
+  /usr/lib/wine/wineserver -k 2>/dev/null || true
+  [ -n "${_wine_xvfb_pid:-}" ] && kill "$_wine_xvfb_pid" 2>/dev/null
+  unset _wine_xvfb_pid
+  return 0
+}

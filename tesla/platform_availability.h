@@ -1,0 +1,8 @@
+#pragma once
+
+namespace twk {
+
+// Window thread, every tick: enables the controls the Tesla platform supports.
+void updatePlatformAvailabilityUI();
+
+}  // namespace twk

@@ -1,0 +1,7 @@
+#include "vehicle/brand_detection.h"
+
+namespace twk {
+
+BrandAutoDetection brandAutoDetection;
+
+}  // namespace twk
