@@ -1,0 +1,41 @@
+#pragma once
+// The simulated vehicle's parts, as the virtual bus sees them. Time is the
+// simulation's own monotonic clock, so every scenario runs the same way each time.
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "common/can_frame.h"
+
+namespace twk::sim {
+
+using SimTime = std::chrono::microseconds;  // since the simulation started
+
+// A node on a virtual CAN bus: it broadcasts frames when they are due and may
+// react to frames others put on the bus (the tester's requests among them).
+class SimNode {
+ public:
+  virtual ~SimNode() = default;
+  // Appends every frame due at or before now to out (ID, Extended and Data set).
+  virtual void poll(SimTime now, std::vector<CANFrame>& out) = 0;
+  // A frame someone else sent on the bus.
+  virtual void receive(const CANFrame& frame, SimTime now) { (void)frame, (void)now; }
+};
+
+// One reply of a simulated diagnostic controller.
+struct ServiceReply {
+  std::vector<uint8_t> payload;        // the whole response, e.g. 62 F1 90 ... or 7F 22 78
+  std::chrono::milliseconds delay{0};  // after the request, or after the previous reply
+};
+
+// A diagnostic controller at the service level: the ISO-TP layer of the
+// simulator hands it each complete request and sends back its replies in
+// order (none: the controller stays silent).
+class DiagnosticServer {
+ public:
+  virtual ~DiagnosticServer() = default;
+  virtual std::vector<ServiceReply> handle(std::span<const uint8_t> request, SimTime now) = 0;
+};
+
+}  // namespace twk::sim
