@@ -1,0 +1,7 @@
+#include "link/frames_mutex.h"
+
+namespace twk {
+
+std::mutex framesMu;
+
+}  // namespace twk
