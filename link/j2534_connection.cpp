@@ -83,17 +83,23 @@ Result<void*> J2534Connection::resolve(Entry& e) {
   return {*e.address, e.error};
 }
 
-void J2534Connection::lockForWriter() {
+bool J2534Connection::lockForWriter(std::chrono::milliseconds limit) {
   {
     std::lock_guard g(gateMu_);
     ++writersWaiting_;
   }
-  ioMu.lock();
+  bool locked = true;
+  if (limit == std::chrono::milliseconds::max()) {
+    ioMu.lock();
+  } else {
+    locked = ioMu.try_lock_for(limit);
+  }
   {
     std::lock_guard g(gateMu_);
     --writersWaiting_;
   }
   gateCv_.notify_all();
+  return locked;
 }
 
 void J2534Connection::lockForReader() {
@@ -314,7 +320,8 @@ Error J2534Connection::WriteFrame(uint32_t id, std::span<const uint8_t> data) {
 }
 
 Error J2534Connection::Close() {
-  lockForWriter();
+  // Closing must end even when the driver hangs inside a read.
+  if (!lockForWriter(std::chrono::seconds(3))) return Error("interfejs J2534 nie odpowiada — połączenia nie zamknięto");
   struct Unlock {
     J2534Connection* c;
     ~Unlock() { c->unlockIO(); }

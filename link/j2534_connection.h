@@ -2,6 +2,7 @@
 // The program's road to the vehicle bus through a J2534 pass-thru interface:
 // one open device with one raw CAN channel.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -60,11 +61,12 @@ class J2534Connection {
 
   // Writers get the I/O lock before the reader takes it again: the reader holds
   // it for up to its read timeout, back to back.
-  void lockForWriter();
+  // False when the lock did not come within the limit (a hung driver).
+  bool lockForWriter(std::chrono::milliseconds limit = std::chrono::milliseconds::max());
   void lockForReader();
   void unlockIO();
 
-  std::mutex ioMu;
+  std::timed_mutex ioMu;
   std::mutex gateMu_;
   std::condition_variable gateCv_;
   int writersWaiting_ = 0;  // guarded by gateMu_
