@@ -1,6 +1,5 @@
 #include "app/workspace.h"
 
-#include <array>
 #include <utility>
 
 #include "common/text.h"
@@ -17,7 +16,7 @@ struct BrandKeyword {
   int brand;
 };
 
-constexpr std::array<BrandKeyword, 22> kBrandKeywords{{
+constexpr BrandKeyword kBrandKeywords[] = {
     {"auto", 1},     {"automatic", 1},
     {"tesla", 2},
     {"renault", 3},
@@ -26,7 +25,7 @@ constexpr std::array<BrandKeyword, 22> kBrandKeywords{{
     {"bmw", 6},      {"i3", 6},         {"bmw_i3", 6},
     {"kia", 7},      {"ev6", 7},        {"kia_ev6", 7}, {"hyundai", 7}, {"egmp", 7}, {"ioniq5", 7}, {"ioniq6", 7},
     {"porsche", 8},  {"taycan", 8},     {"j1", 8},      {"porsche_taycan", 8},
-}};
+};
 
 }  // namespace
 

@@ -1,0 +1,123 @@
+#pragma once
+// A window system for native tests: it remembers what the program asked of it
+// (windows made, texts, messages sent and posted, timers, boxes) and answers
+// from that memory. Install it with ScopedFakeWindowSystem.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/window_system.h"
+
+namespace twk::testing {
+
+using platform::Handle;
+using platform::LParam;
+using platform::LResult;
+using platform::WParam;
+
+struct FakeWindow {
+  std::string className;
+  std::string text;
+  uint32_t style = 0, exStyle = 0;
+  int id = 0;
+  Handle parent = 0;
+  int x = 0, y = 0, width = 0, height = 0;
+  bool visible = true;
+  std::vector<std::string> items;  // list box / combo box rows
+  int selection = -1;              // CB_GETCURSEL answer
+};
+
+struct SentMessage {
+  Handle window;
+  uint32_t message;
+  WParam wParam;
+  LParam lParam;
+  std::string text;  // for text messages
+};
+
+struct ListViewColumn {
+  Handle list;
+  int index, width;
+  std::string title;
+  bool insert;
+};
+
+struct MessageBoxCall {
+  Handle owner;
+  std::string title, text;
+  uint32_t flags;
+};
+
+class FakeWindowSystem : public platform::WindowSystem {
+ public:
+  // What the fake was asked, in order.
+  std::map<Handle, FakeWindow> windows;
+  std::vector<SentMessage> sent, posted;
+  std::vector<SentMessage> defProcCalls;
+  std::vector<ListViewColumn> columns;
+  std::vector<std::vector<std::string>> listViewRows;  // row index -> sub-item texts
+  std::vector<MessageBoxCall> messageBoxes;
+  std::vector<std::string> shellOpens;
+  std::vector<Handle> deletedObjects;
+  std::vector<std::pair<Handle, Handle>> fills;  // (device context, brush)
+  std::map<WParam, uint32_t> timers;             // id -> period
+  std::vector<WParam> killedTimers;
+  int quitCode = -1;
+  int textLengthCalls = 0, textCalls = 0;
+
+  // Answers.
+  int messageBoxAnswer = 1;  // IDOK
+  bool haveWorkArea = true;
+  std::string registerError;  // non-empty: registering the window class fails with this text
+  platform::Rect workAreaRect{0, 0, 1920, 1040};
+
+  Handle findById(int id) const;
+
+  Handle createWindow(uint32_t exStyle, std::string_view className, std::string_view text, uint32_t style, int x,
+                      int y, int width, int height, Handle parent, int id) override;
+  void setWindowText(Handle window, std::string_view text) override;
+  int windowTextLength(Handle window) override;
+  std::string windowText(Handle window, int length) override;
+  LResult sendMessage(Handle window, uint32_t message, WParam wParam, LParam lParam) override;
+  LResult sendTextMessage(Handle window, uint32_t message, WParam wParam, std::string_view text) override;
+  bool postMessage(Handle window, uint32_t message, WParam wParam, LParam lParam) override;
+  void moveWindow(Handle window, int x, int y, int width, int height, bool repaint) override;
+  void invalidate(Handle, bool) override {}
+  void showWindow(Handle window, int command) override;
+  void updateWindow(Handle) override {}
+  bool enableWindow(Handle, bool) override { return true; }
+  void listViewColumn(Handle list, int index, int width, std::string_view title, bool insert) override;
+  void listViewInsertItem(Handle list, int index, std::string_view text) override;
+  void listViewSetItemText(Handle list, int index, int subItem, std::string_view text) override;
+  Handle stockObject(int which) override { return 0x5000 + static_cast<Handle>(which); }
+  void deleteObject(Handle object) override { deletedObjects.push_back(object); }
+  void fillClientRect(Handle, Handle deviceContext, Handle brush) override { fills.emplace_back(deviceContext, brush); }
+  int messageBox(Handle owner, std::string_view text, std::string_view title, uint32_t flags) override;
+  void shellOpen(std::string_view path) override { shellOpens.emplace_back(path); }
+  bool workArea(platform::Rect& out) override;
+  Error registerWindowClass(std::string_view, platform::WindowProc proc) override;
+  Result<Handle> createMainWindow(std::string_view className, std::string_view title, uint32_t style, int x, int y,
+                                  int width, int height) override;
+  LResult defWindowProc(Handle window, uint32_t message, WParam wParam, LParam lParam) override;
+  bool setTimer(Handle, WParam id, uint32_t milliseconds) override;
+  void killTimer(Handle, WParam id) override;
+  void postQuitMessage(int code) override { quitCode = code; }
+  void runMessageLoop() override {}
+  void initCommonControls(uint32_t) override {}
+  void setProcessDPIAware() override {}
+
+  platform::WindowProc registeredProc = nullptr;
+
+ private:
+  Handle next_ = 0x100;
+};
+
+// Installs a fresh fake for the life of the object, then restores the do-nothing system.
+class ScopedFakeWindowSystem {
+ public:
+  ScopedFakeWindowSystem() { platform::installWindowSystem(&fake); }
+  ~ScopedFakeWindowSystem() { platform::installWindowSystem(nullptr); }
+  FakeWindowSystem fake;
+};
+
+}  // namespace twk::testing

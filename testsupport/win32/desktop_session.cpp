@@ -1,0 +1,116 @@
+#include "testsupport/win32/desktop_session.h"
+
+#include <atomic>
+#include <cstdio>
+#include <stdexcept>
+
+#include "app/desktop.h"
+#include "app/main_window.h"
+#include "platform/win32/wide.h"
+#include "platform/win32/win32_platform.h"
+
+namespace twk::testing {
+namespace {
+
+UINT runMessageId() {
+  static const UINT id = RegisterWindowMessageW(L"TwkTestRunOnWindowThread");
+  return id;
+}
+
+WNDPROC originalProc = nullptr;
+
+LRESULT CALLBACK testSubclassProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == runMessageId()) {
+    (*reinterpret_cast<const std::function<void()>*>(lp))();
+    return 0;
+  }
+  return CallWindowProcW(originalProc, w, m, wp, lp);
+}
+
+}  // namespace
+
+bool pumpUntil(const std::function<bool()>& done, DWORD milliseconds) {
+  const DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > milliseconds) return false;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    Sleep(5);
+  }
+  return true;
+}
+
+DesktopSession::DesktopSession(std::vector<std::string> args) {
+  platform::installWin32Platform();
+  mainWindow = 0;
+  thread_ = std::thread([this, args] { result_ = runDesktop(args); });
+  for (int i = 0; i < 1000 && !(window_ = reinterpret_cast<HWND>(mainWindow.load())); ++i) Sleep(10);
+  if (!window_) {
+    std::fprintf(stderr, "the main window did not appear\n");
+    return;
+  }
+  originalProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&testSubclassProc)));
+}
+
+DesktopSession::~DesktopSession() {
+  if (!closed_) close();
+}
+
+std::string DesktopSession::text(HWND control) {
+  const int n = GetWindowTextLengthW(control);
+  std::wstring buffer(static_cast<std::size_t>(n) + 1, L'\0');
+  const int got = GetWindowTextW(control, buffer.data(), n + 1);
+  buffer.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return platform::narrow(buffer);
+}
+
+std::string DesktopSession::className(HWND window) {
+  wchar_t buffer[256];
+  const int n = GetClassNameW(window, buffer, 256);
+  return platform::narrow(std::wstring_view(buffer, n > 0 ? static_cast<std::size_t>(n) : 0));
+}
+
+void DesktopSession::command(int id, int notification) {
+  PostMessageW(window_, WM_COMMAND, MAKEWPARAM(id, notification), 0);
+}
+
+void DesktopSession::onWindowThread(const std::function<void()>& fn) {
+  SendMessageW(window_, runMessageId(), 0, reinterpret_cast<LPARAM>(&fn));
+}
+
+int DesktopSession::close() {
+  if (closed_) return result_;
+  closed_ = true;
+  if (window_) PostMessageW(window_, WM_CLOSE, 0, 0);
+  if (thread_.joinable()) thread_.join();
+  return result_;
+}
+
+bool saveScreenshot(const std::wstring& path) {
+  // Under wine the screen is the X display: a host xwd sees what a person would
+  // (a copy through the screen's device context can be stale there).
+  using SpawnFn = LONG(CDECL*)(char* const argv[], int wait);
+  using UnixNameFn = char*(CDECL*)(const wchar_t*);
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  const auto spawn = reinterpret_cast<SpawnFn>(reinterpret_cast<void*>(GetProcAddress(ntdll, "__wine_unix_spawnvp")));
+  const auto unixName =
+      reinterpret_cast<UnixNameFn>(reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_unix_file_name")));
+  if (!spawn || !unixName) return false;
+  char* target = unixName(path.c_str());
+  if (!target) return false;
+  std::string script = "xwd -root -silent | /usr/bin/convert xwd:- 'png:";
+  script += target;
+  script += "'";
+  HeapFree(GetProcessHeap(), 0, target);
+  std::string sh = "/bin/sh", c = "-c";
+  char* argv[] = {sh.data(), c.data(), script.data(), nullptr};
+  if (spawn(argv, 1) != 0) return false;
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace twk::testing

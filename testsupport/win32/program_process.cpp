@@ -1,0 +1,148 @@
+#include "testsupport/win32/program_process.h"
+
+#include "platform/win32/wide.h"
+
+namespace twk::testing {
+namespace {
+
+std::wstring testProgramFolder() {
+  wchar_t buffer[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+  std::wstring path(buffer, n);
+  return path.substr(0, path.find_last_of(L"\\/") + 1);
+}
+
+// Quotes one argument the way CommandLineToArgvW reads it back.
+std::wstring quoted(const std::wstring& arg) {
+  std::wstring out = L"\"";
+  std::size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(backslashes * 2, L'\\');
+  return out + L"\"";
+}
+
+void drain(HANDLE pipe, std::string& into) {
+  char buffer[4096];
+  DWORD n;
+  while (ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) into.append(buffer, n);
+}
+
+struct FindData {
+  DWORD pid;
+  std::wstring className;
+  HWND found;
+};
+
+BOOL CALLBACK findWindowOfProcess(HWND w, LPARAM lp) {
+  auto* d = reinterpret_cast<FindData*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  wchar_t name[256];
+  if (pid == d->pid && GetClassNameW(w, name, 256) && d->className == name) {
+    d->found = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+std::wstring programPath() { return testProgramFolder() + L"TarnwickDiagnostics.exe"; }
+std::wstring besideTestProgram(const std::wstring& name) { return testProgramFolder() + name; }
+
+ProgramProcess::ProgramProcess(const std::vector<std::string>& args, const std::map<std::wstring, std::wstring>& env,
+                               const std::string& stdinText) {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE outWrite, errWrite, inRead, inWrite;
+  CreatePipe(&outRead_, &outWrite, &sa, 0);
+  CreatePipe(&errRead_, &errWrite, &sa, 0);
+  CreatePipe(&inRead, &inWrite, &sa, 0);
+  SetHandleInformation(outRead_, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(errRead_, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
+
+  std::wstring commandLine = quoted(programPath());
+  for (const auto& a : args) commandLine += L" " + quoted(platform::wide(a));
+
+  // The environment of this process with the extra variables added or replaced.
+  std::map<std::wstring, std::wstring> vars;
+  if (wchar_t* block = GetEnvironmentStringsW()) {
+    for (const wchar_t* p = block; *p; p += wcslen(p) + 1) {
+      std::wstring entry(p);
+      const auto eq = entry.find(L'=', 1);
+      if (eq != std::wstring::npos) vars[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    FreeEnvironmentStringsW(block);
+  }
+  for (const auto& [k, v] : env) vars[k] = v;
+  std::wstring envBlock;
+  for (const auto& [k, v] : vars) envBlock += k + L"=" + v + L'\0';
+  envBlock += L'\0';
+
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = inRead;
+  si.hStdOutput = outWrite;
+  si.hStdError = errWrite;
+  PROCESS_INFORMATION pi{};
+  if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT, envBlock.data(),
+                     nullptr, &si, &pi)) {
+    process_ = pi.hProcess;
+    pid_ = pi.dwProcessId;
+    CloseHandle(pi.hThread);
+  }
+  CloseHandle(outWrite);
+  CloseHandle(errWrite);
+  CloseHandle(inRead);
+  if (!stdinText.empty()) {
+    DWORD n;
+    WriteFile(inWrite, stdinText.data(), static_cast<DWORD>(stdinText.size()), &n, nullptr);
+  }
+  CloseHandle(inWrite);
+  outThread_ = std::thread([this] { drain(outRead_, out_); });
+  errThread_ = std::thread([this] { drain(errRead_, err_); });
+}
+
+ProgramProcess::~ProgramProcess() {
+  if (process_ && !waitExit(0)) TerminateProcess(process_, 99);
+  if (process_) WaitForSingleObject(process_, 5000);
+  if (outThread_.joinable()) outThread_.join();
+  if (errThread_.joinable()) errThread_.join();
+  CloseHandle(outRead_);
+  CloseHandle(errRead_);
+  if (process_) CloseHandle(process_);
+}
+
+HWND ProgramProcess::findWindow(const std::wstring& className, DWORD milliseconds) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    FindData d{pid_, className, nullptr};
+    EnumWindows(&findWindowOfProcess, reinterpret_cast<LPARAM>(&d));
+    if (d.found) return d.found;
+    if (GetTickCount() - start > milliseconds) return nullptr;
+    Sleep(20);
+  }
+}
+
+std::optional<DWORD> ProgramProcess::waitExit(DWORD milliseconds) {
+  if (!process_ || WaitForSingleObject(process_, milliseconds) != WAIT_OBJECT_0) return std::nullopt;
+  DWORD code = 0;
+  GetExitCodeProcess(process_, &code);
+  if (outThread_.joinable()) outThread_.join();
+  if (errThread_.joinable()) errThread_.join();
+  return code;
+}
+
+std::string ProgramProcess::standardOutput() { return out_; }
+std::string ProgramProcess::standardError() { return err_; }
+
+}  // namespace twk::testing

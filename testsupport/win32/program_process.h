@@ -1,0 +1,45 @@
+#pragma once
+// Windows tests: the real program as a separate process, with its standard
+// streams captured, its main window found by class, and its exit status.
+#include <windows.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace twk::testing {
+
+// The built program beside the running test program.
+std::wstring programPath();
+// A file or folder beside the running test program.
+std::wstring besideTestProgram(const std::wstring& name);
+
+class ProgramProcess {
+ public:
+  // Starts the program with the arguments (UTF-8) and extra environment variables.
+  ProgramProcess(const std::vector<std::string>& args, const std::map<std::wstring, std::wstring>& env = {},
+                 const std::string& stdinText = "");
+  ~ProgramProcess();
+  ProgramProcess(const ProgramProcess&) = delete;
+  ProgramProcess& operator=(const ProgramProcess&) = delete;
+
+  bool started() const { return process_ != nullptr; }
+  // The process's top-level window of the given class, waiting up to the time.
+  HWND findWindow(const std::wstring& className, DWORD milliseconds);
+  // The exit status, waiting up to the time; nothing when it is still running.
+  std::optional<DWORD> waitExit(DWORD milliseconds);
+  // What the program wrote to its standard output and error (complete after waitExit).
+  std::string standardOutput();
+  std::string standardError();
+
+ private:
+  HANDLE process_ = nullptr;
+  DWORD pid_ = 0;
+  HANDLE outRead_ = nullptr, errRead_ = nullptr;
+  std::thread outThread_, errThread_;
+  std::string out_, err_;
+};
+
+}  // namespace twk::testing
