@@ -43,13 +43,13 @@ bool setTeslaPlatformLocked(std::string_view platform, std::string_view source, 
   const bool changed = !b.platform.empty() && b.platform != platform;
   if (changed && source != "VIN") return false;
   if (changed) resetVehicleContextLocked(ctx);
-  b.platform.assign(platform);
+  b.platform = std::string(platform);
   if (source.empty()) return changed;
   if (!changed && !b.platformSource.empty() && source != "VIN" &&
       platformSourcePriority(source) < platformSourcePriority(b.platformSource)) {
     return false;
   }
-  b.platformSource.assign(source);
+  b.platformSource = std::string(source);
   return changed;
 }
 bool setTeslaPlatformLocked(std::string_view platform, std::string_view source) {
