@@ -17,7 +17,8 @@ std::optional<std::vector<uint8_t>> KiaEV6BMS::answer(std::span<const uint8_t> r
       r.be16(13, static_cast<uint16_t>(static_cast<int16_t>(std::lround(t.packAmps * 10))));
       r.be16(15, rawCount(t.packVolts, 0.1));
       for (std::size_t n = 0; n < 5 && n < t.temperatures.size(); ++n) r.u8(19 + n, static_cast<uint8_t>(std::lround(t.temperatures[n])));
-      const auto [lo, hi] = std::minmax_element(t.cellVolts.begin(), t.cellVolts.end());
+      const auto lo = std::min_element(t.cellVolts.begin(), t.cellVolts.end());
+      const auto hi = std::max_element(t.cellVolts.begin(), t.cellVolts.end());
       r.u8(26, rawCount(*hi, 0.02)).u8(27, uint32_t(hi - t.cellVolts.begin() + 1));
       r.u8(28, rawCount(*lo, 0.02)).u8(29, uint32_t(lo - t.cellVolts.begin() + 1));
       r.u8(32, rawCount(t.auxVolts, 0.1));

@@ -48,7 +48,8 @@ std::optional<std::vector<uint8_t>> PorscheTaycanBMS::answer(std::span<const uin
   }
   if (did >= 0x1E0E && did <= 0x1E10) {
     if (temps.empty()) return std::nullopt;
-    const auto [lo, hi] = std::minmax_element(temps.begin(), temps.end());
+    const auto lo = std::min_element(temps.begin(), temps.end());
+    const auto hi = std::max_element(temps.begin(), temps.end());
     const double avg = std::accumulate(temps.begin(), temps.end(), 0.0) / static_cast<double>(temps.size());
     const auto value = did == 0x1E0E ? hi : lo;
     ByteLayout r = reply(did, 5);
@@ -62,7 +63,8 @@ std::optional<std::vector<uint8_t>> PorscheTaycanBMS::answer(std::span<const uin
   }
   if (did == 0x1E33 || did == 0x1E34) {
     if (t.cellVolts.empty()) return std::nullopt;
-    const auto [lo, hi] = std::minmax_element(t.cellVolts.begin(), t.cellVolts.end());
+    const auto lo = std::min_element(t.cellVolts.begin(), t.cellVolts.end());
+    const auto hi = std::max_element(t.cellVolts.begin(), t.cellVolts.end());
     const auto cell = did == 0x1E33 ? hi : lo;
     return reply(did, 6).be16(3, rawCount(*cell, 0.0001)).u8(5, uint32_t(cell - t.cellVolts.begin() + 1)).bytes;
   }
