@@ -3,8 +3,6 @@
 #include "link/can_frame_page.h"
 #include "link/connection_flow.h"
 #include "link/decoded_lists.h"
-#include "link/frame_queue.h"
-#include "link/signal_map.h"
 #include "link/usb_monitor.h"
 
 namespace twk {
@@ -17,6 +15,5 @@ std::optional<uint32_t> parseHexFilter(std::string_view) { return std::nullopt; 
 std::string formatFrame(const CANFrame&) { return {}; }
 void refreshDecodedLists(const std::vector<DecodedValue>&) {}
 void clearLiveListCache() {}
-Error loadSignalMap() { return {}; }
 
 }  // namespace twk
