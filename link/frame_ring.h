@@ -24,7 +24,8 @@ class FrameRing {
       return false;
     }
     if (slots_.size() < limit_ && slots_.size() == size_) {
-      slots_.push_back(f);  // filling for the first time: the block grows up to the limit
+      if (slots_.empty()) slots_.reserve(limit_);  // one block of exactly the limit, made on first use
+      slots_.push_back(f);
     } else {
       slots_[(head_ + size_) % limit_] = f;
     }

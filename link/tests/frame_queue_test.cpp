@@ -7,6 +7,7 @@
 #include "app/controls.h"
 #include "app/navigation.h"
 #include "app/status.h"
+#include "app/ui_ops.h"
 #include "app/win_messages.h"
 #include "link/active_connection.h"
 #include "link/decoded_values.h"
