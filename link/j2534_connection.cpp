@@ -171,9 +171,7 @@ Result<std::shared_ptr<J2534Connection>> openJ2534Device(const J2534Device& devi
     failures.push_back((blank ? std::string("NULL") : name) + " → " + c->errorFor("PassThruOpen", status).text());
   }
   if (!isOpen) {
-    std::string joined;
-    for (const auto& f : failures) joined += (joined.empty() ? "" : " | ") + f;
-    return Failure{nullptr, Error(joined)};
+    return Failure{nullptr, Error(joinTexts(failures, " | "))};
   }
   c->opened = true;
 
@@ -354,9 +352,7 @@ Error J2534Connection::Close() {
     opened = false;
   }
   if (failures.empty()) return {};
-  std::string joined;
-  for (const auto& f : failures) joined += (joined.empty() ? "" : "; ") + f;
-  return Error(joined);
+  return Error(joinTexts(failures, "; "));
 }
 
 Error writeFrameTo(const std::shared_ptr<J2534Connection>& connection, uint32_t id, std::span<const uint8_t> data) {

@@ -162,9 +162,13 @@ std::string pathKey(const std::string& path) {
     }
     i = j + 1;
   }
-  std::string out = prefix + (rooted ? "\\" : "");
-  for (std::size_t k = 0; k < parts.size(); ++k) out += (k ? "\\" : "") + parts[k];
-  if (out.empty()) out = ".";
+  std::string out = prefix;
+  if (rooted) out.push_back('\\');
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    if (k) out.push_back('\\');
+    out.append(parts[k]);
+  }
+  if (out.empty()) return ".";
   return toLowerAscii(out);
 }
 

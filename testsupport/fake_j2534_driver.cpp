@@ -203,7 +203,7 @@ j2534::PassThruMsg FakeJ2534Driver::message(uint32_t id, std::vector<uint8_t> da
   m.Data[1] = static_cast<uint8_t>(id >> 16);
   m.Data[2] = static_cast<uint8_t>(id >> 8);
   m.Data[3] = static_cast<uint8_t>(id);
-  std::memcpy(m.Data + 4, data.data(), data.size());
+  if (!data.empty()) std::memcpy(m.Data + 4, data.data(), data.size());
   return m;
 }
 

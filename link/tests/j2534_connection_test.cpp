@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "common/text.h"
 #include "link/no_frame.h"
 #include "testsupport/fake_j2534_driver.h"
 
@@ -77,9 +78,7 @@ TEST(J2534Open, DeviceNamesAreTriedInOrderEachOnce) {
       expectedTexts.push_back(n + " → PassThruOpen: kod 8 (ERR_DEVICE_NOT_CONNECTED)");
     }
     EXPECT_EQ(drv.calls(), expectedCalls) << c.name;
-    std::string joined;
-    for (const auto& t : expectedTexts) joined += (joined.empty() ? "" : " | ") + t;
-    EXPECT_EQ(err.text(), joined);
+    EXPECT_EQ(err.text(), joinTexts(expectedTexts, " | "));
   }
 }
 
