@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include "platform/dynamic_library.h"
@@ -141,7 +142,10 @@ FakeJ2534Driver::FakeJ2534Driver(FakeJ2534Script script) {
     nextFilter = 70;
     readCalls_ = 0;
   }
-  const auto file = std::filesystem::temp_directory_path() / ("twk_fake_driver_" + std::to_string(instance++) + ".dll");
+  // Test programs run side by side: each driver file needs a name of its own.
+  static const unsigned processTag = std::random_device{}();
+  const auto file = std::filesystem::temp_directory_path() /
+                    ("twk_fake_driver_" + std::to_string(processTag) + "_" + std::to_string(instance++) + ".dll");
   std::ofstream(file).put('\0');
   const auto u8 = file.u8string();
   path_.assign(u8.begin(), u8.end());

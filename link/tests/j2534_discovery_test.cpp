@@ -8,6 +8,7 @@
 
 #include "testsupport/environment.h"
 #include "testsupport/fake_registry.h"
+#include "testsupport/temp_dir.h"
 
 namespace twk {
 namespace {
@@ -38,14 +39,10 @@ std::string text(const fs::path& p) {
 class DiscoveryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("twk_discovery_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     testing::unsetEnv("ProgramFiles");
     testing::unsetEnv("ProgramFiles(x86)");
   }
   void TearDown() override {
-    fs::remove_all(dir);
     testing::unsetEnv("ProgramFiles");
     testing::unsetEnv("ProgramFiles(x86)");
   }
@@ -53,7 +50,8 @@ class DiscoveryTest : public ::testing::Test {
   uint16_t ownMachine() const { return own() == "x86" ? 0x14C : 0x8664; }
   uint16_t otherMachine() const { return own() == "x86" ? 0x8664 : 0x14C; }
 
-  fs::path dir;
+  testing::TempDir tmp{"discovery"};
+  const fs::path dir = tmp.path();
   ScopedFakeRegistry reg;
 };
 
@@ -180,8 +178,8 @@ TEST(DiscoveryPaths, KeysIgnoreCaseSeparatorsAndDots) {
 }
 
 TEST(DiscoveryPE, MachineTypes) {
-  const fs::path dir = fs::temp_directory_path() / "twk_pe_machine";
-  fs::create_directories(dir);
+  testing::TempDir tmp("pe_machine");
+  const fs::path dir = tmp.path();
   const std::pair<uint16_t, std::string> cases[] = {{0x14C, "x86"}, {0x8664, "x64"}, {0xAA64, "ARM64"}, {0x1C4, "0x1C4"}};
   for (const auto& [machine, want] : cases) {
     writePE(dir / "m.dll", machine);
@@ -190,7 +188,6 @@ TEST(DiscoveryPE, MachineTypes) {
   std::ofstream(dir / "bad.dll") << "not a PE file at all";
   EXPECT_EQ(peMachine(text(dir / "bad.dll")), "unknown");
   EXPECT_EQ(peMachine(text(dir / "missing.dll")), "unknown");
-  fs::remove_all(dir);
 }
 
 }  // namespace
