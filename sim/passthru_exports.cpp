@@ -38,7 +38,7 @@ Result<std::unique_ptr<SimPassThru>> driverFrom(std::string_view source) {
   auto [text, err] = readScenarioFile(file);
   if (err) return {nullptr, err};
   auto made = makeSimPassThru(text);
-  if (made.error) made.error = errorf("{}: {}", file.string(), wrap(made.error));
+  if (made.error) made.error = errorf("{} (in {})", wrap(made.error), file.string());
   return made;
 }
 
@@ -83,6 +83,15 @@ Error loadProcessSimScenario(std::string_view source) {
   }
   if (old) old->setUnplugged(true);
   return {};
+}
+
+void resetProcessSimDriver() {
+  std::shared_ptr<SimPassThru> old;
+  {
+    std::lock_guard lock(hostMu);
+    old = std::exchange(host, nullptr);
+  }
+  if (old) old->setUnplugged(true);
 }
 
 void setSimScenarioLocator(std::filesystem::path (*locate)()) {

@@ -29,6 +29,9 @@ std::shared_ptr<SimPassThru> processSimDriver();
 // empty for the default source. The old driver is unplugged, so its blocked
 // reads end at once. On error the old driver stays.
 Error loadProcessSimScenario(std::string_view source);
+// Forgets the driver; the next call makes one from the default source (as
+// the library's first call does).
+void resetProcessSimDriver();
 // Where the default scenario file is, when TWK_SIM_SCENARIO is not set (the
 // library sets "its own name.json beside itself").
 void setSimScenarioLocator(std::filesystem::path (*locate)());

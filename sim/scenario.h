@@ -5,7 +5,9 @@
 //    "device": {"firmware_version": "...", "dll_version": "...", "api_version": "..."},
 //    "buses": [{"pins": "6/14" | "3/11", "bitrate": 500000, "nodes": [{"type": "...", ...}]}],
 //    "faults": {...}}
-// Node types are listed in node_types.h. Faults (also injected at run time):
+// Node types are listed in node_types.h. Faults (also injected at run time; a
+// call fault hits the calls of its function number skip + 1 to skip + times,
+// counted from when it was added, the first listed winning):
 //   {"reset": true,                    drop the scripted call faults first
 //    "calls": [{"function": "PassThruReadMsgs", "skip": 0, "times": 1, "status": 8,
 //               "description": "...", "num_msgs": 0,

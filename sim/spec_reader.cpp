@@ -50,7 +50,7 @@ Result<std::shared_ptr<json>> parseSpecJSON(std::string_view text) {
     }
     return {nullptr, Error("invalid JSON")};
   }
-  if (!j->is_object()) return {nullptr, Error("a scenario is a JSON object")};
+  if (!j->is_object()) return {nullptr, Error("must be a JSON object")};
   return {j, {}};
 }
 
