@@ -8,6 +8,7 @@ namespace twk {
 
 platform::Handle statusLine = 0;
 platform::Handle vitalsList = 0;
+platform::Handle batteryPlatformBadge = 0;
 
 void createControls(platform::Handle window) {
   defaultGUIFont = platform::windowSystem().stockObject(win::DEFAULT_GUI_FONT);

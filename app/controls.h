@@ -7,6 +7,7 @@ namespace twk {
 
 extern platform::Handle statusLine;
 extern platform::Handle vitalsList;
+extern platform::Handle batteryPlatformBadge;
 
 // Builds the control tree on WM_CREATE.
 void createControls(platform::Handle window);

@@ -3,6 +3,7 @@
 #include "app/commands.h"
 #include "app/folders.h"
 #include "app/layout.h"
+#include "app/localized_controls.h"
 #include "app/theme.h"
 
 namespace twk {
@@ -14,5 +15,6 @@ void loadAppSettings() {}
 platform::Handle handleStaticColor(platform::Handle, platform::Handle) { return 0; }
 void layoutControls(platform::Handle) {}
 void handleCommand(int, int) {}
+platform::Handle localizedControlForKey(std::string_view) { return 0; }
 
 }  // namespace twk

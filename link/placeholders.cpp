@@ -2,7 +2,6 @@
 // nothing; each goes away when its real version lands.
 #include "link/connection_flow.h"
 #include "link/frame_queue.h"
-#include "link/signal_map.h"
 #include "link/usb_monitor.h"
 
 namespace twk {
@@ -13,6 +12,5 @@ void evaluateConnectionLamp() {}
 void closeActiveConnection() {}
 void drainPendingFrames() {}
 void stopReader() {}
-Error loadSignalMap() { return {}; }
 
 }  // namespace twk

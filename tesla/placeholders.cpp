@@ -3,13 +3,13 @@
 #include "tesla/battery_page.h"
 #include "tesla/bms_request.h"
 #include "tesla/platform_availability.h"
-#include "tesla/tesla_state.h"
 
 namespace twk {
 
 void stopBMSLoggingRequest(std::string_view) {}
 void refreshBatterySimulationTick() {}
 void updatePlatformAvailabilityUI() {}
-void resetTeslaFrameCountMap() {}
+void populateBatteryModules() {}
+std::string currentTeslaModelLabel(std::string_view) { return ""; }
 
 }  // namespace twk

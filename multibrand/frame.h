@@ -1,0 +1,47 @@
+#pragma once
+// The brand decoders' own copy of one CAN frame. The library knows nothing of
+// the program's frame type: callers copy the fields over.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/clock.h"
+
+namespace twk::multibrand {
+
+// Direction text of a frame: "RX" received, "TX" sent by the program. A blank
+// text counts as received, so it is turned into "RX" the moment it is set and
+// no reader has to remember the rule.
+class DirectionText {
+ public:
+  DirectionText() = default;
+  DirectionText(std::string_view text);  // NOLINT: implicit, frames are written with plain texts
+  DirectionText(const char* text) : DirectionText(std::string_view(text)) {}
+  DirectionText(const std::string& text) : DirectionText(std::string_view(text)) {}
+
+  const std::string& text() const { return text_; }
+  // Exactly "TX": what the listening decoders skip.
+  bool isExactlyTX() const { return text_ == "TX"; }
+  // "TX" in any letter case: how the frame statistics count.
+  bool isTXAnyCase() const;
+
+  friend bool operator==(const DirectionText& a, const DirectionText& b) { return a.text_ == b.text_; }
+  friend bool operator==(const DirectionText& a, std::string_view b) { return a.text_ == b; }
+  friend bool operator==(const DirectionText& a, const char* b) { return a.text_ == b; }
+
+ private:
+  std::string text_ = "RX";
+};
+
+struct Frame {
+  TimePoint Time{};         // local receive time; the zero time means "now" to a decoder
+  uint32_t Timestamp = 0;   // interface time stamp
+  uint32_t ID = 0;
+  bool Extended = false;    // 29-bit identifier
+  std::vector<uint8_t> Data;
+  uint32_t RxStatus = 0;
+  DirectionText Direction;
+};
+
+}  // namespace twk::multibrand

@@ -1,0 +1,7 @@
+#include "tesla/bms_request.h"
+
+namespace twk {
+
+std::atomic<uint64_t> bmsRequestSentCount{0};
+
+}  // namespace twk
