@@ -39,12 +39,12 @@ std::string text(const fs::path& p) {
 class DiscoveryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::unsetEnv("ProgramFiles");
-    testing::unsetEnv("ProgramFiles(x86)");
+    testing::setEnvironmentVariable("ProgramFiles", std::nullopt);
+    testing::setEnvironmentVariable("ProgramFiles(x86)", std::nullopt);
   }
   void TearDown() override {
-    testing::unsetEnv("ProgramFiles");
-    testing::unsetEnv("ProgramFiles(x86)");
+    testing::setEnvironmentVariable("ProgramFiles", std::nullopt);
+    testing::setEnvironmentVariable("ProgramFiles(x86)", std::nullopt);
   }
   std::string own() const { return runningProgramArch() == "x86" ? "x86" : "x64"; }
   uint16_t ownMachine() const { return own() == "x86" ? 0x14C : 0x8664; }
@@ -64,7 +64,7 @@ TEST_F(DiscoveryTest, NothingToFindGivesAnEmptyListAndNoError) {
 TEST_F(DiscoveryTest, OneLibraryFoundThreeWaysIsListedOnceFromTheRegistry) {
   const fs::path lib = dir / "pf" / "Drew Technologies, Inc" / "J2534" / "MongoosePro JLR" / "monp1432.dll";
   writePE(lib, ownMachine());
-  testing::setEnv("ProgramFiles", text(dir / "pf"));
+  testing::setEnvironmentVariable("ProgramFiles", text(dir / "pf"));
   reg.fake.setString(k32, kRoot + "\\MongoosePro JLR", "Name", "MongoosePro JLR");
   reg.fake.setString(k32, kRoot + "\\MongoosePro JLR", "Vendor", "Drew Technologies");
   // The same path again, written differently: doubled separators and other case.
@@ -100,7 +100,7 @@ TEST_F(DiscoveryTest, ALibraryOfTheOtherMachineIsListedAsIncompatibleAfterTheOth
 }
 
 TEST_F(DiscoveryTest, RegistrationDetails) {
-  testing::setEnv("TWK_DRIVERS", text(dir));
+  testing::setEnvironmentVariable("TWK_DRIVERS", text(dir));
   writePE(dir / "a.dll", ownMachine());
   reg.fake.setString(k32, kRoot + "\\Unnamed Key", "Name", "");
   reg.fake.setString(k32, kRoot + "\\Unnamed Key", "FunctionLibrary", "  ${TWK_DRIVERS}/a.dll  ");
@@ -125,7 +125,7 @@ TEST_F(DiscoveryTest, RegistrationDetails) {
   EXPECT_EQ(percent->Arch, "unknown");
   EXPECT_FALSE(percent->Compatible);
   EXPECT_EQ(dollar->DLLPath, text(dir) + "/b.dll");
-  testing::unsetEnv("TWK_DRIVERS");
+  testing::setEnvironmentVariable("TWK_DRIVERS", std::nullopt);
 }
 
 TEST_F(DiscoveryTest, FolderScanTakesDriverLibrariesOnly) {
@@ -134,7 +134,7 @@ TEST_F(DiscoveryTest, FolderScanTakesDriverLibrariesOnly) {
   writePE(base / "mongoose.dll.bak", ownMachine());
   writePE(base / "readme.txt", ownMachine());
   writePE(base / "other.dll", ownMachine());
-  testing::setEnv("ProgramFiles(x86)", text(dir / "pf86"));
+  testing::setEnvironmentVariable("ProgramFiles(x86)", text(dir / "pf86"));
   auto [devices, err] = discoverJ2534Devices();
   ASSERT_EQ(devices.size(), 1u);
   EXPECT_EQ(devices[0].Name, "VCI2534.DLL");
