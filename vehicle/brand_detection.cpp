@@ -3,5 +3,6 @@
 namespace twk {
 
 BrandAutoDetection brandAutoDetection;
+BMWi3Detection bmwI3Detection;
 
 }  // namespace twk

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <string>
 
 namespace twk {
@@ -18,6 +19,14 @@ struct BrandAutoDetection {
 };
 
 extern BrandAutoDetection brandAutoDetection;
+
+// The passive BMW i3 detection: the signature identifiers seen while detection runs.
+struct BMWi3Detection {
+  std::mutex mu;  // guards the set
+  std::set<uint32_t> signatureIDs;
+};
+
+extern BMWi3Detection bmwI3Detection;
 
 // Window thread, on WM_APP+3 and WM_APP+4.
 void applyBrandAutoProgress();
