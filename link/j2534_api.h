@@ -29,10 +29,15 @@ constexpr uint32_t kFlowControlFilter = 3;
 // Ioctl identifiers and configuration parameters.
 constexpr uint32_t kIoctlGetConfig = 1;
 constexpr uint32_t kIoctlSetConfig = 2;
+constexpr uint32_t kIoctlReadVbatt = 3;
+constexpr uint32_t kIoctlClearTxBuffer = 7;
+constexpr uint32_t kIoctlClearRxBuffer = 8;
+constexpr uint32_t kIoctlClearMsgFilters = 0x0A;
 constexpr uint32_t kConfigDataRate = 0x01;
 constexpr uint32_t kConfigLoopback = 0x03;
 constexpr uint32_t kConfigJ1962Pins = 0x8001;
 constexpr uint32_t kPins3And11 = 0x030B;  // pin 3 in the high byte, pin 11 in the low byte
+constexpr uint32_t kPins6And14 = 0x060E;
 
 // Status codes.
 constexpr int32_t kStatusNoError = 0;

@@ -39,6 +39,11 @@ class ByteView {
   std::span<const uint8_t> b_;
 };
 
+// A whole positive ReadDataByIdentifier reply of that identifier: 62 hi lo ...
+inline bool isPositiveDIDReply(const ByteView& b, uint16_t identifier, std::size_t minLength) {
+  return b.size() >= minLength && b.u8(0) == 0x62 && b.be16(1) == identifier;
+}
+
 inline bool inClosed(double v, double lo, double hi) { return v >= lo && v <= hi; }
 inline bool inOpen(double v, double lo, double hi) { return v > lo && v < hi; }
 

@@ -23,6 +23,22 @@ void putBytesIfNotEmpty(OrderedJSON& j, const char* key, const std::vector<uint8
   if (!bytes.empty()) j[key] = base64(bytes);
 }
 
+OrderedJSON plainJSON(double v) { return numberJSON(v); }
+OrderedJSON plainJSON(int32_t v) { return v; }
+OrderedJSON plainJSON(const std::string& v) { return v; }
+
+// The three value records share one form; only NumberValue carries a unit.
+template <class V>
+OrderedJSON valueRecordJSON(const V& v) {
+  OrderedJSON j;
+  j["value"] = plainJSON(v.Value);
+  j["valid"] = v.Valid;
+  if constexpr (requires { v.Unit; }) putIfNotEmpty(j, "unit", v.Unit);
+  putIfNotEmpty(j, "source", v.Source);
+  j["updated_at"] = timeJSON(v.UpdatedAt);
+  return j;
+}
+
 void putNumberIfNotZero(OrderedJSON& j, const char* key, double v) {
   if (v != 0) j[key] = numberJSON(v);
 }
@@ -50,33 +66,9 @@ std::string base64(std::span<const uint8_t> bytes) {
   return out;
 }
 
-OrderedJSON toJSON(const NumberValue& v) {
-  OrderedJSON j;
-  j["value"] = numberJSON(v.Value);
-  j["valid"] = v.Valid;
-  putIfNotEmpty(j, "unit", v.Unit);
-  putIfNotEmpty(j, "source", v.Source);
-  j["updated_at"] = timeJSON(v.UpdatedAt);
-  return j;
-}
-
-OrderedJSON toJSON(const IntegerValue& v) {
-  OrderedJSON j;
-  j["value"] = v.Value;
-  j["valid"] = v.Valid;
-  putIfNotEmpty(j, "source", v.Source);
-  j["updated_at"] = timeJSON(v.UpdatedAt);
-  return j;
-}
-
-OrderedJSON toJSON(const TextValue& v) {
-  OrderedJSON j;
-  j["value"] = v.Value;
-  j["valid"] = v.Valid;
-  putIfNotEmpty(j, "source", v.Source);
-  j["updated_at"] = timeJSON(v.UpdatedAt);
-  return j;
-}
+OrderedJSON toJSON(const NumberValue& v) { return valueRecordJSON(v); }
+OrderedJSON toJSON(const IntegerValue& v) { return valueRecordJSON(v); }
+OrderedJSON toJSON(const TextValue& v) { return valueRecordJSON(v); }
 
 OrderedJSON toJSON(const IndexedNumber& v) {
   OrderedJSON j;

@@ -24,7 +24,7 @@ KiaEV6Decoder::KiaEV6Decoder() : BrandDecoder(kTexts) {}
 bool KiaEV6Decoder::ApplyDID(uint16_t identifier, std::span<const uint8_t> reply, TimePoint time) {
   const TimePoint t = callTime(time);
   const ByteView b(reply);
-  if (!b.has(0, 3) || b.u8(0) != 0x62 || b.be16(1) != identifier) return false;
+  if (!isPositiveDIDReply(b, identifier, 3)) return false;
   if (identifier != 0x0101 && identifier != 0x0102 && identifier != 0x0105) return false;
   std::unique_lock lock(mu);
   const std::string source = hexSource("KIA/HYUNDAI E-GMP BMS UDS 0x", identifier, 4);

@@ -48,7 +48,7 @@ PorscheTaycanDecoder::PorscheTaycanDecoder() : BrandDecoder(kTexts) {}
 bool PorscheTaycanDecoder::ApplyDID(uint16_t identifier, std::span<const uint8_t> reply, TimePoint time) {
   const TimePoint t = callTime(time);
   const ByteView b(reply);
-  if (!b.has(0, 4) || b.u8(0) != 0x62 || b.be16(1) != identifier) return false;
+  if (!isPositiveDIDReply(b, identifier, 4)) return false;
   const bool known = identifier == 0x028C || identifier == 0x1801 || identifier == 0x1802 ||
                      singleSensorIndex(identifier) != 0 || (identifier >= 0x1821 && identifier <= 0x1841) ||
                      (identifier >= 0x1850 && identifier <= 0x1870) || (identifier >= 0x1E0E && identifier <= 0x1E10) ||

@@ -3,6 +3,7 @@
 // simulation's own monotonic clock, so every scenario runs the same way each time.
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -19,6 +20,10 @@ class SimNode {
   virtual ~SimNode() = default;
   // Appends every frame due at or before now to out (ID, Extended and Data set).
   virtual void poll(SimTime now, std::vector<CANFrame>& out) = 0;
+  // When poll will next have a frame (at or before now: at once), so the bus can
+  // sleep until then; none while the node only waits for frames it receives.
+  // Without an answer of its own a node is polled every millisecond.
+  virtual std::optional<SimTime> nextDue(SimTime now) const { return now + std::chrono::milliseconds(1); }
   // A frame someone else sent on the bus.
   virtual void receive(const CANFrame& frame, SimTime now) { (void)frame, (void)now; }
 };

@@ -87,7 +87,9 @@ TEST(BMWi3RoundTrip, BroadcastAndCellRoutineEqualTheTruth) {
   EXPECT_NEAR(s.ManufacturerValues.at("Cell delta").Value, 22, 1.0 + 1e-9);  // 3.689 .. 3.711 V
   testing::expectOnlyReads(sme);
   for (const CANFrame& f : link.wire()) {
-    if (f.isTX()) EXPECT_EQ(f.ID, BMWi3SME::RequestID);
+    if (f.isTX()) {
+      EXPECT_EQ(f.ID, BMWi3SME::RequestID);
+    }
   }
 }
 

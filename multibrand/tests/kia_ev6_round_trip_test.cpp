@@ -51,7 +51,9 @@ TEST(KiaEV6RoundTrip, SnapshotEqualsTheTruth) {
   for (std::size_t i = 0; i < 20; ++i) EXPECT_NEAR(s.CellVoltages[i].Value, truth.cellVolts[i], 0.01 + 1e-9);
   testing::expectOnlyReads(bms);
   for (const CANFrame& f : link.wire()) {
-    if (f.isTX()) EXPECT_EQ(f.ID, KiaEV6BMS::RequestID);
+    if (f.isTX()) {
+      EXPECT_EQ(f.ID, KiaEV6BMS::RequestID);
+    }
   }
 }
 

@@ -77,7 +77,9 @@ TEST(KiaEV6Decoder, PackStatusWindows) {
     const BatterySnapshot s = d.Snapshot();
     const NumberValue& v = c.offset == 7 ? s.SOC : c.offset == 13 ? s.PackCurrent : s.PackVoltage;
     EXPECT_EQ(v.Valid, c.stored);
-    if (c.stored) EXPECT_NEAR(v.Value, c.value, 1e-9);
+    if (c.stored) {
+      EXPECT_NEAR(v.Value, c.value, 1e-9);
+    }
   }
 }
 

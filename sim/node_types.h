@@ -1,0 +1,37 @@
+#pragma once
+// The kinds of node a scenario can put on a bus, by the "type" of its entry.
+// A vehicle model of another folder joins by adding its row to the table in
+// node_types.cpp; its factory reads its own keys through the SpecReader.
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "common/error.h"
+#include "sim/bus_pins.h"
+#include "sim/node.h"
+#include "sim/spec_reader.h"
+
+namespace twk::sim {
+
+class Simulation;
+
+struct NodeContext {
+  Simulation& simulation;  // its log() records diagnostic requests, its seed() feeds randomness
+  BusPins pins;
+};
+
+using NodeFactory = Result<std::unique_ptr<SimNode>> (*)(SpecReader& spec, NodeContext& context);
+
+struct NodeType {
+  std::string_view type;
+  NodeFactory make;
+};
+
+std::span<const NodeType> simNodeTypes();
+
+// "broadcast": scheduled frames. "diagnostic": an ISO-TP endpoint answering
+// from a table of requests.
+Result<std::unique_ptr<SimNode>> makeBroadcastNode(SpecReader& spec, NodeContext& context);
+Result<std::unique_ptr<SimNode>> makeDiagnosticNode(SpecReader& spec, NodeContext& context);
+
+}  // namespace twk::sim
