@@ -12,14 +12,19 @@ std::vector<double> spreadGroups(int groups, double base) {
   return v;
 }
 
+// The pack voltage of groups in series, to the 10 mV the pack frames carry.
+double seriesVolts(const std::vector<double>& groups) {
+  double sum = 0;
+  for (double v : groups) sum += v;
+  return std::round(sum * 100) / 100;
+}
+
 }  // namespace
 
 Model3YTruth sampleModel3Y(int groups) {
   Model3YTruth t;
   t.groupVolts = spreadGroups(groups, 3.91);
-  double sum = 0;
-  for (double v : t.groupVolts) sum += v;
-  t.packVolts = std::round(sum * 100) / 100;
+  t.packVolts = seriesVolts(t.groupVolts);
   t.packAmps = -12.3;  // charging a little
   t.socMin = 71.2;
   t.socUI = 72.5;
@@ -70,9 +75,7 @@ LegacySXTruth sampleLegacySX() {
   LegacySXTruth t;
   t.groupVolts.clear();
   for (int i = 0; i < 96; ++i) t.groupVolts.push_back(0.000305 * (12800 + (i * 53) % 97));  // on the 14-bit grid
-  double sum = 0;
-  for (double v : t.groupVolts) sum += v;
-  t.packVolts = std::round(sum * 100) / 100;
+  t.packVolts = seriesVolts(t.groupVolts);
   t.packAmps = 35.7;
   t.hvMinusTempC = 24.3;
   t.socMin = 64.8;
