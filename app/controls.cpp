@@ -17,3 +17,18 @@ void createControls(platform::Handle window) {
 }
 
 }  // namespace twk
+
+namespace twk {
+
+platform::Handle vinBadge = 0;
+platform::Handle dashStatusLine = 0;
+platform::Handle connectionStateText = 0;
+platform::Handle canFrameList = 0;
+platform::Handle canFrameCountLabel = 0;
+platform::Handle canFilterEdit = 0;
+platform::Handle liveList = 0;
+platform::Handle alertsList = 0;
+platform::Handle cellLabels[kCellTileCount] = {};
+int cellStates[kCellTileCount] = {};
+
+}  // namespace twk

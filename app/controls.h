@@ -13,3 +13,22 @@ extern platform::Handle batteryPlatformBadge;
 void createControls(platform::Handle window);
 
 }  // namespace twk
+
+namespace twk {
+
+// Controls the frame drain writes (0 until the pages that hold them exist).
+extern platform::Handle vinBadge;
+extern platform::Handle dashStatusLine;
+extern platform::Handle connectionStateText;
+extern platform::Handle canFrameList;
+extern platform::Handle canFrameCountLabel;
+extern platform::Handle canFilterEdit;
+extern platform::Handle liveList;
+extern platform::Handle alertsList;
+
+constexpr int kCellTileCount = 198;
+// The battery cell tiles and their colour states (0 no data, 1 OK, 2 warning, 3 error).
+extern platform::Handle cellLabels[kCellTileCount];
+extern int cellStates[kCellTileCount];
+
+}  // namespace twk

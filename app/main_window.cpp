@@ -9,6 +9,7 @@
 #include "app/theme.h"
 #include "app/win_messages.h"
 #include "link/connection_flow.h"
+#include "link/can_reader.h"
 #include "link/frame_queue.h"
 #include "link/usb_monitor.h"
 #include "tesla/battery_page.h"

@@ -37,4 +37,13 @@ bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0
 
 bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
 
+std::string joinTexts(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i) out.append(separator);
+    out.append(parts[i]);
+  }
+  return out;
+}
+
 }  // namespace twk

@@ -2,6 +2,7 @@
 // Small text helpers used across the program (ASCII rules, as the formats need).
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace twk {
 
@@ -11,5 +12,6 @@ std::string toUpperAscii(std::string_view s);
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
 bool startsWith(std::string_view s, std::string_view prefix);
 bool contains(std::string_view s, std::string_view part);
+std::string joinTexts(const std::vector<std::string>& parts, std::string_view separator);
 
 }  // namespace twk

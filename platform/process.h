@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ void restrictLibrarySearchToSystem();
 
 // The running executable's full path; empty when unknown.
 std::filesystem::path executablePath();
+
+// An environment variable's value, nothing when it is not set.
+std::optional<std::string> environmentVariable(const std::string& name);
 
 // The user's home folder; empty when unknown.
 std::filesystem::path userHomeDir();

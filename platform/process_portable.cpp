@@ -25,6 +25,12 @@ std::filesystem::path executablePath() {
   return ec ? std::filesystem::path() : p;
 }
 
+std::optional<std::string> environmentVariable(const std::string& name) {
+  const char* v = std::getenv(name.c_str());
+  if (!v) return std::nullopt;
+  return std::string(v);
+}
+
 std::filesystem::path userHomeDir() {
   const char* home = std::getenv("HOME");
   return home ? std::filesystem::path(home) : std::filesystem::path();

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "app/controls.h"
 #include "app/desktop.h"
 #include "app/status.h"
 #include "app/ui_ops.h"
 #include "app/theme.h"
 #include "app/win_messages.h"
+#include "link/active_connection.h"
+#include "link/can_reader.h"
+#include "link/j2534_connection.h"
+#include "testsupport/fake_j2534_driver.h"
 #include "testsupport/fake_window_system.h"
 
 namespace twk {
@@ -110,6 +116,31 @@ TEST_F(MainWindowTest, DestroyReleasesTheTimerThePictureAndEndsTheLoop) {
   EXPECT_EQ(ws.fake.killedTimers, (std::vector<platform::WParam>{kMainTimerId}));
   EXPECT_EQ(ws.fake.deletedObjects, (std::vector<platform::Handle>{0x4242, 0x4343}));
   EXPECT_EQ(packBitmap, 0u);
+  EXPECT_EQ(ws.fake.quitCode, 0);
+}
+
+TEST_F(MainWindowTest, CloseStopsTheReaderThenClosesTheConnection) {
+  start();
+  testing::FakeJ2534Driver drv;
+  drv.script().emptyReadSleepMs = 5;
+  J2534Device d;
+  d.DLLPath = drv.path();
+  auto [c, err] = openJ2534Device(d, 500000, "Standard OBD 6/14");
+  ASSERT_FALSE(err);
+  storeActiveConnection(c);
+  startReader();
+  while (drv.readCalls() < 3) std::this_thread::yield();
+
+  windowProc(mainWindow.load(), win::WM_CLOSE, 0, 0);
+  EXPECT_EQ(readerRunning.load(), 0);
+  EXPECT_EQ(loadActiveConnection(), nullptr);
+  const auto calls = drv.calls();
+  ASSERT_GE(calls.size(), 4u);
+  // The reader has ended before the connection is closed: no read after the first stop.
+  EXPECT_EQ(std::vector<std::string>(calls.end() - 4, calls.end()),
+            (std::vector<std::string>{"PassThruStopMsgFilter(2,71)", "PassThruStopMsgFilter(2,70)",
+                                      "PassThruDisconnect(2)", "PassThruClose(1)"}));
+  EXPECT_EQ(pendingStatusText(), "Zatrzymano podsłuch CAN.");
   EXPECT_EQ(ws.fake.quitCode, 0);
 }
 

@@ -8,6 +8,7 @@
 #include "app/language.h"
 #include "app/main_window.h"
 #include "testsupport/fake_window_system.h"
+#include "testsupport/temp_dir.h"
 
 namespace twk {
 namespace {
@@ -96,15 +97,14 @@ TEST(UiOps, MessageBoxesAreOwnedByTheMainWindowAndYesNoAddsTheButtons) {
 
 TEST(UiOps, OpenFolderCreatesAMissingFolderFirst) {
   ScopedFakeWindowSystem ws;
-  const auto dir = std::filesystem::temp_directory_path() / "twk_open_folder_test" / "a" / "b";
-  std::filesystem::remove_all(dir.parent_path().parent_path());
+  testing::TempDir tmp("open_folder");
+  const auto dir = tmp.path() / "a" / "b";
   const auto u8 = dir.u8string();
   const std::string path(u8.begin(), u8.end());
   openFolder(path);
   EXPECT_TRUE(std::filesystem::is_directory(dir));
   ASSERT_EQ(ws.fake.shellOpens.size(), 1u);
   EXPECT_EQ(ws.fake.shellOpens[0], path);
-  std::filesystem::remove_all(dir.parent_path().parent_path());
 }
 
 TEST(UiOps, ListOperationsUseTheirMessages) {

@@ -44,6 +44,19 @@ std::filesystem::path executablePath() {
   }
 }
 
+std::optional<std::string> environmentVariable(const std::string& name) {
+  const std::wstring n = wide(name);
+  const DWORD size = GetEnvironmentVariableW(n.c_str(), nullptr, 0);
+  if (size == 0) {
+    if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+    return std::string();
+  }
+  std::wstring buffer(size, L'\0');
+  const DWORD n2 = GetEnvironmentVariableW(n.c_str(), buffer.data(), size);
+  buffer.resize(n2 < size ? n2 : 0);
+  return narrow(buffer);
+}
+
 std::filesystem::path userHomeDir() {
   wchar_t buffer[32768];
   const DWORD n = GetEnvironmentVariableW(L"USERPROFILE", buffer, 32768);

@@ -1,0 +1,158 @@
+#include "link/frame_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "app/controls.h"
+#include "app/navigation.h"
+#include "app/status.h"
+#include "app/ui_ops.h"
+#include "app/win_messages.h"
+#include "link/active_connection.h"
+#include "link/decoded_values.h"
+#include "link/frames_mutex.h"
+#include "testsupport/fake_window_system.h"
+
+namespace twk {
+namespace {
+
+using testing::ScopedFakeWindowSystem;
+
+CANFrame frame(uint32_t id, uint8_t marker = 0) {
+  CANFrame f;
+  f.ID = id;
+  f.Data = FrameData{marker, 0x11, 0x22};
+  f.Time = now();
+  return f;
+}
+
+class FrameQueueTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    {
+      std::lock_guard lock(framesMu);
+      pendingFrames.clear();
+      storedFrames.clear();
+    }
+    currentPage = -1;
+    canActive = 1;  // the lamp has been turned green already unless a test says otherwise
+    drainPendingStatus();
+    for (Handle* h : {&vinBadge, &dashStatusLine, &connectionStateText, &canFrameList, &canFrameCountLabel,
+                      &canFilterEdit, &liveList, &alertsList, &statusLine}) {
+      *h = ws.fake.createWindow(0, "STATIC", "", 0x50000000, 0, 0, 0, 0, 0, 0);
+    }
+  }
+  void TearDown() override {
+    for (Handle* h : {&vinBadge, &dashStatusLine, &connectionStateText, &canFrameList, &canFrameCountLabel,
+                      &canFilterEdit, &liveList, &alertsList, &statusLine}) {
+      *h = 0;
+    }
+    currentPage = -1;
+  }
+  std::vector<CANFrame> stored() { return snapshotStoredFrames(); }
+  std::string textOf(Handle h) { return ws.fake.windows[h].text; }
+
+  ScopedFakeWindowSystem ws;
+};
+
+TEST_F(FrameQueueTest, FramesReachTheStoreInOrder) {
+  for (uint32_t i = 0; i < 50; ++i) enqueueFrame(frame(0x100 + i));
+  drainPendingFrames();
+  const auto s = stored();
+  ASSERT_EQ(s.size(), 50u);
+  for (uint32_t i = 0; i < 50; ++i) EXPECT_EQ(s[i].ID, 0x100 + i);
+  std::lock_guard lock(framesMu);
+  EXPECT_TRUE(pendingFrames.empty());
+}
+
+TEST_F(FrameQueueTest, AFullQueueKeepsTheNewestAndSaysWhatWasLost) {
+  const uint64_t droppedBefore = droppedPendingFrames.load();
+  for (uint32_t i = 0; i < 3001; ++i) enqueueFrame(frame(i));
+  EXPECT_EQ(droppedPendingFrames.load() - droppedBefore, 1u);
+  drainPendingFrames();
+  const auto s = stored();
+  ASSERT_EQ(s.size(), 3000u);
+  EXPECT_EQ(s.front().ID, 1u);
+  EXPECT_EQ(s.back().ID, 3000u);
+  drainPendingStatus();
+  EXPECT_EQ(textOf(statusLine), "Utracono 1 ramek CAN: kolejka odbioru była pełna.");
+}
+
+TEST_F(FrameQueueTest, TheStoreKeepsTheNewestTenThousand) {
+  for (int round = 0; round < 4; ++round) {
+    for (uint32_t i = 0; i < 2500; ++i) enqueueFrame(frame(round * 2500 + i));
+    drainPendingFrames();
+  }
+  for (uint32_t i = 0; i < 5; ++i) enqueueFrame(frame(10000 + i));
+  drainPendingFrames();
+  const auto s = stored();
+  ASSERT_EQ(s.size(), 10000u);
+  EXPECT_EQ(s.front().ID, 5u);
+  EXPECT_EQ(s.back().ID, 10004u);
+}
+
+TEST_F(FrameQueueTest, AnEmptyTickChangesNothing) {
+  currentPage = kPageLiveData;
+  canActive = 0;
+  ws.fake.sent.clear();
+  const auto windowsBefore = ws.fake.windows.size();
+  drainPendingFrames();
+  EXPECT_TRUE(ws.fake.sent.empty());
+  EXPECT_EQ(canActive.load(), 0);
+  EXPECT_EQ(textOf(dashStatusLine), "");
+  EXPECT_EQ(ws.fake.windows.size(), windowsBefore);
+}
+
+TEST_F(FrameQueueTest, TheFirstBatchAfterAConnectShowsTheCarIsConnected) {
+  canActive = 0;
+  enqueueFrame(frame(0x132));
+  drainPendingFrames();
+  EXPECT_EQ(canActive.load(), 1);
+  EXPECT_EQ(textOf(dashStatusLine), "Stan: POŁĄCZONO Z AUTEM — aktywny odbiór CAN");
+  EXPECT_EQ(textOf(connectionStateText).rfind("URZĄDZENIE USB: WYKRYTE\r\nINTERFEJS OTWARTY PRZEZ PROGRAM: TAK\r\n", 0), 0u);
+  setText(dashStatusLine, "later");
+  enqueueFrame(frame(0x132));
+  drainPendingFrames();
+  EXPECT_EQ(textOf(dashStatusLine), "later");  // only the first batch
+}
+
+TEST_F(FrameQueueTest, TheFrameListKeepsItsNewest1500Rows) {
+  currentPage = kPageCANRecorder;
+  for (int i = 0; i < 1499; ++i) ws.fake.windows[canFrameList].items.push_back("old");
+  ws.fake.windows[canFrameList].items[0] = "oldest";
+  for (uint32_t i = 0; i < 3; ++i) enqueueFrame(frame(0x7BB));
+  drainPendingFrames();
+  const auto& rows = ws.fake.windows[canFrameList].items;
+  EXPECT_EQ(rows.size(), 1500u);
+  EXPECT_NE(rows.front(), "oldest");
+  bool scrolled = false;
+  for (const auto& m : ws.fake.sent) scrolled |= m.window == canFrameList && m.message == win::LB_SETTOPINDEX && m.wParam == 1499;
+  EXPECT_TRUE(scrolled);
+  EXPECT_EQ(textOf(canFrameCountLabel).rfind("Ramki w sesji: 3 | widoczne: 1500 | sygnały: ", 0), 0u);
+}
+
+TEST_F(FrameQueueTest, ClearingEmptiesTheSession) {
+  for (uint32_t i = 0; i < 10; ++i) enqueueFrame(frame(i));
+  drainPendingFrames();
+  for (uint32_t i = 0; i < 10; ++i) enqueueFrame(frame(i));
+  {
+    std::lock_guard lock(framesMu);
+    decodedValues.set(decodedValues.intern("Bateria HV", "SOC"), 80, "%", now());
+  }
+  ws.fake.windows[alertsList].items = {"a"};
+  clearFrames();
+  EXPECT_TRUE(stored().empty());
+  {
+    std::lock_guard lock(framesMu);
+    EXPECT_TRUE(pendingFrames.empty());
+    EXPECT_TRUE(decodedValues.empty());
+  }
+  EXPECT_TRUE(ws.fake.windows[alertsList].items.empty());
+  EXPECT_EQ(textOf(canFrameCountLabel), "Ramki: 0");
+  drainPendingStatus();
+  EXPECT_EQ(textOf(statusLine), "Wyczyszczono bieżącą sesję.");
+}
+
+}  // namespace
+}  // namespace twk

@@ -1,0 +1,9 @@
+#include "vehicle/vehicle_profile.h"
+
+#include "app/workspace.h"
+
+namespace twk {
+
+bool allowTeslaDecoders() { return workspaceAllowsTesla() && !isNonTeslaBatteryProfile(); }
+
+}  // namespace twk
