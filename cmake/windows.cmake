@@ -5,3 +5,27 @@ target_link_libraries(twk_platform PUBLIC kernel32 user32 gdi32 advapi32 shell32
 
 add_executable(TarnwickDiagnostics WIN32 app/main.cpp)
 target_link_libraries(TarnwickDiagnostics PRIVATE twk_core)
+
+# The simulated pass-thru driver (a test tool, never shipped): the full
+# library, and two that each lack one function for the tests of such a driver.
+# Exports are undecorated stdcall names, as the makers' drivers have them.
+function(twk_sim_driver name)
+  add_library(${name} SHARED sim/passthru_dll/passthru_dll.cpp)
+  target_link_libraries(${name} PRIVATE twk_sim)
+  target_compile_definitions(${name} PRIVATE ${ARGN})
+  target_link_options(${name} PRIVATE -Wl,--kill-at)
+  set_target_properties(${name} PROPERTIES PREFIX "" IMPORT_PREFIX "lib")
+endfunction()
+twk_sim_driver(twk_passthru_sim)
+twk_sim_driver(twk_passthru_sim_no_filter TWK_SIM_WITHOUT_START_MSG_FILTER)
+twk_sim_driver(twk_passthru_sim_no_write TWK_SIM_WITHOUT_WRITE_MSGS)
+
+# Test programs that load the simulated drivers find them built beside themselves.
+function(_twk_tests_need_sim_drivers)
+  foreach(_t twk_sim_tests twk_link_tests twk_online_tests twk_app_tests)
+    if(TARGET ${_t})
+      add_dependencies(${_t} twk_passthru_sim twk_passthru_sim_no_filter twk_passthru_sim_no_write)
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER CALL _twk_tests_need_sim_drivers)

@@ -48,19 +48,19 @@ void decode132(const FrameData& d, TeslaBMSState& s, TeslaBMSPublisher& pub) {
 void decode20A(const FrameData& d, TeslaBMSState& s, TeslaBMSPublisher& pub) {
   s.fcContactorState = static_cast<int>(bits(d, 19, 4));
   s.haveFCContactorState = s.fcContactorState <= 9;
-  pub(V::ContactorStateFC, s.fcContactorState);
+  if (s.haveFCContactorState) pub(V::ContactorStateFC, s.fcContactorState);
   s.hvilStatus = static_cast<int>(bits(d, 40, 4));
   s.haveHVILStatus = s.hvilStatus <= 9;
-  pub(V::HVILStatus, s.hvilStatus);
+  if (s.haveHVILStatus) pub(V::HVILStatus, s.hvilStatus);
 }
 
 void decode212(const FrameData& d, TeslaBMSState& s, TeslaBMSPublisher& pub) {
   s.mainState = static_cast<int>(bits(d, 32, 4));
   s.haveMainState = s.mainState <= 10;
-  pub(V::BMSMainState, s.mainState);
+  if (s.haveMainState) pub(V::BMSMainState, s.mainState);
   s.hvState = static_cast<int>(bits(d, 16, 3));
   s.haveHVState = s.hvState <= 6;
-  pub(V::BMSHVState, s.hvState);
+  if (s.haveHVState) pub(V::BMSHVState, s.hvState);
   s.notEnoughPowerForDrive = bits(d, 1, 1) != 0;
   s.notEnoughPowerForSupport = bits(d, 2, 1) != 0;
   s.havePowerFlags = true;
@@ -129,7 +129,8 @@ void decode292(const FrameData& d, TeslaBMSState& s, TeslaBMSPublisher& pub) {
   s.socUI = scaled(static_cast<int64_t>(ui), 1, 10);
   s.socMax = scaled(static_cast<int64_t>(bits(d, 20, 10)), 1, 10);
   s.socAverage = scaled(static_cast<int64_t>(bits(d, 30, 10)), 1, 10);
-  s.haveSOC = ui <= 1023;  // 0..102.3 %
+  s.haveSOC = ui <= 1023;  // 0..102.3 %: every raw value of the field
+  if (!s.haveSOC) return;
   pub(V::SOCUI, s.socUI);
   pub(V::SOCAverage, s.socAverage);
   pub(V::SOCMin, s.socMin);
@@ -177,6 +178,7 @@ void decode312(const FrameData& d, TeslaBMSState& s, TeslaBMSPublisher& pub) {
   s.minTemperature = scaled(mn - 100, 1, 4);  // 0.25 per bit, minus 25
   s.maxTemperature = scaled(mx - 100, 1, 4);
   s.haveTemps = mn - 100 > -200 && mx - 100 < 480;  // above -50 and below 120
+  if (!s.haveTemps) return;
   pub(V::PackTemperatureMin, s.minTemperature);
   pub(V::PackTemperatureMax, s.maxTemperature);
 }

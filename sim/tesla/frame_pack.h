@@ -32,6 +32,12 @@ class FramePacker {
   FramePacker& u16(int index, uint16_t v) { return bits(index * 8, 16, v); }
   FramePacker& u32(int index, uint32_t v) { return bits(index * 8, 32, v); }
 
+  FrameData data() const {
+    FrameData d;
+    d.assign(std::span<const uint8_t>(bytes_.data(), length_));
+    return d;
+  }
+
   CANFrame frame(uint32_t id, TimePoint time = {}) const {
     CANFrame f;
     f.ID = id;

@@ -79,10 +79,18 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 FramePacker(6).u16(0, 65000).frame(0x132, rigTime()),
                 {{"Napięcie pakietu", std::nullopt}, {"Prąd pakietu", std::nullopt}}},
-        BMSCase{"0x20A contactor and HVIL states, published whatever their value",
+        BMSCase{"0x20A contactor and HVIL states",
                 "",
-                FramePacker(6).bits(19, 4, 12).bits(40, 4, 3).frame(0x20A, rigTime()),
-                {{"Contactor State FC", 12.0, "state"}, {"HVIL Status", 3.0, "state"}}},
+                FramePacker(6).bits(19, 4, 9).bits(40, 4, 3).frame(0x20A, rigTime()),
+                {{"Contactor State FC", 9.0, "state"}, {"HVIL Status", 3.0, "state"}}},
+        BMSCase{"0x20A codes above 9 are absent, so not published",
+                "",
+                FramePacker(6).bits(19, 4, 12).bits(40, 4, 10).frame(0x20A, rigTime()),
+                {{"Contactor State FC", std::nullopt}, {"HVIL Status", std::nullopt}}},
+        BMSCase{"0x212 main state above 10 and HV state 7 are absent",
+                "",
+                FramePacker(5).bits(16, 3, 7).bits(32, 4, 11).bits(8, 3, 1).frame(0x212, rigTime()),
+                {{"BMS Main State", std::nullopt}, {"BMS HV State", std::nullopt}, {"Stan styczników", 1.0, ""}}},
         BMSCase{"0x212 status",
                 "",
                 makeFrame(0x212, {0x02, 0x04, 0xA2, 0x0F, 0x01, 0x20, 0x03, 0x00}),
@@ -159,10 +167,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 FramePacker(3).bits(0, 10, 500).bits(10, 10, 1006).frame(0x302, rigTime()),
                 {{"SOC minimalny", std::nullopt}, {"SOC UI", std::nullopt}}},
-        BMSCase{"0x312 pack temperatures, published whatever their value",
+        BMSCase{"0x312 pack temperatures",
                 "",
                 FramePacker().bits(44, 9, 180).bits(53, 9, 511).frame(0x312, rigTime()),
                 {{"Temperatura minimalna pakietu", 20.0, "C"}, {"Temperatura maksymalna pakietu", 102.75, "C"}}},
+        BMSCase{"0x312 pack temperatures at the field's ends",
+                "",
+                FramePacker().bits(44, 9, 0).bits(53, 9, 0).frame(0x312, rigTime()),
+                {{"Temperatura minimalna pakietu", -25.0, "C"}, {"Temperatura maksymalna pakietu", -25.0, "C"}}},
         BMSCase{"0x332 group extremes",
                 "",
                 FramePacker(6).byte(0, 1).bits(2, 12, 2080).bits(16, 12, 2040).bits(32, 7, 40).bits(40, 7, 7).frame(
@@ -239,7 +251,7 @@ TEST(BMSDecoder, StoresTheFieldsBehindThePublishedValues) {
   EXPECT_EQ(rig.bms.mainState, 12);                       // stored, flagged absent
   EXPECT_FALSE(rig.bms.haveMainState);
   ASSERT_NE(rig.hv("BMS Main State"), nullptr);
-  EXPECT_DOUBLE_EQ(rig.hv("BMS Main State")->Value, 12.0);
+  EXPECT_DOUBLE_EQ(rig.hv("BMS Main State")->Value, 1.0);  // the absent code is not published
 }
 
 TEST(BMSDecoder, PackVoltageFlagFollowsEachFrame) {
