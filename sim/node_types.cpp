@@ -3,6 +3,8 @@
 #include "sim/broadcast_node.h"
 #include "sim/isotp_endpoint.h"
 #include "sim/simulation.h"
+#include "sim/tesla/legacy_sx_vehicle.h"
+#include "sim/tesla/model3y_vehicle.h"
 
 namespace twk::sim {
 namespace {
@@ -10,6 +12,8 @@ namespace {
 constexpr NodeType kNodeTypes[] = {
     {"broadcast", &makeBroadcastNode},
     {"diagnostic", &makeDiagnosticNode},
+    {"tesla_model3y", &makeTeslaModel3YNode},
+    {"tesla_legacy_sx", &makeTeslaLegacySXNode},
 };
 
 FrameData frameData(SpecReader& spec, const std::vector<uint8_t>& bytes) {
@@ -89,6 +93,36 @@ Result<std::unique_ptr<SimNode>> makeDiagnosticNode(SpecReader& spec, NodeContex
   if (Error e = spec.finish()) return {nullptr, e};
   auto server = std::make_unique<ScriptedServer>(std::move(services), unknownCode);
   return {std::make_unique<IsoTpEndpoint>(std::move(c), std::move(server), &context.simulation.log()), {}};
+}
+
+Result<std::unique_ptr<SimNode>> makeTeslaModel3YNode(SpecReader& spec, NodeContext&) {
+  spec.text("name", "");
+  const uint32_t groups = spec.u32("groups", 96);
+  if (groups != 96 && groups != 98 && groups != 106 && groups != 108) spec.fail("groups is 96, 98, 106 or 108");
+  Model3YTruth truth = sampleModel3Y(static_cast<int>(groups));
+  const std::string layout = spec.text("energy_layout", "newer");
+  if (layout == "older") {
+    truth.energyLayout = EnergyLayout352::Older;
+  } else if (layout != "newer") {
+    spec.fail("energy_layout is \"older\" or \"newer\"");
+  }
+  const std::string cells = spec.text("cell_frames", "broadcast");
+  if (cells == "on_request") {
+    truth.cellFrames = CellFrames::OnRequest;
+  } else if (cells != "broadcast") {
+    spec.fail("cell_frames is \"broadcast\" or \"on_request\"");
+  }
+  truth.vin = spec.text("vin", truth.vin);
+  if (Error e = spec.finish()) return {nullptr, e};
+  return {std::make_unique<Model3YVehicle>(std::move(truth)), {}};
+}
+
+Result<std::unique_ptr<SimNode>> makeTeslaLegacySXNode(SpecReader& spec, NodeContext&) {
+  spec.text("name", "");
+  LegacySXTruth truth = sampleLegacySX();
+  truth.vin = spec.text("vin", truth.vin);
+  if (Error e = spec.finish()) return {nullptr, e};
+  return {std::make_unique<LegacySXVehicle>(std::move(truth)), {}};
 }
 
 }  // namespace twk::sim

@@ -30,8 +30,13 @@ struct NodeType {
 std::span<const NodeType> simNodeTypes();
 
 // "broadcast": scheduled frames. "diagnostic": an ISO-TP endpoint answering
-// from a table of requests.
+// from a table of requests. "tesla_model3y" ({"groups": 96, "energy_layout":
+// "newer", "cell_frames": "broadcast" | "on_request", "vin": ...}) and
+// "tesla_legacy_sx" ({"vin": ...}): the exact Tesla vehicles of sim/tesla,
+// broadcasting their sample truths.
 Result<std::unique_ptr<SimNode>> makeBroadcastNode(SpecReader& spec, NodeContext& context);
 Result<std::unique_ptr<SimNode>> makeDiagnosticNode(SpecReader& spec, NodeContext& context);
+Result<std::unique_ptr<SimNode>> makeTeslaModel3YNode(SpecReader& spec, NodeContext& context);
+Result<std::unique_ptr<SimNode>> makeTeslaLegacySXNode(SpecReader& spec, NodeContext& context);
 
 }  // namespace twk::sim

@@ -158,20 +158,27 @@ int32_t SimPassThru::scriptedLocked(CallRecord& call, CallFault* fault) {
 }
 
 // Every call begins here: time catches up, a scripted fault or a pulled-out
-// interface may end it at once (status set, false returned). A fault that
-// scripts a result rather than a status is left in fault for the call to apply.
-bool SimPassThru::startCallLocked(CallRecord& call, CallFault*& fault, int32_t& status) {
+// interface may end it at once (the status to return). A fault that scripts a
+// result rather than a status is handed to the call to apply.
+std::optional<int32_t> SimPassThru::startCallLocked(CallRecord& call, CallFault** scripted) {
   catchUpLocked();
-  fault = nextCallFault(callFaults_, call.function);
-  if (fault && fault->status != jc::kStatusNoError) {
-    status = scriptedLocked(call, fault);
-    return false;
-  }
-  if (unplugged_ && call.function != "PassThruGetLastError") {
-    status = finishLocked(call, jc::kErrDeviceNotConnected, "the interface is not connected (unplugged)");
-    return false;
-  }
-  return true;
+  CallFault* fault = nextCallFault(callFaults_, call.function);
+  if (fault && fault->status != jc::kStatusNoError) return scriptedLocked(call, fault);
+  if (unplugged_ && call.function != "PassThruGetLastError")
+    return finishLocked(call, jc::kErrDeviceNotConnected, "the interface is not connected (unplugged)");
+  if (scripted) *scripted = fault;
+  return std::nullopt;
+}
+
+std::optional<int32_t> SimPassThru::requireDeviceLocked(CallRecord& call, uint32_t deviceID) {
+  if (deviceOpen_ && deviceID == deviceID_) return std::nullopt;
+  return finishLocked(call, jc::kErrInvalidDeviceID, fmt::format("device {} is not open", deviceID));
+}
+
+SimPassThru::Channel* SimPassThru::requireChannelLocked(CallRecord& call, uint32_t channelID, int32_t& status) {
+  if (Channel* ch = channelLocked(channelID)) return ch;
+  status = finishLocked(call, jc::kErrInvalidChannelID, fmt::format("channel {} is not connected", channelID));
+  return nullptr;
 }
 
 void SimPassThru::addCallFault(CallFault fault) {
@@ -232,9 +239,7 @@ int32_t SimPassThru::open(const void* name, uint32_t* deviceID) {
   call.args["name"] = name ? json(std::string(static_cast<const char*>(name),
                                               strnlen(static_cast<const char*>(name), 256)))
                            : json(nullptr);
-  CallFault* fault = nullptr;
-  int32_t status = 0;
-  if (!startCallLocked(call, fault, status)) return status;
+  if (auto st = startCallLocked(call)) return *st;
   if (!deviceID) return finishLocked(call, jc::kErrNullParameter, "PassThruOpen: no place for the device id");
   if (deviceOpen_) return finishLocked(call, jc::kErrDeviceInUse, "the interface is already open");
   deviceOpen_ = true;
@@ -248,11 +253,8 @@ int32_t SimPassThru::close(uint32_t deviceID) {
   std::lock_guard lock(mu_);
   CallRecord call{"PassThruClose"};
   call.args["device"] = deviceID;
-  CallFault* fault = nullptr;
-  int32_t status = 0;
-  if (!startCallLocked(call, fault, status)) return status;
-  if (!deviceOpen_ || deviceID != deviceID_)
-    return finishLocked(call, jc::kErrInvalidDeviceID, fmt::format("device {} is not open", deviceID));
+  if (auto st = startCallLocked(call)) return *st;
+  if (auto st = requireDeviceLocked(call, deviceID)) return *st;
   dropEverythingLocked();
   return finishLocked(call, jc::kStatusNoError, "");
 }
@@ -261,11 +263,8 @@ int32_t SimPassThru::readVersion(uint32_t deviceID, char* firmware, char* dll, c
   std::lock_guard lock(mu_);
   CallRecord call{"PassThruReadVersion"};
   call.args["device"] = deviceID;
-  CallFault* fault = nullptr;
-  int32_t status = 0;
-  if (!startCallLocked(call, fault, status)) return status;
-  if (!deviceOpen_ || deviceID != deviceID_)
-    return finishLocked(call, jc::kErrInvalidDeviceID, fmt::format("device {} is not open", deviceID));
+  if (auto st = startCallLocked(call)) return *st;
+  if (auto st = requireDeviceLocked(call, deviceID)) return *st;
   if (!firmware || !dll || !api) return finishLocked(call, jc::kErrNullParameter, "PassThruReadVersion: null buffer");
   copyText(firmware, info_.firmwareVersion);
   copyText(dll, info_.dllVersion);
@@ -276,9 +275,7 @@ int32_t SimPassThru::readVersion(uint32_t deviceID, char* firmware, char* dll, c
 int32_t SimPassThru::getLastError(char* description) {
   std::lock_guard lock(mu_);
   CallRecord call{"PassThruGetLastError"};
-  CallFault* fault = nullptr;
-  int32_t status = 0;
-  if (!startCallLocked(call, fault, status)) return status;
+  if (auto st = startCallLocked(call)) return *st;
   // Not through finishLocked: asking for the last error must not replace it.
   const int32_t result = description ? jc::kStatusNoError : jc::kErrNullParameter;
   if (description) copyText(description, lastError_);
@@ -290,9 +287,7 @@ int32_t SimPassThru::getLastError(char* description) {
 int32_t SimPassThru::unsupported(const char* function) {
   std::lock_guard lock(mu_);
   CallRecord call{function};
-  CallFault* fault = nullptr;
-  int32_t status = 0;
-  if (!startCallLocked(call, fault, status)) return status;
+  if (auto st = startCallLocked(call)) return *st;
   return finishLocked(call, jc::kErrNotSupported, fmt::format("{} is not supported by the simulated interface", function));
 }
 
@@ -303,11 +298,8 @@ int32_t SimPassThru::connect(uint32_t deviceID, uint32_t protocolID, uint32_t fl
   std::lock_guard lock(mu_);
   CallRecord call{"PassThruConnect"};
   call.args = {{"device", deviceID}, {"protocol", protocolID}, {"flags", flags}, {"baud", baud}};
-  CallFault* fault = nullptr;
-  int32_t status = 0;
-  if (!startCallLocked(call, fault, status)) return status;
-  if (!deviceOpen_ || deviceID != deviceID_)
-    return finishLocked(call, jc::kErrInvalidDeviceID, fmt::format("device {} is not open", deviceID));
+  if (auto st = startCallLocked(call)) return *st;
+  if (auto st = requireDeviceLocked(call, deviceID)) return *st;
   if (!channelID) return finishLocked(call, jc::kErrNullParameter, "PassThruConnect: no place for the channel id");
   if (protocolID != jc::kProtocolCAN && protocolID != jc::kProtocolCANPinSwitched)
     return finishLocked(call, jc::kErrInvalidProtocolID, fmt::format("protocol 0x{:X} is not offered", protocolID));
@@ -336,11 +328,9 @@ int32_t SimPassThru::disconnect(uint32_t channelID) {
   std::lock_guard lock(mu_);
   CallRecord call{"PassThruDisconnect"};
   call.args["channel"] = channelID;
-  CallFault* fault = nullptr;
+  if (auto st = startCallLocked(call)) return *st;
   int32_t status = 0;
-  if (!startCallLocked(call, fault, status)) return status;
-  if (!channelLocked(channelID))
-    return finishLocked(call, jc::kErrInvalidChannelID, fmt::format("channel {} is not connected", channelID));
+  if (!requireChannelLocked(call, channelID, status)) return status;
   channels_.erase(channelID);
   cv_.notify_all();
   return finishLocked(call, jc::kStatusNoError, "");
@@ -351,12 +341,12 @@ int32_t SimPassThru::readMsgs(uint32_t channelID, jc::PassThruMsg* msgs, uint32_
   CallRecord call{"PassThruReadMsgs"};
   call.args = {{"channel", channelID}, {"timeout", timeout}};
   CallFault* fault = nullptr;
-  int32_t status = 0;
-  if (!startCallLocked(call, fault, status)) return status;
+  if (auto st = startCallLocked(call, &fault)) return *st;
   if (!msgs || !numMsgs) return finishLocked(call, jc::kErrNullParameter, "PassThruReadMsgs: null parameter");
   call.args["requested"] = *numMsgs;
-  Channel* ch = channelLocked(channelID);
-  if (!ch) return finishLocked(call, jc::kErrInvalidChannelID, fmt::format("channel {} is not connected", channelID));
+  int32_t status = 0;
+  Channel* ch = requireChannelLocked(call, channelID, status);
+  if (!ch) return status;
   const uint32_t wanted = *numMsgs;
   *numMsgs = 0;
 
@@ -433,12 +423,12 @@ int32_t SimPassThru::writeMsgs(uint32_t channelID, jc::PassThruMsg* msgs, uint32
   CallRecord call{"PassThruWriteMsgs"};
   call.args = {{"channel", channelID}, {"timeout", timeout}};
   CallFault* fault = nullptr;
-  int32_t status = 0;
-  if (!startCallLocked(call, fault, status)) return status;
+  if (auto st = startCallLocked(call, &fault)) return *st;
   if (!msgs || !numMsgs) return finishLocked(call, jc::kErrNullParameter, "PassThruWriteMsgs: null parameter");
   call.args["requested"] = *numMsgs;
-  Channel* ch = channelLocked(channelID);
-  if (!ch) return finishLocked(call, jc::kErrInvalidChannelID, fmt::format("channel {} is not connected", channelID));
+  int32_t status = 0;
+  Channel* ch = requireChannelLocked(call, channelID, status);
+  if (!ch) return status;
   if (fault && fault->numMsgs) {
     *numMsgs = *fault->numMsgs;
     call.args["sent"] = *numMsgs;
@@ -493,11 +483,10 @@ int32_t SimPassThru::startMsgFilter(uint32_t channelID, uint32_t filterType, con
                {"mask_tx_flags", mask ? mask->TxFlags : 0},
                {"pattern_tx_flags", pattern ? pattern->TxFlags : 0},
                {"flow_control", flowControl != nullptr}};
-  CallFault* fault = nullptr;
+  if (auto st = startCallLocked(call)) return *st;
   int32_t status = 0;
-  if (!startCallLocked(call, fault, status)) return status;
-  Channel* ch = channelLocked(channelID);
-  if (!ch) return finishLocked(call, jc::kErrInvalidChannelID, fmt::format("channel {} is not connected", channelID));
+  Channel* ch = requireChannelLocked(call, channelID, status);
+  if (!ch) return status;
   if (!mask || !pattern || !filterID)
     return finishLocked(call, jc::kErrNullParameter, "PassThruStartMsgFilter: null parameter");
   if (filterType == jc::kFlowControlFilter)
@@ -527,11 +516,10 @@ int32_t SimPassThru::stopMsgFilter(uint32_t channelID, uint32_t filterID) {
   std::lock_guard lock(mu_);
   CallRecord call{"PassThruStopMsgFilter"};
   call.args = {{"channel", channelID}, {"filter", filterID}};
-  CallFault* fault = nullptr;
+  if (auto st = startCallLocked(call)) return *st;
   int32_t status = 0;
-  if (!startCallLocked(call, fault, status)) return status;
-  Channel* ch = channelLocked(channelID);
-  if (!ch) return finishLocked(call, jc::kErrInvalidChannelID, fmt::format("channel {} is not connected", channelID));
+  Channel* ch = requireChannelLocked(call, channelID, status);
+  if (!ch) return status;
   const auto before = ch->filters.size();
   std::erase_if(ch->filters, [&](const MsgFilter& f) { return f.id == filterID; });
   if (ch->filters.size() == before)
@@ -545,18 +533,16 @@ int32_t SimPassThru::ioctl(uint32_t channelID, uint32_t ioctlID, void* input, vo
   std::lock_guard lock(mu_);
   CallRecord call{"PassThruIoctl"};
   call.args = {{"channel", channelID}, {"ioctl", ioctlID}};
-  CallFault* fault = nullptr;
-  int32_t status = 0;
-  if (!startCallLocked(call, fault, status)) return status;
+  if (auto st = startCallLocked(call)) return *st;
   if (ioctlID == jc::kIoctlReadVbatt) {  // asks the device, not a channel
-    if (!deviceOpen_ || channelID != deviceID_)
-      return finishLocked(call, jc::kErrInvalidDeviceID, fmt::format("device {} is not open", channelID));
+    if (auto st = requireDeviceLocked(call, channelID)) return *st;
     if (!output) return finishLocked(call, jc::kErrNullParameter, "READ_VBATT: no place for the voltage");
     *static_cast<uint32_t*>(output) = kBatteryMillivolts;
     return finishLocked(call, jc::kStatusNoError, "");
   }
-  Channel* ch = channelLocked(channelID);
-  if (!ch) return finishLocked(call, jc::kErrInvalidChannelID, fmt::format("channel {} is not connected", channelID));
+  int32_t status = 0;
+  Channel* ch = requireChannelLocked(call, channelID, status);
+  if (!ch) return status;
   switch (ioctlID) {
     case jc::kIoctlSetConfig: return setConfigLocked(*ch, static_cast<const jc::SConfigList*>(input), call);
     case jc::kIoctlGetConfig: return getConfigLocked(*ch, static_cast<jc::SConfigList*>(input), call);

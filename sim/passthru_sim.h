@@ -91,7 +91,9 @@ class SimPassThru {
   Channel* channelLocked(uint32_t channelID);
   int32_t finishLocked(CallRecord& call, int32_t status, const std::string& errorText);
   int32_t scriptedLocked(CallRecord& call, CallFault* fault);
-  bool startCallLocked(CallRecord& call, CallFault*& fault, int32_t& status);
+  std::optional<int32_t> startCallLocked(CallRecord& call, CallFault** scripted = nullptr);
+  std::optional<int32_t> requireDeviceLocked(CallRecord& call, uint32_t deviceID);
+  Channel* requireChannelLocked(CallRecord& call, uint32_t channelID, int32_t& status);
   int32_t setConfigLocked(Channel& ch, const j2534::SConfigList* list, CallRecord& call);
   int32_t getConfigLocked(Channel& ch, j2534::SConfigList* list, CallRecord& call);
   int32_t selectPinsLocked(Channel& ch, uint32_t value, CallRecord& call);

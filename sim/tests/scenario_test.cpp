@@ -59,6 +59,24 @@ TEST(Scenario, TheTeslaMixReachesAProgramThroughTheInterface) {
   EXPECT_STREQ(api, "04.04");
 }
 
+TEST(Scenario, NamesTheExactTeslaModelsInsteadOfRawFrames) {
+  auto [text, readErr] = readScenarioFile(std::filesystem::path(TWK_SOURCE_DIR) / "sim/scenarios/tesla_model3y_exact.json");
+  ASSERT_FALSE(readErr);
+  auto [sim, err] = makeSimulation(text);
+  ASSERT_FALSE(err) << err.text();
+  FrameCollector tester(500000);
+  sim->bus(BusPins::Obd6_14).attach(&tester);
+  sim->advanceTo(std::chrono::seconds(2));
+  std::set<uint32_t> ids;
+  for (const auto& h : tester.frames) ids.insert(h.frame.ID);
+  for (uint32_t id : {0x132u, 0x292u, 0x352u, 0x401u, 0x405u}) EXPECT_TRUE(ids.count(id)) << id;
+
+  auto [sx, sxErr] = makeSimulation(R"({"buses": [{"pins": "6/14", "nodes": [{"type": "tesla_legacy_sx"}]}]})");
+  ASSERT_FALSE(sxErr) << sxErr.text();
+  const auto bad = makeSimulation(R"({"buses": [{"pins": "6/14", "nodes": [{"type": "tesla_model3y", "groups": 97}]}]})");
+  EXPECT_NE(bad.error.text().find("groups is 96, 98, 106 or 108"), std::string::npos) << bad.error.text();
+}
+
 TEST(Scenario, BrokenScenariosSayWhereAndWhy) {
   const std::pair<const char*, const char*> cases[] = {
       {"{", "scenario: invalid JSON"},
