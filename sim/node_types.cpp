@@ -16,7 +16,7 @@ constexpr NodeType kNodeTypes[] = {
     {"tesla_legacy_sx", &makeTeslaLegacySXNode},
 };
 
-FrameData frameData(SpecReader& spec, const std::vector<uint8_t>& bytes) {
+FrameData frameData(ScenarioReader& spec, const std::vector<uint8_t>& bytes) {
   FrameData d;
   if (!d.assign(bytes)) spec.fail("a CAN frame carries at most 8 data bytes");
   return d;
@@ -26,9 +26,9 @@ FrameData frameData(SpecReader& spec, const std::vector<uint8_t>& bytes) {
 
 std::span<const NodeType> simNodeTypes() { return kNodeTypes; }
 
-Result<std::unique_ptr<SimNode>> makeBroadcastNode(SpecReader& spec, NodeContext&) {
+Result<std::unique_ptr<SimNode>> makeBroadcastNode(ScenarioReader& spec, NodeContext&) {
   std::vector<BroadcastFrame> frames;
-  for (SpecReader& f : spec.objects("frames")) {
+  for (ScenarioReader& f : spec.objects("frames")) {
     BroadcastFrame b;
     b.id = f.u32("id", 0);
     b.extended = f.flag("extended", b.id > 0x7FF);
@@ -49,7 +49,7 @@ Result<std::unique_ptr<SimNode>> makeBroadcastNode(SpecReader& spec, NodeContext
   return {std::make_unique<BroadcastNode>(std::move(frames)), {}};
 }
 
-Result<std::unique_ptr<SimNode>> makeDiagnosticNode(SpecReader& spec, NodeContext& context) {
+Result<std::unique_ptr<SimNode>> makeDiagnosticNode(ScenarioReader& spec, NodeContext& context) {
   IsoTpEndpointConfig c;
   c.name = spec.text("name", "");
   c.requestID = spec.u32("request_id", 0);
@@ -72,12 +72,12 @@ Result<std::unique_ptr<SimNode>> makeDiagnosticNode(SpecReader& spec, NodeContex
   c.flowControl.stMin = static_cast<uint8_t>(stMin);
 
   std::vector<ScriptedService> services;
-  for (SpecReader& s : spec.objects("services")) {
+  for (ScenarioReader& s : spec.objects("services")) {
     ScriptedService service;
     service.request = s.bytes("request");
     if (service.request.empty()) s.fail("request is needed");
     if (s.has("reply")) service.replies.push_back({s.bytes("reply"), {}});
-    for (SpecReader& r : s.objects("replies")) {
+    for (ScenarioReader& r : s.objects("replies")) {
       service.replies.push_back(
           {r.bytes("payload"), std::chrono::duration_cast<std::chrono::milliseconds>(r.millis("delay_ms", SimTime{0}))});
       if (Error e = r.finish()) return {nullptr, e};
@@ -95,7 +95,7 @@ Result<std::unique_ptr<SimNode>> makeDiagnosticNode(SpecReader& spec, NodeContex
   return {std::make_unique<IsoTpEndpoint>(std::move(c), std::move(server), &context.simulation.log()), {}};
 }
 
-Result<std::unique_ptr<SimNode>> makeTeslaModel3YNode(SpecReader& spec, NodeContext&) {
+Result<std::unique_ptr<SimNode>> makeTeslaModel3YNode(ScenarioReader& spec, NodeContext&) {
   spec.text("name", "");
   const uint32_t groups = spec.u32("groups", 96);
   if (groups != 96 && groups != 98 && groups != 106 && groups != 108) spec.fail("groups is 96, 98, 106 or 108");
@@ -117,7 +117,7 @@ Result<std::unique_ptr<SimNode>> makeTeslaModel3YNode(SpecReader& spec, NodeCont
   return {std::make_unique<Model3YVehicle>(std::move(truth)), {}};
 }
 
-Result<std::unique_ptr<SimNode>> makeTeslaLegacySXNode(SpecReader& spec, NodeContext&) {
+Result<std::unique_ptr<SimNode>> makeTeslaLegacySXNode(ScenarioReader& spec, NodeContext&) {
   spec.text("name", "");
   LegacySXTruth truth = sampleLegacySX();
   truth.vin = spec.text("vin", truth.vin);

@@ -1,7 +1,7 @@
 #pragma once
 // The kinds of node a scenario can put on a bus, by the "type" of its entry.
 // A vehicle model of another folder joins by adding its row to the table in
-// node_types.cpp; its factory reads its own keys through the SpecReader.
+// node_types.cpp; its factory reads its own keys through the ScenarioReader.
 #include <memory>
 #include <span>
 #include <string_view>
@@ -9,7 +9,7 @@
 #include "common/error.h"
 #include "sim/bus_pins.h"
 #include "sim/node.h"
-#include "sim/spec_reader.h"
+#include "sim/scenario_reader.h"
 
 namespace twk::sim {
 
@@ -20,7 +20,7 @@ struct NodeContext {
   BusPins pins;
 };
 
-using NodeFactory = Result<std::unique_ptr<SimNode>> (*)(SpecReader& spec, NodeContext& context);
+using NodeFactory = Result<std::unique_ptr<SimNode>> (*)(ScenarioReader& spec, NodeContext& context);
 
 struct NodeType {
   std::string_view type;
@@ -34,9 +34,9 @@ std::span<const NodeType> simNodeTypes();
 // "newer", "cell_frames": "broadcast" | "on_request", "vin": ...}) and
 // "tesla_legacy_sx" ({"vin": ...}): the exact Tesla vehicles of sim/tesla,
 // broadcasting their sample truths.
-Result<std::unique_ptr<SimNode>> makeBroadcastNode(SpecReader& spec, NodeContext& context);
-Result<std::unique_ptr<SimNode>> makeDiagnosticNode(SpecReader& spec, NodeContext& context);
-Result<std::unique_ptr<SimNode>> makeTeslaModel3YNode(SpecReader& spec, NodeContext& context);
-Result<std::unique_ptr<SimNode>> makeTeslaLegacySXNode(SpecReader& spec, NodeContext& context);
+Result<std::unique_ptr<SimNode>> makeBroadcastNode(ScenarioReader& spec, NodeContext& context);
+Result<std::unique_ptr<SimNode>> makeDiagnosticNode(ScenarioReader& spec, NodeContext& context);
+Result<std::unique_ptr<SimNode>> makeTeslaModel3YNode(ScenarioReader& spec, NodeContext& context);
+Result<std::unique_ptr<SimNode>> makeTeslaLegacySXNode(ScenarioReader& spec, NodeContext& context);
 
 }  // namespace twk::sim

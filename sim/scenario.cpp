@@ -8,7 +8,7 @@
 
 #include "common/errorf.h"
 #include "sim/node_types.h"
-#include "sim/spec_reader.h"
+#include "sim/scenario_reader.h"
 
 namespace twk::sim {
 using json = nlohmann::json;
@@ -33,7 +33,7 @@ struct FaultPlan {
   std::array<std::optional<BusFaultEdit>, kBusPinsCount> buses;
 };
 
-BusFaultEdit readBusFaultEdit(SpecReader& r) {
+BusFaultEdit readBusFaultEdit(ScenarioReader& r) {
   BusFaultEdit e;
   if (r.has("drop_rate")) {
     e.dropRate = r.number("drop_rate", 0);
@@ -64,7 +64,7 @@ bool isPassThruFunction(const std::string& name) {
                      [&](const char* f) { return name == f; });
 }
 
-CallFault readCallFault(SpecReader& r) {
+CallFault readCallFault(ScenarioReader& r) {
   CallFault f;
   f.function = r.text("function", "");
   if (!isPassThruFunction(f.function)) r.fail("function names a J2534 function, not \"" + f.function + "\"");
@@ -73,7 +73,7 @@ CallFault readCallFault(SpecReader& r) {
   f.description = r.optionalText("description");
   f.numMsgs = r.optionalU32("num_msgs");
   if (r.has("message")) {
-    SpecReader m = r.object("message");
+    ScenarioReader m = r.object("message");
     ScriptedMessage s;
     s.id = m.u32("id", 0);
     s.data = m.bytes("data");
@@ -93,20 +93,20 @@ CallFault readCallFault(SpecReader& r) {
   return f;
 }
 
-FaultPlan readFaultPlan(SpecReader& r) {
+FaultPlan readFaultPlan(ScenarioReader& r) {
   FaultPlan plan;
   plan.reset = r.flag("reset", false);
-  for (SpecReader& c : r.objects("calls")) {
+  for (ScenarioReader& c : r.objects("calls")) {
     plan.calls.push_back(readCallFault(c));
     c.finish();
   }
   if (r.has("unplugged")) plan.unplugged = r.flag("unplugged", false);
   plan.unplugAt = r.optionalMillis("unplug_at_ms");
-  SpecReader buses = r.object("buses");
+  ScenarioReader buses = r.object("buses");
   for (std::size_t i = 0; i < kBusPinsCount; ++i) {
     const std::string pins(busPinsText(static_cast<BusPins>(i)));
     if (!buses.has(pins.c_str())) continue;
-    SpecReader b = buses.object(pins.c_str());
+    ScenarioReader b = buses.object(pins.c_str());
     plan.buses[i] = readBusFaultEdit(b);
     b.finish();
   }
@@ -134,9 +134,9 @@ struct ParsedScenario {
   FaultPlan faults;
 };
 
-Error readBuses(SpecReader& root, Simulation& sim) {
+Error readBuses(ScenarioReader& root, Simulation& sim) {
   std::array<bool, kBusPinsCount> seen{};
-  for (SpecReader& b : root.objects("buses")) {
+  for (ScenarioReader& b : root.objects("buses")) {
     const std::string pinsText = b.text("pins", "");
     const auto pins = parseBusPins(pinsText);
     if (!pins) {
@@ -149,7 +149,7 @@ Error readBuses(SpecReader& root, Simulation& sim) {
     const uint32_t rate = b.u32("bitrate", kDefaultBitRate);
     if (!isSupportedBitRate(rate)) b.fail("bitrate " + std::to_string(rate) + " is not one an interface offers");
     bus.setBitRate(rate);
-    for (SpecReader& n : b.objects("nodes")) {
+    for (ScenarioReader& n : b.objects("nodes")) {
       const std::string type = n.text("type", "");
       const auto types = simNodeTypes();
       const auto it = std::find_if(types.begin(), types.end(), [&](const NodeType& t) { return t.type == type; });
@@ -171,7 +171,7 @@ Error readBuses(SpecReader& root, Simulation& sim) {
 Result<ParsedScenario> parseScenario(std::string_view text) {
   auto [doc, err] = parseSpecJSON(text);
   if (err) return {{}, err};
-  SpecReader root(*doc, "");
+  ScenarioReader root(*doc, "");
   ParsedScenario out;
   root.text("name", "");
   out.simulation = std::make_unique<Simulation>(root.u32("seed", 1));
@@ -181,13 +181,13 @@ Result<ParsedScenario> parseScenario(std::string_view text) {
   } else if (clock != "real") {
     root.fail("clock is \"real\" or \"virtual\"");
   }
-  SpecReader device = root.object("device");
+  ScenarioReader device = root.object("device");
   out.device.firmwareVersion = device.text("firmware_version", out.device.firmwareVersion);
   out.device.dllVersion = device.text("dll_version", out.device.dllVersion);
   out.device.apiVersion = device.text("api_version", out.device.apiVersion);
   if (Error e = device.finish()) return {{}, e};
   if (Error e = readBuses(root, *out.simulation)) return {{}, e};
-  SpecReader faults = root.object("faults");
+  ScenarioReader faults = root.object("faults");
   out.faults = readFaultPlan(faults);
   if (Error e = faults.finish()) return {{}, e};
   if (Error e = root.finish()) return {{}, e};
@@ -214,7 +214,7 @@ Result<std::unique_ptr<SimPassThru>> makeSimPassThru(std::string_view scenarioJS
 Error applySimFaults(SimPassThru& driver, std::string_view faultsJSON) {
   auto [doc, err] = parseSpecJSON(faultsJSON);
   if (err) return errorf("faults: {}", wrap(err));
-  SpecReader r(*doc, "");
+  ScenarioReader r(*doc, "");
   FaultPlan plan = readFaultPlan(r);
   if (Error e = r.finish()) return errorf("faults: {}", wrap(e));
   applyFaultPlan(std::move(plan), driver);

@@ -1,4 +1,4 @@
-#include "sim/spec_reader.h"
+#include "sim/scenario_reader.h"
 
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -54,35 +54,35 @@ Result<std::shared_ptr<json>> parseSpecJSON(std::string_view text) {
   return {j, {}};
 }
 
-SpecReader::SpecReader(const json& object, std::string path)
+ScenarioReader::ScenarioReader(const json& object, std::string path)
     : json_(&object), path_(std::move(path)), error_(std::make_shared<Error>()) {
   if (!object.is_object()) fail("must be an object");
 }
 
-void SpecReader::fail(const std::string& what) {
+void ScenarioReader::fail(const std::string& what) {
   if (!*error_) *error_ = Error(path_.empty() ? what : path_ + ": " + what);
 }
 
-void SpecReader::failAt(const char* key, const std::string& what) {
+void ScenarioReader::failAt(const char* key, const std::string& what) {
   if (!*error_) *error_ = Error(at(key) + ": " + what);
 }
 
-bool SpecReader::has(const char* key) const { return json_->is_object() && json_->contains(key) && !(*json_)[key].is_null(); }
+bool ScenarioReader::has(const char* key) const { return json_->is_object() && json_->contains(key) && !(*json_)[key].is_null(); }
 
-bool SpecReader::isNull(const char* key) {
+bool ScenarioReader::isNull(const char* key) {
   read_.insert(key);
   return json_->is_object() && json_->contains(key) && (*json_)[key].is_null();
 }
 
-const json* SpecReader::value(const char* key) {
+const json* ScenarioReader::value(const char* key) {
   read_.insert(key);
   if (!has(key)) return nullptr;
   return &(*json_)[key];
 }
 
-uint32_t SpecReader::u32(const char* key, uint32_t otherwise) { return optionalU32(key).value_or(otherwise); }
+uint32_t ScenarioReader::u32(const char* key, uint32_t otherwise) { return optionalU32(key).value_or(otherwise); }
 
-std::optional<uint32_t> SpecReader::optionalU32(const char* key) {
+std::optional<uint32_t> ScenarioReader::optionalU32(const char* key) {
   const json* v = value(key);
   if (!v) return std::nullopt;
   const auto n = parseUnsigned(*v);
@@ -93,7 +93,7 @@ std::optional<uint32_t> SpecReader::optionalU32(const char* key) {
   return static_cast<uint32_t>(*n);
 }
 
-std::vector<uint32_t> SpecReader::listOfU32(const char* key) {
+std::vector<uint32_t> ScenarioReader::listOfU32(const char* key) {
   const json* v = value(key);
   std::vector<uint32_t> out;
   if (!v) return out;
@@ -112,7 +112,7 @@ std::vector<uint32_t> SpecReader::listOfU32(const char* key) {
   return out;
 }
 
-double SpecReader::number(const char* key, double otherwise) {
+double ScenarioReader::number(const char* key, double otherwise) {
   const json* v = value(key);
   if (!v) return otherwise;
   if (!v->is_number()) {
@@ -122,7 +122,7 @@ double SpecReader::number(const char* key, double otherwise) {
   return v->get<double>();
 }
 
-bool SpecReader::flag(const char* key, bool otherwise) {
+bool ScenarioReader::flag(const char* key, bool otherwise) {
   const json* v = value(key);
   if (!v) return otherwise;
   if (!v->is_boolean()) {
@@ -132,11 +132,11 @@ bool SpecReader::flag(const char* key, bool otherwise) {
   return v->get<bool>();
 }
 
-std::string SpecReader::text(const char* key, std::string otherwise) {
+std::string ScenarioReader::text(const char* key, std::string otherwise) {
   return optionalText(key).value_or(std::move(otherwise));
 }
 
-std::optional<std::string> SpecReader::optionalText(const char* key) {
+std::optional<std::string> ScenarioReader::optionalText(const char* key) {
   const json* v = value(key);
   if (!v) return std::nullopt;
   if (!v->is_string()) {
@@ -146,7 +146,7 @@ std::optional<std::string> SpecReader::optionalText(const char* key) {
   return v->get<std::string>();
 }
 
-std::vector<uint8_t> SpecReader::bytes(const char* key) {
+std::vector<uint8_t> ScenarioReader::bytes(const char* key) {
   const json* v = value(key);
   if (!v) return {};
   std::optional<std::vector<uint8_t>> b;
@@ -158,7 +158,7 @@ std::vector<uint8_t> SpecReader::bytes(const char* key) {
   return *b;
 }
 
-std::vector<std::vector<uint8_t>> SpecReader::listOfBytes(const char* key) {
+std::vector<std::vector<uint8_t>> ScenarioReader::listOfBytes(const char* key) {
   const json* v = value(key);
   if (!v) return {};
   std::vector<std::vector<uint8_t>> out;
@@ -183,9 +183,9 @@ std::vector<std::vector<uint8_t>> SpecReader::listOfBytes(const char* key) {
   return out;
 }
 
-SimTime SpecReader::millis(const char* key, SimTime otherwise) { return optionalMillis(key).value_or(otherwise); }
+SimTime ScenarioReader::millis(const char* key, SimTime otherwise) { return optionalMillis(key).value_or(otherwise); }
 
-std::optional<SimTime> SpecReader::optionalMillis(const char* key) {
+std::optional<SimTime> ScenarioReader::optionalMillis(const char* key) {
   if (!has(key)) {
     read_.insert(key);
     return std::nullopt;
@@ -198,9 +198,9 @@ std::optional<SimTime> SpecReader::optionalMillis(const char* key) {
   return SimTime(static_cast<int64_t>(std::llround(ms * 1000.0)));
 }
 
-std::vector<SpecReader> SpecReader::objects(const char* key) {
+std::vector<ScenarioReader> ScenarioReader::objects(const char* key) {
   const json* v = value(key);
-  std::vector<SpecReader> out;
+  std::vector<ScenarioReader> out;
   if (!v) return out;
   if (v->is_object()) {
     out.emplace_back(*v, at(key));
@@ -214,20 +214,20 @@ std::vector<SpecReader> SpecReader::objects(const char* key) {
   return out;
 }
 
-SpecReader SpecReader::object(const char* key) {
+ScenarioReader ScenarioReader::object(const char* key) {
   static const json empty = json::object();
   const json* v = value(key);
-  SpecReader r(v ? *v : empty, at(key));
+  ScenarioReader r(v ? *v : empty, at(key));
   adopt(r);
   return r;
 }
 
-void SpecReader::adopt(SpecReader& child) {
+void ScenarioReader::adopt(ScenarioReader& child) {
   if (*child.error_ && !*error_) *error_ = *child.error_;
   child.error_ = error_;
 }
 
-Error SpecReader::finish() {
+Error ScenarioReader::finish() {
   if (*error_) return *error_;
   if (json_->is_object()) {
     for (const auto& [key, v] : json_->items()) {

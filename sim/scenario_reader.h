@@ -18,9 +18,9 @@
 
 namespace twk::sim {
 
-class SpecReader {
+class ScenarioReader {
  public:
-  SpecReader(const nlohmann::json& object, std::string path);
+  ScenarioReader(const nlohmann::json& object, std::string path);
 
   bool has(const char* key) const;   // present and not null
   bool isNull(const char* key);      // present as null
@@ -38,8 +38,8 @@ class SpecReader {
   SimTime millis(const char* key, SimTime otherwise);
   std::optional<SimTime> optionalMillis(const char* key);
   // The objects of an array, or the one object.
-  std::vector<SpecReader> objects(const char* key);
-  SpecReader object(const char* key);
+  std::vector<ScenarioReader> objects(const char* key);
+  ScenarioReader object(const char* key);
   // The value itself (for a node type of another folder that reads its own way).
   const nlohmann::json& raw() const { return *json_; }
 
@@ -53,7 +53,7 @@ class SpecReader {
 
  private:
   const nlohmann::json* value(const char* key);
-  void adopt(SpecReader& child);
+  void adopt(ScenarioReader& child);
   void failAt(const char* key, const std::string& what);
   std::string at(const char* key) const { return path_.empty() ? key : path_ + "." + key; }
 
