@@ -169,7 +169,7 @@ Error readBuses(ScenarioReader& root, Simulation& sim) {
 }
 
 Result<ParsedScenario> parseScenario(std::string_view text) {
-  auto [doc, err] = parseSpecJSON(text);
+  auto [doc, err] = parseScenarioJSON(text);
   if (err) return {{}, err};
   ScenarioReader root(*doc, "");
   ParsedScenario out;
@@ -212,7 +212,7 @@ Result<std::unique_ptr<SimPassThru>> makeSimPassThru(std::string_view scenarioJS
 }
 
 Error applySimFaults(SimPassThru& driver, std::string_view faultsJSON) {
-  auto [doc, err] = parseSpecJSON(faultsJSON);
+  auto [doc, err] = parseScenarioJSON(faultsJSON);
   if (err) return errorf("faults: {}", wrap(err));
   ScenarioReader r(*doc, "");
   FaultPlan plan = readFaultPlan(r);

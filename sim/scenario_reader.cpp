@@ -38,7 +38,7 @@ std::optional<uint64_t> parseUnsigned(const json& v) {
 
 }  // namespace
 
-Result<std::shared_ptr<json>> parseSpecJSON(std::string_view text) {
+Result<std::shared_ptr<json>> parseScenarioJSON(std::string_view text) {
   auto j = std::make_shared<json>(json::parse(text, nullptr, false));
   if (j->is_discarded()) {
     // Parse again with exceptions only to learn where it broke; nothing escapes.

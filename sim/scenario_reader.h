@@ -64,6 +64,6 @@ class ScenarioReader {
 };
 
 // A JSON text parsed, or the parser's error.
-Result<std::shared_ptr<nlohmann::json>> parseSpecJSON(std::string_view text);
+Result<std::shared_ptr<nlohmann::json>> parseScenarioJSON(std::string_view text);
 
 }  // namespace twk::sim
