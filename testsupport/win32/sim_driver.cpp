@@ -14,9 +14,17 @@ DriverCopy::DriverCopy(const std::wstring& source, const std::wstring& name, con
   wchar_t temp[MAX_PATH];
   const DWORD n = GetTempPathW(MAX_PATH, temp);
   if (n == 0 || n >= MAX_PATH) return;
-  folder_ = std::wstring(temp, n) + L"twk_sim_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
-            std::to_wstring(serial++);
-  if (!CreateDirectoryW(folder_.c_str(), nullptr)) return;
+  // Process ids come round again, and a copy that stayed loaded cannot be
+  // deleted: take the first folder name that is free.
+  for (int attempt = 0;; ++attempt) {
+    folder_ = std::wstring(temp, n) + L"twk_sim_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+              std::to_wstring(serial++);
+    if (CreateDirectoryW(folder_.c_str(), nullptr)) break;
+    if (GetLastError() != ERROR_ALREADY_EXISTS || attempt > 1000) {
+      folder_.clear();
+      return;
+    }
+  }
   path_ = folder_ + L"\\" + name;
   if (!CopyFileW(source.c_str(), path_.c_str(), FALSE)) return;
   if (!scenarioJSON.empty()) {
