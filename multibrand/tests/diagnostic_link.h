@@ -4,16 +4,18 @@
 // frames a brand reader writes, answers first frames with the flow control
 // 30 00 00 00 00 00 00 00, reassembles the reply, waits through "response
 // pending" (7F sid 78), and hands over the first reply the reader would take.
-// The server side is the simulator's ISO-TP sender and receiver.
+// The server side is the simulator's own ISO-TP endpoint.
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <memory>
+#include <span>
 #include <optional>
 #include <vector>
 
 #include "common/can_frame.h"
+#include "sim/isotp_endpoint.h"
 #include "sim/node.h"
 #include "vehicle/isotp.h"
 
@@ -40,14 +42,17 @@ inline ReplyRule positiveDID(uint16_t did, bool singleFrameOnly = false) {
 
 class DiagnosticLink {
  public:
+  // The server goes on the bus behind the simulator's own ISO-TP endpoint.
   DiagnosticLink(sim::DiagnosticServer& server, uint32_t requestID, uint32_t responseID)
-      : server_(server), requestID_(requestID), responseID_(responseID) {}
+      : requestID_(requestID),
+        responseID_(responseID),
+        endpoint_(sim::IsoTpEndpointConfig{"link", requestID, responseID, requestID > 0x7FF || responseID > 0x7FF},
+                  std::make_unique<Forwarding>(server), nullptr) {}
 
   std::optional<std::vector<uint8_t>> query(const RawRequest& request, std::chrono::milliseconds timeout,
                                             const ReplyRule& rule = {}) {
     const sim::SimTime deadline = now_ + timeout;
-    send(request, requestID_, true);
-    if (serverRx_.onFrame(frameData(request), now_).complete) schedule(server_.handle(serverRx_.message(), now_));
+    toEndpoint(frameData(request));
     while (now_ <= deadline) {
       if (auto reply = runAt(rule)) return reply;
       now_ += std::chrono::milliseconds(1);
@@ -67,9 +72,16 @@ class DiagnosticLink {
   const std::vector<CANFrame>& wire() const { return wire_; }
 
  private:
-  struct Pending {
-    sim::SimTime due;
-    std::vector<uint8_t> payload;
+  // The endpoint owns its server; the test keeps its own and looks at it.
+  class Forwarding : public sim::DiagnosticServer {
+   public:
+    explicit Forwarding(sim::DiagnosticServer& s) : s_(s) {}
+    std::vector<sim::ServiceReply> handle(std::span<const uint8_t> request, sim::SimTime now) override {
+      return s_.handle(request, now);
+    }
+
+   private:
+    sim::DiagnosticServer& s_;
   };
 
   static FrameData frameData(const RawRequest& r) {
@@ -78,43 +90,33 @@ class DiagnosticLink {
     return d;
   }
 
-  void send(const RawRequest& r, uint32_t id, bool tester) { log(frameData(r), id, tester); }
-  void log(const FrameData& d, uint32_t id, bool tester) {
+  CANFrame frame(const FrameData& d, uint32_t id, bool tester) {
     CANFrame f;
     f.ID = id;
     f.Extended = id > 0x7FF;
     f.Data = d;
     f.Direction = tester ? FrameDirection::TX : FrameDirection::RX;
-    wire_.push_back(f);
+    return f;
   }
 
-  void schedule(const std::vector<sim::ServiceReply>& replies) {
-    sim::SimTime due = now_;
-    for (const sim::ServiceReply& r : replies) {
-      due += r.delay;
-      pending_.push_back(Pending{due, r.payload});
-    }
+  void toEndpoint(const FrameData& d) {
+    const CANFrame f = frame(d, requestID_, true);
+    wire_.push_back(f);
+    endpoint_.receive(f, now_);
   }
 
   // Everything due at the current time; the reply the tester takes, if one completed.
   std::optional<std::vector<uint8_t>> runAt(const ReplyRule& rule) {
     std::optional<std::vector<uint8_t>> taken;
     for (bool moved = true; moved;) {
-      moved = false;
-      if (!serverTx_.busy() && !pending_.empty() && pending_.front().due <= now_) {
-        serverTx_.start(pending_.front().payload, now_);
-        pending_.pop_front();
-        moved = true;
-      }
-      while (auto frame = serverTx_.poll(now_)) {
-        moved = true;
-        log(*frame, responseID_, false);
-        if (rule.singleFrameOnly && isoTpFrameType(*frame) != IsoTpFrameType::Single) continue;
-        const IsoTpReceiver::Step step = clientRx_.onFrame(*frame, now_);
-        if (step.flowControl) {
-          log(*step.flowControl, requestID_, true);
-          serverTx_.onFrame(*step.flowControl, now_);
-        }
+      std::vector<CANFrame> out;
+      endpoint_.poll(now_, out);
+      moved = !out.empty();
+      for (const CANFrame& f : out) {
+        wire_.push_back(frame(f.Data, responseID_, false));
+        if (rule.singleFrameOnly && isoTpFrameType(f.Data) != IsoTpFrameType::Single) continue;
+        const IsoTpReceiver::Step step = clientRx_.onFrame(f.Data, now_);
+        if (step.flowControl) toEndpoint(*step.flowControl);
         if (!step.complete || taken) continue;
         const std::vector<uint8_t>& m = clientRx_.message();
         const bool pendingReply = m.size() == 3 && m[0] == 0x7F && m[2] == 0x78;
@@ -125,13 +127,10 @@ class DiagnosticLink {
     return taken;
   }
 
-  sim::DiagnosticServer& server_;
   uint32_t requestID_, responseID_;
   sim::SimTime now_{0};
-  IsoTpReceiver serverRx_;
-  IsoTpSender serverTx_;
+  sim::IsoTpEndpoint endpoint_;
   IsoTpReceiver clientRx_{IsoTpOptions{}, IsoTpReceiverConfig{{IsoTpFlowStatus::ContinueToSend, 0, 0}, IsoTpSequencePolicy::Ignore}};
-  std::deque<Pending> pending_;
   std::vector<CANFrame> wire_;
 };
 
