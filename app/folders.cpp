@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/path_text.h"
 #include "platform/process.h"
 
 namespace twk {
@@ -15,14 +16,9 @@ std::string appDir;
 
 namespace {
 
-std::string pathText(const fs::path& p) {
-  const auto u8 = p.u8string();
-  return std::string(u8.begin(), u8.end());
-}
-
 void makeFolder(const std::string& path) {
   std::error_code ec;  // a folder that cannot be made is reported by whoever later writes into it
-  const fs::path p(std::u8string(path.begin(), path.end()));
+  const fs::path p = pathFromUtf8(path);
   fs::create_directories(p, ec);
   fs::permissions(p, static_cast<fs::perms>(0755), fs::perm_options::replace, ec);
 }
@@ -33,14 +29,14 @@ void initFolders() {
   fs::path home = platform::userHomeDir();
   if (home.empty()) home = ".";
   const fs::path product = home / "Documents" / "Tarnwick Diagnostics";
-  sessionsDir = pathText(product / "Sessions");
+  sessionsDir = utf8FromPath(product / "Sessions");
   makeFolder(sessionsDir);
-  snapshotsDir = pathText(product / "Snapshots");
+  snapshotsDir = utf8FromPath(product / "Snapshots");
   makeFolder(snapshotsDir);
-  batteryReportsDir = pathText(product / "Battery Reports");
+  batteryReportsDir = utf8FromPath(product / "Battery Reports");
   makeFolder(batteryReportsDir);
   const fs::path exe = platform::executablePath();
-  appDir = exe.empty() ? "." : pathText(exe.parent_path());
+  appDir = exe.empty() ? "." : utf8FromPath(exe.parent_path());
   writeMissingBuiltinFiles();
 }
 

@@ -8,7 +8,7 @@
 #include "app/main_window.h"
 #include "app/theme.h"
 #include "app/win_messages.h"
-#include "common/utf.h"
+#include "common/path_text.h"
 
 namespace twk {
 namespace {
@@ -68,8 +68,7 @@ void openFile(std::string_view path) { ws().shellOpen(path); }
 
 void openFolder(std::string_view path) {
   std::error_code ec;
-  const std::u8string u8(path.begin(), path.end());
-  const std::filesystem::path folder(u8);
+  const std::filesystem::path folder = pathFromUtf8(path);
   std::filesystem::create_directories(folder, ec);
   std::filesystem::permissions(folder, static_cast<std::filesystem::perms>(0755), std::filesystem::perm_options::replace,
                                ec);

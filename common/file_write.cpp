@@ -5,16 +5,10 @@
 #include <system_error>
 
 #include "common/errorf.h"
+#include "common/path_text.h"
 
 namespace twk {
 namespace fs = std::filesystem;
-
-namespace {
-std::string pathText(const fs::path& p) {
-  const auto u8 = p.u8string();
-  return std::string(u8.begin(), u8.end());
-}
-}  // namespace
 
 Error writeFileAtomic(const fs::path& path, std::string_view bytes, fs::perms mode) {
   static std::atomic<unsigned> counter{0};
@@ -22,14 +16,14 @@ Error writeFileAtomic(const fs::path& path, std::string_view bytes, fs::perms mo
   tmp += ".tmp" + std::to_string(counter.fetch_add(1));
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return errorf("nie można utworzyć pliku {}", pathText(tmp));
+    if (!out) return errorf("nie można utworzyć pliku {}", utf8FromPath(tmp));
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.flush();
     if (!out) {
       out.close();
       std::error_code ignored;
       fs::remove(tmp, ignored);
-      return errorf("błąd zapisu pliku {}", pathText(tmp));
+      return errorf("błąd zapisu pliku {}", utf8FromPath(tmp));
     }
   }
   std::error_code ec;
@@ -38,16 +32,16 @@ Error writeFileAtomic(const fs::path& path, std::string_view bytes, fs::perms mo
   if (ec) {
     std::error_code ignored;
     fs::remove(tmp, ignored);
-    return errorf("nie można zapisać pliku {}: {}", pathText(path), ec.message());
+    return errorf("nie można zapisać pliku {}: {}", utf8FromPath(path), ec.message());
   }
   return {};
 }
 
 Result<std::string> readWholeFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return {{}, errorf("nie można otworzyć pliku {}", pathText(path))};
+  if (!in) return {{}, errorf("nie można otworzyć pliku {}", utf8FromPath(path))};
   std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return {{}, errorf("błąd odczytu pliku {}", pathText(path))};
+  if (in.bad()) return {{}, errorf("błąd odczytu pliku {}", utf8FromPath(path))};
   return {std::move(data), {}};
 }
 

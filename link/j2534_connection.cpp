@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "common/errorf.h"
+#include "common/path_text.h"
 #include "common/text.h"
 #include "link/no_frame.h"
 
@@ -28,7 +29,7 @@ uint32_t getID(const uint8_t* data) {
 
 bool fileExists(const std::string& path) {
   std::error_code ec;
-  return std::filesystem::exists(std::filesystem::path(std::u8string(path.begin(), path.end())), ec);
+  return std::filesystem::exists(pathFromUtf8(path), ec);
 }
 
 }  // namespace

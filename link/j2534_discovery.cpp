@@ -6,6 +6,7 @@
 #include <fstream>
 #include <set>
 
+#include "common/path_text.h"
 #include "common/text.h"
 #include "common/utf.h"
 #include "platform/process.h"
@@ -14,13 +15,6 @@ namespace twk {
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path toPath(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
-
-std::string fromPath(const fs::path& p) {
-  const auto u8 = p.u8string();
-  return std::string(u8.begin(), u8.end());
-}
 
 bool isNameChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -74,9 +68,9 @@ void scanFolder(const fs::path& folder, Collection& out) {
   for (; !ec && it != end; it.increment(ec)) {
     std::error_code typeError;
     if (!it->is_regular_file(typeError)) continue;
-    const std::string fileName = fromPath(it->path().filename());
+    const std::string fileName = utf8FromPath(it->path().filename());
     if (!isDriverFileName(fileName)) continue;
-    const std::string path = fromPath(it->path());
+    const std::string path = utf8FromPath(it->path());
     if (out.known(path)) continue;
     J2534Device d;
     d.Name = fileName;
@@ -191,7 +185,7 @@ void rankDevices(std::vector<J2534Device>& devices) {
 }
 
 std::string peMachine(const std::string& path) {
-  std::ifstream in(toPath(path), std::ios::binary);
+  std::ifstream in(pathFromUtf8(path), std::ios::binary);
   if (!in) return "unknown";
   auto readAt = [&](std::streamoff at, void* into, std::size_t n) {
     in.seekg(at);
@@ -279,7 +273,7 @@ Result<std::vector<J2534Device>> discoverJ2534Devices() {
   }
   for (const auto& k : kKnownLocations) {
     std::error_code ec;
-    if (found.known(k.path) || !fs::exists(toPath(k.path), ec)) continue;
+    if (found.known(k.path) || !fs::exists(pathFromUtf8(k.path), ec)) continue;
     J2534Device d;
     d.Name = k.name;
     d.DLLPath = k.path;
@@ -291,7 +285,7 @@ Result<std::vector<J2534Device>> discoverJ2534Devices() {
     for (const char* variable : {"ProgramFiles", "ProgramFiles(x86)"}) {
       const auto base = platform::environmentVariable(variable);
       if (!base || base->empty()) continue;
-      scanFolder(toPath(*base) / maker, found);
+      scanFolder(pathFromUtf8(*base) / maker, found);
     }
   }
   rankDevices(found.devices());

@@ -9,6 +9,7 @@
 #include "app/status.h"
 #include "common/errorf.h"
 #include "common/file_write.h"
+#include "common/path_text.h"
 #include "common/text.h"
 #include "link/frames_mutex.h"
 #include "link/signal_extract.h"
@@ -73,7 +74,6 @@ Error readDefinition(const Json& obj, std::size_t entry, SignalDefinition& d) {
   return {};
 }
 
-std::filesystem::path pathFromUTF8(const std::string& s) { return std::filesystem::path(std::u8string(s.begin(), s.end())); }
 
 }  // namespace
 
@@ -182,7 +182,7 @@ Error loadSignalMapFile(const std::filesystem::path& file, CompiledSignalList& i
 
 Error loadSignalMap() {
   if (appDir.empty()) initFolders();
-  return loadSignalMapFile(pathFromUTF8(appDir) / "signal_map.json", compiledSignals);
+  return loadSignalMapFile(pathFromUtf8(appDir) / "signal_map.json", compiledSignals);
 }
 
 std::string signalMapStatusText(std::size_t n) {

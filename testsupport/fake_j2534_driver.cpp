@@ -7,6 +7,7 @@
 #include <random>
 #include <thread>
 
+#include "common/path_text.h"
 #include "platform/dynamic_library.h"
 
 namespace twk::testing {
@@ -147,8 +148,7 @@ FakeJ2534Driver::FakeJ2534Driver(FakeJ2534Script script) {
   const auto file = std::filesystem::temp_directory_path() /
                     ("twk_fake_driver_" + std::to_string(processTag) + "_" + std::to_string(instance++) + ".dll");
   std::ofstream(file).put('\0');
-  const auto u8 = file.u8string();
-  path_.assign(u8.begin(), u8.end());
+  path_ = utf8FromPath(file);
   std::map<std::string, void*> procs = {
       {"PassThruOpen", reinterpret_cast<void*>(&fakeOpen)},
       {"PassThruClose", reinterpret_cast<void*>(&fakeClose)},
@@ -172,7 +172,7 @@ FakeJ2534Driver::FakeJ2534Driver(FakeJ2534Script script) {
 FakeJ2534Driver::~FakeJ2534Driver() {
   platform::registerInProcessLibrary(path_, {});
   std::error_code ec;
-  std::filesystem::remove(std::filesystem::path(std::u8string(path_.begin(), path_.end())), ec);
+  std::filesystem::remove(pathFromUtf8(path_), ec);
 }
 
 FakeJ2534Script& FakeJ2534Driver::script() { return script_; }

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <random>
 
+#include "common/path_text.h"
+
 namespace twk::testing {
 
 TempDir::TempDir(const std::string& label) {
@@ -21,8 +23,7 @@ TempDir::~TempDir() {
 }
 
 std::string TempDir::text(const std::filesystem::path& inside) const {
-  const auto u8 = (inside.empty() ? path_ : path_ / inside).u8string();
-  return std::string(u8.begin(), u8.end());
+  return utf8FromPath(inside.empty() ? path_ : path_ / inside);
 }
 
 }  // namespace twk::testing
