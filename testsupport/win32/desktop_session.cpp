@@ -47,8 +47,14 @@ DesktopSession::DesktopSession(std::vector<std::string> args) {
   platform::installWin32Platform();
   mainWindow = 0;
   thread_ = std::thread([this, args] { result_ = runDesktop(args); });
-  for (int i = 0; i < 1000 && !(window_ = reinterpret_cast<HWND>(mainWindow.load())); ++i) Sleep(10);
-  if (!window_) {
+  // mainWindow is set at the start of WM_CREATE; the window is shown only once
+  // its creation (and every control) is complete.
+  for (int i = 0; i < 1000; ++i, Sleep(10)) {
+    window_ = reinterpret_cast<HWND>(mainWindow.load());
+    if (window_ && IsWindowVisible(window_)) break;
+  }
+  if (!window_ || !IsWindowVisible(window_)) {
+    window_ = nullptr;
     std::fprintf(stderr, "the main window did not appear\n");
     return;
   }
