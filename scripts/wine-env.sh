@@ -10,7 +10,7 @@ mkdir -p "$WINEPREFIX"
 
 wine_env_start() {
   if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
-    for n in 99 98 97 96 95; do
+    for n in $(seq 99 -1 80); do
       if [ ! -e "/tmp/.X11-unix/X$n" ]; then
         Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
         _wine_xvfb_pid=$!
