@@ -4,6 +4,7 @@
 #include "app/folders.h"
 #include "app/layout.h"
 #include "app/localized_controls.h"
+#include "app/text_tables.h"
 #include "app/theme.h"
 
 namespace twk {
@@ -15,6 +16,6 @@ void loadAppSettings() {}
 platform::Handle handleStaticColor(platform::Handle, platform::Handle) { return 0; }
 void layoutControls(platform::Handle) {}
 void handleCommand(int, int) {}
-platform::Handle localizedControlForKey(std::string_view) { return 0; }
+std::string tr(std::string_view key) { return std::string(key); }
 
 }  // namespace twk

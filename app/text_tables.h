@@ -1,0 +1,13 @@
+#pragma once
+// The keyed interface texts (Polish, English, German, Russian, and Czech for
+// most keys). Read-only after process start, so any thread may look up.
+#include <string>
+#include <string_view>
+
+namespace twk {
+
+// The text of key in the interface language: Czech falls back to English,
+// and a key in neither table gives the key itself.
+std::string tr(std::string_view key);
+
+}  // namespace twk
