@@ -58,6 +58,28 @@ ListExtremes listExtremesFrom(const std::vector<IndexedNumber>& list, double low
   return x;
 }
 
+std::string quotedText(std::string_view text) {
+  std::string out = "\"";
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          out += fmt::format("\\x{:02x}", c);
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
 std::string hexSource(std::string_view prefix, uint32_t id, int digits) {
   return fmt::format("{}{:0{}X}", prefix, id, digits);
 }

@@ -73,6 +73,10 @@ ListExtremes listExtremes(const std::vector<IndexedNumber>& list, std::optional<
 // seed leaves index 0 and the seed.
 ListExtremes listExtremesFrom(const std::vector<IndexedNumber>& list, double lowSeed, double highSeed);
 
+// A text in double quotes with quotes, backslashes and control characters
+// escaped, for messages that name what the user wrote.
+std::string quotedText(std::string_view text);
+
 // "Source text followed by the identifier", the one naming rule of every brand.
 std::string hexSource(std::string_view prefix, uint32_t id, int digits);
 
