@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -57,8 +58,10 @@ bool isVINChar(uint8_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= '
 std::string shortestG(double v) {
   if (v == 0) return "0";
   if (!std::isfinite(v)) return fmt::format("{}", v);
-  // fmt's exponent form without a precision gives the shortest round-trip digits.
-  const std::string e = fmt::format("{:e}", v);
+  // The shortest round-trip digits, in exponent form.
+  char buffer[64];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific).ptr;
+  const std::string e(buffer, end);
   const std::size_t at = e.find('e');
   const int exponent = std::atoi(e.c_str() + at + 1);
   if (exponent < -4 || exponent >= 6) return e;
