@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/time_format.h"
+#include "multibrand/snapshot_json.h"
 #include "multibrand/tests/reply_bytes.h"
 
 namespace twk::multibrand {
@@ -116,6 +118,14 @@ TEST(ZoeProbeDetector, ExpiredProbesGoAndConfirmationHoldsUntilReset) {
   d.Observe(reply(0x18DAF1DB, {0x04, 0x62, 0x90, 0x01, 0}, 1));
   d.Observe(reply(0x18DAF1DB, {0x04, 0x62, 0x90, 0x01, 0}, 2));
   EXPECT_EQ(d.Result().first.Generation, ZoePhase2);
+}
+
+TEST(ZoeProbeDetector, DetectionJSON) {
+  ZoeDetection d{ZoePhase2, "Renault Zoe Phase 2 — ZE50", 0x18DADBF1, 0x18DAF1DB, {0x9001, 0x9005}, 2, atMs(5)};
+  EXPECT_EQ(ZoeDetectionJSON(d), "{\n  \"generation\": \"phase_2_29bit\",\n  \"platform\": \"Renault Zoe Phase 2 — ZE50\",\n"
+                                 "  \"request_id\": 416996337,\n  \"response_id\": 417001947,\n  \"evidence_dids\": [\n    36865,\n"
+                                 "    36869\n  ],\n  \"positive_responses\": 2,\n  \"confirmed_at\": \"" +
+                                     formatRFC3339Local(atMs(5)) + "\"\n}");
 }
 
 }  // namespace
