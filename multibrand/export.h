@@ -16,7 +16,8 @@ namespace twk::multibrand {
 
 // Creates the folder, then writes the four files. An earlier bundle of the same
 // name is never overwritten: the base name then gets "_2", "_3", ... The paths
-// of the files written completely come back, also with an error.
+// of the files written completely come back, also with an error; their names
+// without the suffixes give the base name used.
 Result<std::vector<std::filesystem::path>> WriteDiscoveryBundle(const std::filesystem::path& folder,
                                                                 std::string_view baseName,
                                                                 const std::vector<Frame>& frames,

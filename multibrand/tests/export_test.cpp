@@ -299,6 +299,18 @@ TEST(DiscoveryBundle, FailuresAreReturnedWithTheCompleteFiles) {
   EXPECT_FALSE(fs::exists(tmp.path() / "b_DISCOVERY.json"));
 }
 
+TEST(DiscoveryBundle, ReportNamesTheVINSourceAndUntrackedFrames) {
+  struct DiscoveryReport r;
+  r.UntrackedFrames = 12;
+  r.VINCandidate = "VF1AG000123456789";
+  r.VINCandidateSource = "passive ASCII candidate / CAN 0x5E0";
+  const std::string json = DiscoveryReportJSON(r);
+  const auto order = {"\"unique_can_ids\": 0,\n  \"untracked_frames\": 12,\n  \"first_frame\"",
+                      "\"duration\": 0,\n  \"vin_candidate\": \"VF1AG000123456789\",\n"
+                      "  \"vin_candidate_source\": \"passive ASCII candidate / CAN 0x5E0\",\n  \"stats\": []"};
+  for (const char* part : order) EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
+}
+
 TEST(CSVField, QuotingAndFormulaGuard) {
   struct Case {
     const char* text;
