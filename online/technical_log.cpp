@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 #include "common/file_write.h"
 #include "common/text.h"
@@ -20,20 +21,17 @@ namespace {
 constexpr fs::perms kFolderMode = fs::perms::owner_all;
 constexpr fs::perms kFileMode = fs::perms::owner_read | fs::perms::owner_write;
 
-// The three nested folders, each made owner-only when this call creates it.
+// The folder and any missing parents, each made owner-only when this call creates it.
 bool ensureConnectorDir(const fs::path& dir) {
   std::error_code ec;
   if (fs::is_directory(dir, ec)) return true;
-  fs::path partial;
-  for (const fs::path& part : dir) {
-    partial /= part;
-    if (fs::is_directory(partial, ec)) continue;
-    if (!fs::create_directory(partial, ec) || ec) {
-      if (!fs::is_directory(partial, ec)) return false;  // another process made it meanwhile
-      continue;
-    }
-    fs::permissions(partial, kFolderMode, fs::perm_options::replace, ec);
+  std::vector<fs::path> missing;
+  for (fs::path p = dir; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
   }
+  fs::create_directories(dir, ec);  // another process may make some of them meanwhile
+  for (const fs::path& p : missing) fs::permissions(p, kFolderMode, fs::perm_options::replace, ec);
   return fs::is_directory(dir, ec);
 }
 
@@ -160,13 +158,21 @@ void OnlineStageFile::write(std::string_view stage, TimePoint t) {
   }
 }
 
+namespace {
+std::mutex processStageMu;
+std::unique_ptr<OnlineStageFile> processStage;  // guarded by processStageMu
+}  // namespace
+
 void onlineStage(std::string_view stage) {
-  static std::mutex mu;
-  static std::unique_ptr<OnlineStageFile> file;  // guarded by mu
   const fs::path dir = onlineConnectorDir();
-  std::lock_guard lock(mu);
-  if (!file || file->dir() != dir) file = std::make_unique<OnlineStageFile>(dir);
-  file->write(stage);
+  std::lock_guard lock(processStageMu);
+  if (!processStage || processStage->dir() != dir) processStage = std::make_unique<OnlineStageFile>(dir);
+  processStage->write(stage);
+}
+
+void closeOnlineStageFile() {
+  std::lock_guard lock(processStageMu);
+  processStage.reset();
 }
 
 std::string readOnlineLastStage(const fs::path& dir) {

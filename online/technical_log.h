@@ -115,8 +115,11 @@ class OnlineStageFile {
 // The stage line for a time: "<RFC 3339 local, whole seconds> | <stage>\r\n".
 std::string onlineStageLine(std::string_view stage, TimePoint t);
 
-// Rewrites last_stage.txt in the connector folder. Failures are ignored.
+// Rewrites last_stage.txt in the connector folder, keeping it open for the
+// next stage. Failures are ignored.
 void onlineStage(std::string_view stage);
+// Lets the held stage file go (the end of a job); the next stage opens it again.
+void closeOnlineStageFile();
 
 // The stage file's first line, trimmed, or "unknown" when it cannot be read.
 std::string readOnlineLastStage(const std::filesystem::path& dir);

@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "common/file_write.h"
+#include "online/commander_accumulator.h"
 #include "platform/file_append.h"
 #include "testsupport/environment.h"
 #include "testsupport/temp_dir.h"
@@ -103,10 +104,15 @@ TEST(TechnicalLog, BearerTokenNeverReachesTheLog) {
   onlineTechnicalLog("upload: {}", Error("401 for Bearer " + secret));
   onlineTechnicalLog("header {}", fromOutside(token.authorizationHeader()));
   appendTechnicalLogLine(onlineConnectorDir(), "raw " + secret);
+  // A read session named like the token, expired: the accumulator's own line.
+  commanderAccumulator stale = newCommanderAccumulator(secret, now() - std::chrono::hours(1));
+  saveCommanderAccumulator(&stale, true, tmp.path() / kCommanderAccumulatorFile, now() - std::chrono::hours(1));
+  loadCommanderAccumulator(secret, tmp.path() / kCommanderAccumulatorFile);
   const std::string log = fileText(onlineConnectorDir() / "connector.log");
   EXPECT_EQ(log.find(secret), std::string::npos) << log;
   EXPECT_NE(log.find("run token=[redacted]"), std::string::npos) << log;
   EXPECT_NE(log.find("raw [redacted]"), std::string::npos) << log;
+  EXPECT_NE(log.find("accumulator expired session=\"[redacted]\""), std::string::npos) << log;
   EXPECT_EQ(token.authorizationHeader(), "Bearer " + secret);
 }
 
@@ -155,8 +161,10 @@ TEST(StageFile, AnInterruptedRewriteStillReadsAsAStage) {
 TEST(StageFile, ProcessStageFollowsTheConnectorFolder) {
   testing::TempDir tmp("stage_process");
   testing::ScopedEnvironmentVariable local("LOCALAPPDATA", tmp.text());
-  onlineStage("CAN_LOOP_COMPLETE");
-  EXPECT_TRUE(readOnlineLastStage().ends_with(" | CAN_LOOP_COMPLETE"));
+  onlineStage("TRANSPORT_CLOSE");
+  onlineStage("TRANSPORT_CLOSED");
+  closeOnlineStageFile();
+  EXPECT_TRUE(readOnlineLastStage().ends_with(" | TRANSPORT_CLOSED"));
 }
 
 }  // namespace
