@@ -107,6 +107,7 @@ TEST(CommanderAccumulator, UnusableFilesStartANewSessionAndAreOverwritten) {
       {"completed as text", R"({"version":1,"session_id":"s1","completed":"yes"})"},
       {"frames as object", R"({"version":1,"session_id":"s1","frames":{}})"},
       {"bad time", R"({"version":1,"session_id":"s1","started_at":"yesterday"})"},
+      {"time beyond the clock", R"({"version":1,"session_id":"s1","started_at":"9999-12-31T23:59:59Z"})"},
       {"seen id as number", R"({"version":1,"session_id":"s1","seen_ids":[7]})"},
       {"bus too large", R"({"version":1,"session_id":"s1","frames":[{"bus":4294967296}]})"},
       {"total beyond 64 bits", R"({"version":1,"session_id":"s1","total_frames":18446744073709551615})"},
