@@ -122,7 +122,7 @@ TEST(Model3YDecoder, EveryValueGroupFromPackedFrames) {
 }
 
 TEST(Model3YDecoder, VinRulesAndTheEnergyConsistency) {
-  // A missing part leaves no VIN; an S/X VIN takes the beginning-of-life energy away.
+  // A missing VIN frame leaves no VIN; an S/X VIN takes the beginning-of-life energy away.
   std::vector<Frame> partial = vinParts(0x405, "5YJ3E7EB9KF123456", {0x10, 0x12});
   const DecodeResult noVin = decode3YFrames(partial);
   EXPECT_EQ(noVin.VIN, "");

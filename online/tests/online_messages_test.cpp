@@ -70,7 +70,7 @@ TEST(OnlineMessages, NoFramesMessage) {
       {2, "Commander", "",
        "Zariridaz wurde geöffnet, aber es wurden keine CAN-Frames empfangen. Windows-Verbindung mit S3XY_OBD-WLAN, "
        "Stromversorgung des Commanders und Fahrzeug-Wakeup prüfen."},
-      // Unknown languages read English in every piece, the path label included.
+      // Unknown languages read English throughout, the path label included.
       {9, "", "bus A",
        "The TWK VUZI/J2534 interface opened, but no CAN frames were received. The Vodavarad automatically checked "
        "OBD 6/14 and 3/11. Check the adapter, interface power and vehicle wake state. Selected path: bus A."},
