@@ -13,6 +13,7 @@
 #include "multibrand/json_form.h"
 #include "report/bol_table.h"
 #include "report/report_snapshot.h"
+#include "tesla/bms_decoder.h"
 
 namespace twk {
 namespace fs = std::filesystem;
@@ -135,23 +136,14 @@ std::optional<double> verifiedTeslaConfigBOL(const BatteryReportSnapshot& s) {
   return it->second;
 }
 
-std::optional<int> legacySXParallelForPackConfig(int packConfig) {
-  switch (packConfig) {
-    case 86:
-    case 88: return 74;
-    case 87: return 80;
-    case 89:
-    case 90:
-    case 91:
-    case 93: return 86;
-    default: return std::nullopt;
-  }
-}
-
 std::optional<LegacyReference> legacyTeslaSXReferenceBOL(const BatteryReportSnapshot& s) {
   if (!equalsIgnoreCase(trimSpace(s.Platform), "SX") || !s.HaveLegacyPackConfig || !s.HaveEnergy) return std::nullopt;
-  const std::optional<int> parallel =
-      s.HaveLegacyPackParallel ? std::optional<int>(s.LegacyPackParallel) : legacySXParallelForPackConfig(s.LegacyPackConfig);
+  std::optional<int> parallel;
+  if (s.HaveLegacyPackParallel) {
+    parallel = s.LegacyPackParallel;
+  } else if (const LegacyParallel p = legacySXParallelForPackConfig(s.LegacyPackConfig); p.found) {
+    parallel = p.parallel;
+  }
   if (!parallel) return std::nullopt;
   if (*parallel == 86 && s.NominalFull >= 86.0 && s.NominalFull <= 98.4) {
     return LegacyReference{98.4, fmt::format("REFERENCJA LEGACY: PACK_CONFIG {} / 86P / 100", s.LegacyPackConfig)};

@@ -83,7 +83,6 @@ void applyStoredBatteryBOL(BatteryReportSnapshot& s, BOLStore& store);
 bool isPlausibleBatteryBOL(double bolKWh, double nominalFull);
 bool bolMatchesReference(double bolKWh, double reference);
 std::optional<double> verifiedTeslaConfigBOL(const BatteryReportSnapshot& s);
-std::optional<int> legacySXParallelForPackConfig(int packConfig);
 struct LegacyReference {
   double kWh = 0;
   std::string source;
