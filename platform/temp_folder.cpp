@@ -1,10 +1,11 @@
 #include "platform/temp_folder.h"
 
-#include <random>
+#include <array>
 #include <system_error>
 
 #include "common/errorf.h"
 #include "common/path_text.h"
+#include "platform/secure_random.h"
 
 namespace twk::platform {
 namespace fs = std::filesystem;
@@ -14,11 +15,11 @@ Result<fs::path> createThrowAwayFolder(std::string_view prefix, const fs::path& 
   const fs::path base = parent.empty() ? fs::temp_directory_path(ec) : parent;
   if (ec) return {{}, errorf("brak folderu tymczasowego: {}", ec.message())};
   static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device random;
-  std::uniform_int_distribution<int> pick(0, 35);
   for (int attempt = 0; attempt < 16; ++attempt) {
+    std::array<uint8_t, 16> random{};
+    if (Error err = secureRandom(random)) return {{}, err};
     std::string name(prefix);
-    for (int i = 0; i < 16; ++i) name += kAlphabet[pick(random)];
+    for (uint8_t b : random) name += kAlphabet[b % 36];
     const fs::path folder = base / pathFromUtf8(name);
     // create_directory fails on an existing name, so the folder is ours alone.
     if (fs::create_directory(folder, ec)) {

@@ -4,9 +4,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <vector>
 
-#include "multibrand/json_form.h"
+#include "common/base64.h"
 
 namespace twk {
 namespace {
@@ -222,7 +223,7 @@ const std::string& reportLogoDataURL() {
     const std::string& png = reportLogoPNG();
     if (png.empty()) return std::string();
     return "data:image/png;base64," +
-           multibrand::base64(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(png.data()), png.size()));
+           base64Encode(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(png.data()), png.size()));
   }();
   return url;
 }
