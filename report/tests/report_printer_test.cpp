@@ -123,11 +123,7 @@ class StandInPrinting : public ::testing::Test {
     // A program folder with blanks and a letter outside ASCII, as under Program Files.
     const fs::path folder = dir.path() / pathFromUtf8("Program Files/Przeglądarka Test/Google/Chrome/Application");
     fs::create_directories(folder);
-#ifdef _WIN32
     browser = folder / "chrome.exe";
-#else
-    browser = folder / "chrome";
-#endif
     std::error_code ec;
     fs::copy_file(testing::standInBrowserPath(), browser, fs::copy_options::overwrite_existing, ec);
     ASSERT_FALSE(ec) << ec.message() << " " << utf8FromPath(testing::standInBrowserPath());
@@ -163,10 +159,12 @@ TEST_F(StandInPrinting, PrintsAndLeavesNoLogOrProfile) {
 TEST_F(StandInPrinting, FindsTheBrowserUnderProgramFiles) {
   ScopedEnvironmentVariable path("PATH", dir.text("nothing"));
   ScopedEnvironmentVariable x86("ProgramFiles(x86)", "");
-  ScopedEnvironmentVariable pf("ProgramFiles", dir.text("Program Files"));
-#ifdef _WIN32
-  EXPECT_EQ(findReportBrowser(), browser);
-#endif
+  // (dir.text() of a narrow path would read it in the code page, not as UTF-8.)
+  ScopedEnvironmentVariable pf("ProgramFiles", dir.text() + "/Program Files/Przeglądarka Test");
+  ScopedEnvironmentVariable w6432("ProgramW6432", "");
+  ScopedEnvironmentVariable local("LOCALAPPDATA", "");
+  browser = findReportBrowser();
+  EXPECT_EQ(browser, dir.path() / pathFromUtf8("Program Files/Przeglądarka Test/Google/Chrome/Application/chrome.exe"));
   EXPECT_FALSE(print("print"));
   EXPECT_TRUE(fs::exists(pdf));
 }
