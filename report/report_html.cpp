@@ -13,6 +13,12 @@
 #include "report/report_text_sets.h"
 
 namespace twk {
+namespace {
+
+constexpr std::size_t kLongTitleWord = 11;
+constexpr std::size_t kVeryLongTitleWord = 19;
+
+}  // namespace
 
 std::string batteryReportID(const BatteryReportSnapshot& s) {
   const CivilTime c = localCivilTime(s.CreatedAt);
@@ -75,13 +81,34 @@ ReportPageWriter::ReportPageWriter(std::string& out, const BatteryReportSnapshot
 void ReportPageWriter::text(std::string_view t) { appendHtmlEscaped(out_, t); }
 
 void ReportPageWriter::beginPage(std::string_view title) {
-  out_ += "<section class=\"page\"><div class=\"rail\"></div><div class=\"header\"><div>";
-  out_ += "<div class=\"brand\">TARNWICK DIAGNOSTICS</div><div class=\"title\">";
-  text(title);
+  out_ += "<section class=\"page\"><div class=\"rail\"></div><div class=\"header\"><div class=\"titleblock\">";
+  // A title with a very long word (German compounds) is set smaller, and may
+  // break after a slash, so that no word is cut.
+  std::size_t longest = 0, word = 0;
+  for (std::size_t i = 0; i < title.size(); ++i) {
+    const char c = title[i];
+    if (c == ' ' || c == '/') {
+      word = 0;
+    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      longest = std::max(longest, ++word);
+    }
+  }
+  out_ += "<div class=\"brand\">TARNWICK DIAGNOSTICS</div>";
+  out_ += longest > kVeryLongTitleWord ? "<div class=\"title longer\">"
+          : longest > kLongTitleWord    ? "<div class=\"title long\">"
+                                        : "<div class=\"title\">";
+  std::string escaped = htmlEscape(title);
+  for (std::size_t at = escaped.find('/'); at != std::string::npos; at = escaped.find('/', at + 6)) {
+    escaped.insert(at + 1, "<wbr>");
+  }
+  out_ += escaped;
   out_ += "</div></div><div class=\"metawrap\"><div class=\"meta\">";
   text(t(rt::kReportWord));
   out_ += ":<br><b>";
-  text(reportID_);
+  // The ID may break after a dash, so that it leaves the title its room.
+  std::string id = htmlEscape(reportID_);
+  for (std::size_t at = id.find('-'); at != std::string::npos; at = id.find('-', at + 6)) id.insert(at + 1, "<wbr>");
+  out_ += id;
   out_ += "</b><br><br>";
   text(created_);
   out_ += "</div>";

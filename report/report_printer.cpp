@@ -153,7 +153,6 @@ Error printBatteryReportHTML(const fs::path& browser, const fs::path& html, cons
     run.program = browser;
     run.arguments = args;
     run.timeLimit = options.attemptLimit;
-    run.hidden = true;
     auto [outcome, startErr] = platform::runChildProcess(run);
     platform::removeTreeNoFollow(profile);
 
