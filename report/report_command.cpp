@@ -5,8 +5,10 @@
 #include <atomic>
 #include <system_error>
 
-#include "app/folders.h"
-#include "app/language.h"
+#include "app/services/folders.h"
+#include "app/services/dialogs.h"
+#include "app/services/language.h"
+#include "app/services/status.h"
 #include "common/file_write.h"
 #include "common/path_text.h"
 #include "common/safe_filename.h"
@@ -59,6 +61,9 @@ fs::path withExtension(fs::path base, const char* extension) {
 }  // namespace
 
 ReportCommandSetup withLiveReportServices(ReportCommandSetup setup) {
+  if (!setup.shell.status) setup.shell.status = setStatus;
+  if (!setup.shell.message) setup.shell.message = showMessage;
+  if (!setup.shell.openFile) setup.shell.openFile = openFile;
   if (!setup.profile) setup.profile = currentVehicleProfileMode;
   if (!setup.waitForData) setup.waitForData = waitForBatteryReportData;
   if (!setup.capture) setup.capture = captureBatteryReportSnapshot;

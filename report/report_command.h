@@ -16,8 +16,8 @@ namespace twk {
 
 class BOLStore;
 
-// What the command shows: the desktop installs the shell's status line,
-// message boxes (owned by the main window) and shell open.
+// What the command shows: the shell's status line, message boxes (owned by the
+// main window) and shell open unless a test gives its own.
 struct ReportShell {
   std::function<void(std::string_view text)> status;
   // kind: 0x10 error, 0x30 warning, 0x40 information; returns when the box is closed.
@@ -46,7 +46,8 @@ ReportCommandSetup withLiveReportServices(ReportCommandSetup setup);
 void generateBatteryReportPDF(const ReportCommandSetup& setup);
 
 // Command 1704: starts the command on a task of its own, one at a time; false
-// (nothing started) while a report still runs. The command dispatcher calls it.
+// (nothing started) while a report still runs. The command dispatcher calls
+// startBatteryReport({}).
 bool startBatteryReport(ReportCommandSetup setup);
 // True while a report task runs.
 bool batteryReportRunning();
