@@ -74,9 +74,13 @@ fs::path batterySOHReferencePath() {
 }
 
 BatterySOHReferences loadBatterySOHReferences(const fs::path& file) {
-  BatterySOHReferences refs;
   auto [text, err] = readWholeFile(file);
-  if (err) return refs;
+  if (err) return {};
+  return parseBatterySOHReferences(text);
+}
+
+BatterySOHReferences parseBatterySOHReferences(std::string_view text) {
+  BatterySOHReferences refs;
   const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
   if (j.is_discarded() || !j.is_object()) return refs;
   for (auto it = j.begin(); it != j.end(); ++it) {

@@ -70,6 +70,8 @@ std::string normalizeVINKey(std::string_view vin);
 std::filesystem::path batterySOHReferencePath();
 // A missing, unreadable or malformed file gives an empty map.
 BatterySOHReferences loadBatterySOHReferences(const std::filesystem::path& file);
+// The map of a file's text; text that is not such a JSON object gives an empty map.
+BatterySOHReferences parseBatterySOHReferences(std::string_view text);
 // The whole map, indented by two spaces, members in ascending order; errors ignored.
 void saveBatterySOHReferences(const std::filesystem::path& file, const BatterySOHReferences& refs);
 // The file's text for a map.
