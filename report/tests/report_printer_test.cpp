@@ -217,6 +217,14 @@ TEST_F(StandInPrinting, AHangingBrowserIsEndedAtTheLimit) {
   EXPECT_EQ(profileFolders(profiles), 0);
 }
 
+TEST_F(StandInPrinting, OutputIsKeptUpToOneMebibytePerAttempt) {
+  ASSERT_TRUE(print("chatty"));
+  const std::string text = log();
+  EXPECT_EQ(count(text, "Attempt "), 4);
+  EXPECT_GT(text.size(), 4u * 1000 * 1000);
+  EXPECT_LT(text.size(), 4u * ((1u << 20) + 4096));
+}
+
 TEST_F(StandInPrinting, NoProfileFolderNoAttemptAndNoLog) {
   options.profileParent = dir.path() / "missing";
   EXPECT_TRUE(print("print"));

@@ -6,6 +6,7 @@
 //   silent      exits 0 and writes nothing
 //   fail        exits 3 after writing to standard error
 //   hang        never ends by itself
+//   chatty      writes 3 MiB to standard output, then exits 0 without a PDF
 // Every run leaves a file in its profile folder, so a test sees that the
 // printer removed the folder.
 #include <chrono>
@@ -88,6 +89,11 @@ int run(const std::vector<std::string>& args) {
     return 3;
   }
   if (modeEnv == "silent") return 0;
+  if (modeEnv == "chatty") {
+    const std::string line(1023, 'o');
+    for (int i = 0; i < 3 * 1024; ++i) std::printf("%s\n", line.c_str());
+    return 0;
+  }
   if (modeEnv == "reject-new" && headlessNew) {
     std::fprintf(stderr, "unknown switch --headless=new\n");
     return 1;
