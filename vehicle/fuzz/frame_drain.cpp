@@ -11,12 +11,12 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "app/workspace.h"
+#include "app/services/workspace.h"
 #include "common/fuzz/fuzz_input.h"
 #include "link/decoded_values.h"
-#include "link/frame_queue.h"
 #include "link/frames_mutex.h"
 #include "link/signal_map.h"
+#include "vehicle/frame_queue.h"
 
 namespace {
 

@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "app/workspace.h"
+#include "app/services/workspace.h"
 #include "link/decoded_values.h"
-#include "link/frame_queue.h"
 #include "link/frames_mutex.h"
 #include "link/signal_map.h"
 #include "sim/tesla/model3y_vehicle.h"
 #include "tesla/tesla_state.h"
 #include "testsupport/bench_figure.h"
+#include "vehicle/frame_queue.h"
 
 namespace twk {
 namespace {
