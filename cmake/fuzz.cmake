@@ -1,4 +1,4 @@
-# libFuzzer targets: every <dir>/fuzz/*.cpp is one target (clang only), each
+# libFuzzer targets: every <dir>/fuzz/<name>_fuzz.cpp is one target (clang only), each
 # with its seed corpus in <dir>/fuzz/corpus/<file name without .cpp>/.
 # The whole tree is built with the sanitizers and the fuzzer's coverage; the
 # list of targets and corpora goes to fuzz_targets.txt for scripts/fuzz and
