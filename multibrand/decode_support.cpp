@@ -7,10 +7,12 @@
 namespace twk::multibrand {
 
 NumberValue numberValue(double v, std::string_view unit, const std::string& source, TimePoint t) {
+  if (!storable(v)) return NumberValue{0, false, std::string(unit), source, t};
   return NumberValue{withoutNegativeZero(v), true, std::string(unit), source, t};
 }
 
 IndexedNumber indexedNumber(int32_t index, double v, std::string_view unit, const std::string& source, TimePoint t) {
+  if (!storable(v)) return IndexedNumber{index, 0, false, std::string(unit), source, t};
   return IndexedNumber{index, withoutNegativeZero(v), true, std::string(unit), source, t};
 }
 

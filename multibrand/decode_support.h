@@ -1,6 +1,7 @@
 #pragma once
 // Building blocks the brand decoders share: reading reply bytes, stamping
 // values, list updates and list extremes.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -46,6 +47,10 @@ inline bool isPositiveDIDReply(const ByteView& b, uint16_t identifier, std::size
 
 inline bool inClosed(double v, double lo, double hi) { return v >= lo && v <= hi; }
 inline bool inOpen(double v, double lo, double hi) { return v > lo && v < hi; }
+
+// Values that are not finite numbers (NaN, infinities) are never stored: a
+// number made from one is not valid, and the setters leave their entry alone.
+inline bool storable(double v) { return std::isfinite(v); }
 
 NumberValue numberValue(double v, std::string_view unit, const std::string& source, TimePoint t);
 IndexedNumber indexedNumber(int32_t index, double v, std::string_view unit, const std::string& source, TimePoint t);

@@ -41,7 +41,8 @@ BatterySOHReference referenceFromJSON(const nlohmann::json& j) {
   if (const auto* v = memberIgnoringCase(j, "bol_kwh"); v && v->is_number()) r.BOLKWh = v->get<double>();
   if (const auto* v = memberIgnoringCase(j, "source"); v && v->is_string()) r.Source = v->get<std::string>();
   if (const auto* v = memberIgnoringCase(j, "updated_at"); v && v->is_string()) {
-    parseRFC3339(v->get<std::string>(), r.UpdatedAt);
+    // An unreadable time reads as the zero time; the reference itself stays usable.
+    if (auto [t, err] = parseRFC3339(v->get<std::string>()); !err) r.UpdatedAt = t;
   }
   return r;
 }
