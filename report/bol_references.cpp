@@ -104,8 +104,8 @@ std::string batterySOHReferencesJSON(const BatterySOHReferences& refs) {
   return multibrand::dumpJSON(root, 2);
 }
 
-void saveBatterySOHReferences(const fs::path& file, const BatterySOHReferences& refs) {
-  writeFileAtomic(file, batterySOHReferencesJSON(refs));
+Error saveBatterySOHReferences(const fs::path& file, const BatterySOHReferences& refs) {
+  return writeFileAtomic(file, batterySOHReferencesJSON(refs));
 }
 
 BatterySOHReferences BOLFileStore::load() {
@@ -117,7 +117,8 @@ void BOLFileStore::store(const BatterySOHReference& entry) {
   std::lock_guard lock(bolFileMu);
   BatterySOHReferences refs = loadBatterySOHReferences(file_);
   refs[entry.VIN] = entry;
-  saveBatterySOHReferences(file_, refs);
+  // A reference that cannot be kept only costs the next report its BOL value.
+  (void)saveBatterySOHReferences(file_, refs);
 }
 
 void rememberBatteryBOL(BOLStore& store, std::string_view vin, double bolKWh, std::string_view source, TimePoint now) {
@@ -245,12 +246,13 @@ void ensureBatterySOHReferenceGuide(const fs::path& folder) {
   const fs::path file = folder / kBOLReferenceFile;
   {
     std::lock_guard lock(bolFileMu);
-    if (!fs::exists(file, ec) && !ec) saveBatterySOHReferences(file, {});
+    if (!fs::exists(file, ec) && !ec) (void)saveBatterySOHReferences(file, {});
   }
   const fs::path guide = folder / kBOLReferenceGuideFile;
   ec.clear();
   const fs::file_status st = fs::status(guide, ec);
-  if (ec || !fs::exists(st)) writeFileAtomic(guide, batterySOHReferenceGuideText());
+  // The guide is a courtesy; a report never fails for want of it.
+  if (ec || !fs::exists(st)) (void)writeFileAtomic(guide, batterySOHReferenceGuideText());
 }
 
 }  // namespace twk

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "common/clock.h"
+#include "common/error.h"
 
 namespace twk {
 
@@ -73,7 +74,7 @@ BatterySOHReferences loadBatterySOHReferences(const std::filesystem::path& file)
 // The map of a file's text; text that is not such a JSON object gives an empty map.
 BatterySOHReferences parseBatterySOHReferences(std::string_view text);
 // The whole map, indented by two spaces, members in ascending order; errors ignored.
-void saveBatterySOHReferences(const std::filesystem::path& file, const BatterySOHReferences& refs);
+Error saveBatterySOHReferences(const std::filesystem::path& file, const BatterySOHReferences& refs);
 // The file's text for a map.
 std::string batterySOHReferencesJSON(const BatterySOHReferences& refs);
 

@@ -129,7 +129,10 @@ void generateBatteryReportPDF(const ReportCommandSetup& input) {
     shell.message(caption, reportT(lang, rt::kM3WriteFailed) + err.text(), kErrorBox);
     return;
   }
-  const auto keepHTMLOnly = [&] { writeFileAtomic(htmlPath, batteryReportHTML(snapshot, {.mailedCopy = false})); };
+  // Rewritten without the mailed-copy note; should that fail, the first HTML stays.
+  const auto keepHTMLOnly = [&] {
+    (void)writeFileAtomic(htmlPath, batteryReportHTML(snapshot, {.mailedCopy = false}));
+  };
 
   const fs::path browser = setup.findBrowser();
   if (browser.empty()) {

@@ -169,7 +169,8 @@ Error printBatteryReportHTML(const fs::path& browser, const fs::path& html, cons
     lastError = runError ? errorf("{}: {}", runError.text(), trimSpace(outcome.output))
                          : Error(reportT(language, rt::kPrintTimeout));
   }
-  writeFileAtomic(reportPrintLogPath(pdf), log);
+  // The message names the log only when it exists, so a failed write needs no word here.
+  (void)writeFileAtomic(reportPrintLogPath(pdf), log);
   return lastError;
 }
 
