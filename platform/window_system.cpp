@@ -18,6 +18,7 @@ class NullWindowSystem final : public WindowSystem {
   LResult sendTextMessage(Handle, uint32_t, WParam, std::string_view) override { return 0; }
   bool postMessage(Handle, uint32_t, WParam, LParam) override { return false; }
   void moveWindow(Handle, int, int, int, int, bool) override {}
+  bool clientRect(Handle, Rect&) override { return false; }
   void invalidate(Handle, bool) override {}
   void showWindow(Handle, int) override {}
   void updateWindow(Handle) override {}

@@ -48,6 +48,12 @@ class Win32WindowSystem final : public WindowSystem {
   void moveWindow(Handle w, int x, int y, int width, int height, bool repaint) override {
     MoveWindow(hwnd(w), x, y, width, height, repaint);
   }
+  bool clientRect(Handle w, Rect& out) override {
+    RECT r;
+    if (!GetClientRect(hwnd(w), &r)) return false;
+    out = {r.left, r.top, r.right, r.bottom};
+    return true;
+  }
   void invalidate(Handle w, bool erase) override { InvalidateRect(hwnd(w), nullptr, erase); }
   void showWindow(Handle w, int command) override { ShowWindow(hwnd(w), command); }
   void updateWindow(Handle w) override { UpdateWindow(hwnd(w)); }
