@@ -10,6 +10,12 @@ void evaluateConnectionLamp();
 // Sets the connection lamp ("red", "yellow" or "green"; anything else is red) and its text.
 void setLamp(std::string_view colour, std::string_view text);
 
+// Window thread: ends the reader, the connection and the per-connection state.
+void disconnectDevice();
+
+// Window thread: rewrites the connection texts of the dashboard and the connection page.
+void updateConnectionUI();
+
 // Closes the open connection, when there is one, and forgets it (shutdown).
 void closeActiveConnection();
 

@@ -150,6 +150,11 @@ void drainPendingFrames() {
   }
 }
 
+void redrawDecodedListsNow() {
+  lastDecodedRefresh = now();
+  refreshDecodedLists(snapshotDecodedValues());
+}
+
 std::vector<DecodedValue> snapshotDecodedValues() {
   std::lock_guard lock(framesMu);
   return decodedValues.snapshot();

@@ -3,6 +3,7 @@
 #include "tesla/battery_page.h"
 #include "tesla/bms_request.h"
 #include "tesla/platform_availability.h"
+#include "tesla/vitals_page.h"
 
 namespace twk {
 
@@ -11,5 +12,6 @@ void refreshBatterySimulationTick() {}
 void updatePlatformAvailabilityUI() {}
 void populateBatteryModules() {}
 std::string currentTeslaModelLabel(std::string_view) { return ""; }
+void refreshVitalsSnapshot(bool) {}
 
 }  // namespace twk

@@ -28,6 +28,9 @@ struct BMWi3Detection {
 
 extern BMWi3Detection bmwI3Detection;
 
+// Window thread: starts automatic brand detection once.
+void beginBrandAutoDetection();
+
 // Window thread, on WM_APP+3 and WM_APP+4.
 void applyBrandAutoProgress();
 void applyBrandAutoResult();
