@@ -41,13 +41,28 @@ void show(platform::Handle h, bool visible) {
 
 // Keeps the main window from repainting while groups of controls change, then
 // repaints it whole. Nested brackets open and close with the outermost one.
+// A window not shown yet (still being built) is left alone: turning its
+// redrawing back on would show it half made.
 class RedrawBracket {
  public:
-  RedrawBracket() : window_(mainWindow.load()) {
-    if (window_ && depth_++ == 0) ws().sendMessage(window_, win::WM_SETREDRAW, 0, 0);
+  RedrawBracket() {
+    if (depth_ > 0) {
+      nested_ = true;
+      ++depth_;
+      return;
+    }
+    const platform::Handle w = mainWindow.load();
+    if (w && ws().isVisible(w)) {
+      window_ = w;
+      depth_ = 1;
+      ws().sendMessage(window_, win::WM_SETREDRAW, 0, 0);
+    }
   }
   ~RedrawBracket() {
-    if (window_ && --depth_ == 0) {
+    if (nested_) {
+      --depth_;
+    } else if (window_) {
+      depth_ = 0;
       ws().sendMessage(window_, win::WM_SETREDRAW, 1, 0);
       ws().invalidate(window_, true);
     }
@@ -56,7 +71,8 @@ class RedrawBracket {
   RedrawBracket& operator=(const RedrawBracket&) = delete;
 
  private:
-  platform::Handle window_;
+  platform::Handle window_ = 0;
+  bool nested_ = false;
   static inline int depth_ = 0;
 };
 
@@ -166,6 +182,7 @@ void enterWorkspace(int brand) {
   if (brand < 1 || brand > 8) return;
   // Entering with the old profile would leave the Renault workspace on a Tesla profile.
   if (brand == 3 && refuseRenaultZoeProfile()) return;
+  RedrawBracket bracket;
   workspaceBrand.store(brand);
   setControlsVisible(startScreenControls, false);
   setDiagnosticShellVisible(true);
@@ -209,6 +226,7 @@ void returnToBrandStartScreen() {
 
 void openStartUtilityPage(int page) {
   if (page != kPageInformation && page != kPageSettings) return;
+  RedrawBracket bracket;
   setControlsVisible(startScreenControls, false);
   // The automatic workspace keeps the layout from showing the start screen again.
   workspaceBrand.store(1);

@@ -42,6 +42,7 @@ class WindowSystem {
   virtual bool clientRect(Handle window, Rect& out) = 0;
   virtual void invalidate(Handle window, bool erase) = 0;
   virtual void showWindow(Handle window, int command) = 0;
+  virtual bool isVisible(Handle window) = 0;
   virtual void updateWindow(Handle window) = 0;
   virtual bool enableWindow(Handle window, bool enable) = 0;
 

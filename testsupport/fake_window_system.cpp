@@ -96,6 +96,11 @@ bool FakeWindowSystem::clientRect(Handle window, platform::Rect& out) {
   return true;
 }
 
+bool FakeWindowSystem::isVisible(Handle window) {
+  const auto it = windows.find(window);
+  return it != windows.end() && it->second.visible;
+}
+
 void FakeWindowSystem::showWindow(Handle window, int command) { windows[window].visible = command != 0; }
 
 void FakeWindowSystem::listViewColumn(Handle list, int index, int width, std::string_view title, bool insert) {

@@ -86,6 +86,7 @@ class FakeWindowSystem : public platform::WindowSystem {
   bool clientRect(Handle window, platform::Rect& out) override;
   void invalidate(Handle, bool) override {}
   void showWindow(Handle window, int command) override;
+  bool isVisible(Handle window) override;
   void updateWindow(Handle) override {}
   bool enableWindow(Handle, bool) override { return true; }
   void listViewColumn(Handle list, int index, int width, std::string_view title, bool insert) override;

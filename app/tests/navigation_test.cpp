@@ -284,6 +284,17 @@ TEST_F(NavigationTest, SettingsSubPanels) {
   EXPECT_EQ(ws.fake.messageBoxes[0].text, "Nieprawidłowe hasło administratora.");
 }
 
+TEST_F(NavigationTest, OneRedrawBracketAroundAWholeSwitch) {
+  const Handle w = start();
+  ws.fake.sent.clear();
+  handleCommand(980, 0);  // entering a workspace nests several switches
+  std::vector<platform::WParam> redraws;
+  for (const auto& m : ws.fake.sent) {
+    if (m.window == w && m.message == 0x000B) redraws.push_back(m.wParam);
+  }
+  EXPECT_EQ(redraws, (std::vector<platform::WParam>{0, 1}));
+}
+
 TEST_F(NavigationTest, ShowPageOutOfRangeChangesNothing) {
   start({"tesla"});
   handleCommand(1006, 0);

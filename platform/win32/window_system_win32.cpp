@@ -56,6 +56,7 @@ class Win32WindowSystem final : public WindowSystem {
   }
   void invalidate(Handle w, bool erase) override { InvalidateRect(hwnd(w), nullptr, erase); }
   void showWindow(Handle w, int command) override { ShowWindow(hwnd(w), command); }
+  bool isVisible(Handle w) override { return IsWindowVisible(hwnd(w)) != FALSE; }
   void updateWindow(Handle w) override { UpdateWindow(hwnd(w)); }
   bool enableWindow(Handle w, bool enable) override { return EnableWindow(hwnd(w), enable); }
 
