@@ -5,8 +5,8 @@
 
 #include "app/control_rows.h"
 #include "app/pack_picture.h"
-#include "app/win_messages.h"
-#include "tesla/battery_page.h"
+#include "platform/win_messages.h"
+#include "tesla/view/battery_page.h"
 
 namespace twk {
 

@@ -1,10 +1,10 @@
 #include "app/control_rows.h"
 
 #include "app/localized_controls.h"
-#include "app/text_tables.h"
+#include "app/services/text_tables.h"
 #include "app/theme.h"
 #include "app/ui_ops.h"
-#include "app/win_messages.h"
+#include "platform/win_messages.h"
 
 namespace twk {
 namespace {

@@ -3,19 +3,19 @@
 #include <string>
 
 #include "app/control_rows.h"
-#include "app/language.h"
+#include "app/services/language.h"
 #include "app/localized_controls.h"
 #include "app/navigation.h"
-#include "app/text_tables.h"
+#include "app/services/text_tables.h"
 #include "app/theme.h"
 #include "app/ui_ops.h"
-#include "app/win_messages.h"
-#include "app/workspace.h"
-#include "link/can_frame_page.h"
-#include "link/connection_flow.h"
+#include "platform/win_messages.h"
+#include "app/services/workspace.h"
+#include "link/view/can_frame_page.h"
+#include "link/view/connection_page.h"
 #include "link/signal_map.h"
 #include "report/mail_settings.h"
-#include "vehicle/vehicle_profile.h"
+#include "vehicle/view/vehicle_profile_view.h"
 
 namespace twk {
 

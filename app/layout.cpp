@@ -6,9 +6,9 @@
 #include "app/navigation.h"
 #include "app/pack_picture.h"
 #include "app/ui_ops.h"
-#include "app/win_messages.h"
-#include "app/workspace.h"
-#include "tesla/battery_page.h"
+#include "platform/win_messages.h"
+#include "app/services/workspace.h"
+#include "tesla/tesla_state.h"
 #include "vehicle/vehicle_profile.h"
 
 namespace twk {

@@ -2,11 +2,11 @@
 
 #include "app/navigation.h"
 #include "app/settings_panels.h"
-#include "app/workspace.h"
-#include "link/procedure_page.h"
-#include "tesla/vitals_page.h"
-#include "vehicle/brand_detection.h"
-#include "vehicle/vehicle_profile.h"
+#include "app/services/workspace.h"
+#include "link/view/procedure_page.h"
+#include "tesla/view/vitals_page.h"
+#include "vehicle/view/brand_detection_view.h"
+#include "vehicle/view/vehicle_profile_view.h"
 
 namespace twk {
 namespace {

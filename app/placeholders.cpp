@@ -4,16 +4,13 @@
 
 #include "app/battery_captions.h"
 #include "app/commands.h"
-#include "app/folders.h"
-#include "app/localized_controls.h"
 #include "app/navigation_commands.h"
 #include "app/pack_picture.h"
-#include "app/text_tables.h"
 #include "app/theme.h"
+#include "app/window_pictures.h"
 
 namespace twk {
 
-void writeMissingBuiltinFiles() {}
 void loadWindowIcon(platform::Handle) {}
 void loadSidebarLogo() {}
 void loadAppSettings() {}
@@ -23,7 +20,6 @@ void applyTheme() {}
 platform::Handle handleStaticColor(platform::Handle, platform::Handle) { return 0; }
 // Until the whole dispatcher lands, only the navigation commands are routed.
 void handleCommand(int id, int) { handleNavigationCommand(id); }
-std::string tr(std::string_view key) { return std::string(key); }
 std::string localizedGroupsCount(int count) { return std::to_string(count); }
 std::string localizedModuleName(int number, bool) { return std::to_string(number); }
 void loadBatteryPackImage() {}

@@ -1,6 +1,5 @@
 // Vehicle-runtime services whose real versions are not built yet. Each does
 // nothing; each goes away when its real version lands.
-#include "vehicle/brand_detection.h"
 #include "vehicle/brand_readers.h"
 #include "vehicle/brand_views.h"
 #include "vehicle/frame_router.h"
@@ -10,8 +9,6 @@
 namespace twk {
 
 Error initVehicleRuntime() { return {}; }
-void applyBrandAutoProgress() {}
-void applyBrandAutoResult() {}
 
 void observeRenaultZoeLBCFrame(const CANFrame&) {}
 void observeNissanLeafLBCFrame(const CANFrame&) {}
@@ -27,10 +24,7 @@ std::string vehicleProfileDisplayName(int) { return {}; }
 void applyManualTeslaPlatform(int) {}
 void resetVehicleDecoder() {}
 void setVehicleProfileMode(int, bool) {}
-void refreshVehicleProfileCombo() {}
-void setBatteryViewForCurrentVehicle() {}
 bool refuseRenaultZoeProfile() { return false; }
-void beginBrandAutoDetection() {}
 
 void stopRenaultZoeIdentification() {}
 void stopRenaultZoeLBC() {}

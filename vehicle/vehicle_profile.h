@@ -17,10 +17,6 @@ std::string vehicleProfileDisplayName(int profile);
 void applyManualTeslaPlatform(int profile);
 // Window thread: applies a profile (0..8, bounded by the workspace), with a new empty session when asked.
 void setVehicleProfileMode(int profile, bool newSession);
-// Window thread: refills the profile combo and selects the profile in force.
-void refreshVehicleProfileCombo();
-// Window thread: the battery view of the profile in force.
-void setBatteryViewForCurrentVehicle();
 // Window thread: true, after a warning box, when the Renault Zoe profile may
 // not be enabled now (a Tesla procedure may still transmit).
 bool refuseRenaultZoeProfile();

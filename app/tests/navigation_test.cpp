@@ -8,14 +8,14 @@
 
 #include "app/commands.h"
 #include "app/desktop.h"
-#include "app/language.h"
+#include "app/services/language.h"
 #include "app/layout.h"
 #include "app/layout_geometry.h"
 #include "app/localized_controls.h"
 #include "app/main_window.h"
 #include "app/settings_panels.h"
 #include "app/ui_ops.h"
-#include "app/workspace.h"
+#include "app/services/workspace.h"
 #include "testsupport/fake_window_system.h"
 
 namespace twk {

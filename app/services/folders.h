@@ -3,19 +3,20 @@
 // document folders under the user's Documents folder.
 #include <string>
 
-#include "platform/window_system.h"
-
 namespace twk {
 
+// Empty until initFolders has run; written only by its first run, so any
+// thread may read them once initFolders has returned (every role calls it at
+// its start, before any task begins).
 extern std::string sessionsDir;
 extern std::string snapshotsDir;
 extern std::string batteryReportsDir;
 extern std::string appDir;
 
+// Sets the folders and writes the built-in files. Only the first call does
+// the work; a later or concurrent call waits until the first is done.
 void initFolders();
 // Writes the built-in pictures, the icon and the sample signal map where missing.
 void writeMissingBuiltinFiles();
-void loadWindowIcon(platform::Handle window);
-void loadSidebarLogo();
 
 }  // namespace twk

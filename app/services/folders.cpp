@@ -1,6 +1,7 @@
-#include "app/folders.h"
+#include "app/services/folders.h"
 
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "common/path_text.h"
@@ -16,6 +17,8 @@ std::string appDir;
 
 namespace {
 
+std::once_flag foldersOnce;
+
 void makeFolder(const std::string& path) {
   std::error_code ec;  // a folder that cannot be made is reported by whoever later writes into it
   const fs::path p = pathFromUtf8(path);
@@ -23,9 +26,7 @@ void makeFolder(const std::string& path) {
   fs::permissions(p, static_cast<fs::perms>(0755), fs::perm_options::replace, ec);
 }
 
-}  // namespace
-
-void initFolders() {
+void setFolders() {
   fs::path home = platform::userHomeDir();
   if (home.empty()) home = ".";
   const fs::path product = home / "Documents" / "Tarnwick Diagnostics";
@@ -39,5 +40,9 @@ void initFolders() {
   appDir = exe.empty() ? "." : utf8FromPath(exe.parent_path());
   writeMissingBuiltinFiles();
 }
+
+}  // namespace
+
+void initFolders() { std::call_once(foldersOnce, setFolders); }
 
 }  // namespace twk

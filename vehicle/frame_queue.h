@@ -37,10 +37,4 @@ std::vector<DecodedValue> snapshotDecodedValues();
 // A copy of the session store, oldest first, taken under framesMu.
 std::vector<CANFrame> snapshotStoredFrames();
 
-// Window thread: redraws the live data or alerts list now, from a snapshot of the decoded values.
-void redrawDecodedListsNow();
-
-// Window thread: rebuilds the CAN frame list from the store while its page is shown.
-void refreshFrameListFromStored();
-
 }  // namespace twk

@@ -1,0 +1,13 @@
+#pragma once
+// What the window shows of the automatic brand detection.
+
+namespace twk {
+
+// Window thread: starts automatic brand detection once.
+void beginBrandAutoDetection();
+
+// Window thread, on WM_APP+3 and WM_APP+4.
+void applyBrandAutoProgress();
+void applyBrandAutoResult();
+
+}  // namespace twk
