@@ -32,17 +32,13 @@ void shoot(DesktopSession& s, const std::string& name) {
   EXPECT_TRUE(testing::saveScreenshot(screenshotPath(name))) << name;
 }
 
-// One desktop session per test program run: the window class stays registered.
-TEST(ShellScreenshots, StartScreen) {
+// One session for every picture: the window class stays registered for the
+// life of the test program.
+TEST(ShellScreenshots, StartScreenAndEveryTeslaPage) {
   DesktopSession s;
   ASSERT_NE(s.window(), nullptr);
   shoot(s, "pl_light_start_screen");
-  EXPECT_EQ(s.close(), 0);
-}
-
-TEST(ShellScreenshots, EveryTeslaPage) {
-  DesktopSession s({"--brand=TESLA"});
-  ASSERT_NE(s.window(), nullptr);
+  SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(980, 0), 0);  // the TESLA tile
   struct Page {
     int command;
     const char* name;
