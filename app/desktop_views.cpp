@@ -23,6 +23,8 @@ namespace {
 
 constexpr auto kDecodedListRefreshInterval = std::chrono::milliseconds(500);
 
+TimePoint lastDecodedRefresh{};  // window thread only
+
 class DesktopFrameRoadView final : public FrameRoadView {
  public:
   void showVIN(std::string_view vin) override {
@@ -64,9 +66,6 @@ class DesktopFrameRoadView final : public FrameRoadView {
     clearLiveListCache();
     setText(canFrameCountLabel, "Ramki: 0");
   }
-
- private:
-  TimePoint lastDecodedRefresh{};  // window thread only
 };
 
 class DesktopTeslaStateView final : public TeslaStateView {
@@ -79,6 +78,11 @@ class DesktopTeslaStateView final : public TeslaStateView {
 };
 
 }  // namespace
+
+void redrawDecodedListsNow() {
+  lastDecodedRefresh = now();
+  refreshDecodedLists(snapshotDecodedValues());
+}
 
 void installDesktopViews() {
   static DesktopFrameRoadView frameRoad;

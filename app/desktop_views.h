@@ -7,4 +7,7 @@ namespace twk {
 // Installs the frame road view and the Tesla state view of the main window.
 void installDesktopViews();
 
+// Redraws the live data or alerts list now, from a snapshot of the decoded values.
+void redrawDecodedListsNow();
+
 }  // namespace twk

@@ -1,7 +1,283 @@
 #include "app/navigation.h"
 
+#include <string>
+
+#include "app/services/language.h"
+#include "app/layout.h"
+#include "app/localized_controls.h"
+#include "app/main_window.h"
+#include "app/pack_picture.h"
+#include "app/settings_panels.h"
+#include "app/services/text_tables.h"
+#include "app/ui_ops.h"
+#include "platform/win_messages.h"
+#include "app/services/workspace.h"
+#include "app/desktop_views.h"
+#include "app/services/brand_auto_detection.h"
+#include "app/services/shell_window.h"
+#include "link/view/connection_page.h"
+#include "link/view/frame_list.h"
+#include "link/view/decoded_lists.h"
+#include "tesla/view/alerts_page.h"
+#include "tesla/view/platform_controls.h"
+#include "tesla/view/battery_page.h"
+#include "tesla/bms_request.h"
+#include "tesla/tesla_state.h"
+#include "vehicle/brand_readers.h"
+#include "vehicle/vehicle_profile.h"
+#include "vehicle/view/vehicle_profile_view.h"
+
 namespace twk {
 
 int currentPage = -1;
+int batteryView = 0;
+
+namespace {
+
+platform::WindowSystem& ws() { return platform::windowSystem(); }
+
+bool validPage(int page) { return page >= 0 && page < kPageCount; }
+
+void show(platform::Handle h, bool visible) {
+  if (h) ws().showWindow(h, visible ? win::SW_SHOW : win::SW_HIDE);
+}
+
+// Keeps the main window from repainting while groups of controls change, then
+// repaints it whole. Nested brackets open and close with the outermost one.
+// A window not shown yet (still being built) is left alone: turning its
+// redrawing back on would show it half made.
+class RedrawBracket {
+ public:
+  RedrawBracket() {
+    if (depth_ > 0) {
+      nested_ = true;
+      ++depth_;
+      return;
+    }
+    const platform::Handle w = mainWindow.load();
+    if (w && ws().isVisible(w)) {
+      window_ = w;
+      depth_ = 1;
+      ws().sendMessage(window_, win::WM_SETREDRAW, 0, 0);
+    }
+  }
+  ~RedrawBracket() {
+    if (nested_) {
+      --depth_;
+    } else if (window_) {
+      depth_ = 0;
+      ws().sendMessage(window_, win::WM_SETREDRAW, 1, 0);
+      ws().invalidate(window_, true);
+    }
+  }
+  RedrawBracket(const RedrawBracket&) = delete;
+  RedrawBracket& operator=(const RedrawBracket&) = delete;
+
+ private:
+  platform::Handle window_ = 0;
+  bool nested_ = false;
+  static inline int depth_ = 0;
+};
+
+// The frame's controls besides the sidebar entries.
+std::array<platform::Handle, 10> frameControls() {
+  return {backButton,    languageCombo, statusLine,       lampLabels[0],    lampLabels[1],
+          lampLabels[2], lampTextLabel, vinBadge,         sidebarLogoImage, sidebarNoticeLabel};
+}
+
+bool isSettingsSubPanelControl(platform::Handle h) {
+  if (h == settingsBackButton) return true;
+  for (const ControlList* panel : {&brightnessPanel, &adminLoginPanel, &adminResetPanel, &adminPanel}) {
+    for (platform::Handle member : *panel) {
+      if (member == h) return true;
+    }
+  }
+  return false;
+}
+
+void invalidateMainWindow() {
+  if (const platform::Handle w = mainWindow.load()) ws().invalidate(w, true);
+}
+
+}  // namespace
+
+void applyBatteryEntryTexts() {
+  if (workspaceBrand.load() == 2) {
+    setText(navButtons.size() > 2 ? navButtons[2] : 0,
+            localizedStatus("▣  Bateria HV 3/Y", "▣  HV Battery 3/Y", "▣  HV-Batterie 3/Y", "▣  HV-батарея 3/Y",
+                            "▣  HV baterie 3/Y"));
+    setText(dashBattery3YTile, localizedStatus("BATERIA HV 3/Y", "HV BATTERY 3/Y", "HV-BATTERIE 3/Y",
+                                               "HV-БАТАРЕЯ 3/Y", "HV BATERIE 3/Y"));
+    return;
+  }
+  setText(navButtons.size() > 2 ? navButtons[2] : 0, tr("navBattery3Y"));
+  setText(dashBattery3YTile, tr("dashBattery3Y"));
+}
+
+void setControlsVisible(const ControlList& list, bool visible) {
+  for (platform::Handle h : list) show(h, visible);
+}
+
+void setDiagnosticShellVisible(bool visible) {
+  RedrawBracket bracket;
+  setControlsVisible(navButtons, visible);
+  show(navBatterySXButton, visible && workspaceBrand.load() == 2);
+  for (platform::Handle h : frameControls()) show(h, visible);
+  if (!visible) {
+    if (validPage(currentPage)) setControlsVisible(pages[static_cast<std::size_t>(currentPage)], false);
+    show(batteryPackImage, false);
+  }
+}
+
+void showPage(int page) {
+  if (!validPage(page)) return;
+  RedrawBracket bracket;
+  if (page != kPageBattery) show(batteryPackImage, false);
+  const int previous = currentPage;
+  if (validPage(previous) && previous != page) setControlsVisible(pages[static_cast<std::size_t>(previous)], false);
+  const bool packShown = page == kPageBattery && !isNonTeslaBatteryProfile();
+  const bool sxTileShown = workspaceBrand.load() == 2;
+  for (platform::Handle h : pages[static_cast<std::size_t>(page)]) {
+    if (!h) continue;
+    // The settings sub-panels and their back button are shown by the panel functions alone.
+    if (page == kPageSettings && isSettingsSubPanelControl(h)) continue;
+    bool visible = true;
+    if (h == batteryPackImage) visible = packShown;
+    if (h == dashBatterySXTile) visible = sxTileShown;
+    show(h, visible);
+  }
+  currentPage = page;
+  switch (page) {
+    case kPageBattery:
+      populateBatteryModules();
+      break;
+    case kPageAlerts:
+      if (workspaceBrand.load() == 2) updateTeslaAlertsInfoText();
+      redrawDecodedListsNow();
+      break;
+    case kPageLiveData:
+      if (previous != kPageLiveData) clearLiveListCache();
+      redrawDecodedListsNow();
+      break;
+    case kPageCANRecorder:
+      refreshFrameListFromStored();
+      break;
+    default:
+      break;
+  }
+}
+
+void showBrandStartScreen() {
+  workspaceBrand.store(-1);
+  setDiagnosticShellVisible(false);
+  if (brandAutoDetection.running.load() == 0) {
+    for (platform::Handle h : startAutoStatusLabels) setText(h, "");
+  }
+  setControlsVisible(startScreenControls, true);
+  setWindowTitle(windowTitleForBrand(-1));
+  if (const platform::Handle w = mainWindow.load()) {
+    ws().invalidate(w, true);
+    ws().updateWindow(w);
+  }
+}
+
+void enterWorkspace(int brand) {
+  if (brand < 1 || brand > 8) return;
+  // Entering with the old profile would leave the Renault workspace on a Tesla profile.
+  if (brand == 3 && refuseRenaultZoeProfile()) return;
+  RedrawBracket bracket;
+  workspaceBrand.store(brand);
+  setControlsVisible(startScreenControls, false);
+  setDiagnosticShellVisible(true);
+  setWindowTitle(windowTitleForBrand(brand));
+  setVehicleProfileMode(brand >= 3 ? brand : 0, true);
+  refreshVehicleProfileCombo();
+  // The workspace controls were last placed for the start screen, if ever.
+  if (const platform::Handle w = mainWindow.load()) layoutControls(w);
+  applyBatteryEntryTexts();
+  if (brand == 2) {
+    move(dashBattery3YTile, 520, 135, 260, 82);
+    move(dashBatterySXTile, 800, 135, 260, 82);
+  } else {
+    // The 3/Y tile also covers the place of the S/X tile.
+    move(dashBattery3YTile, 520, 135, 540, 82);
+    show(dashBatterySXTile, false);
+  }
+  setText(dashTitleLabel, "Tarnwick Diagnostics — " + std::string(workspaceBrandName(brand)));
+  showPage(kPageDashboard);
+  updatePlatformAvailabilityUI();
+  updateConnectionUI();
+}
+
+void returnToBrandStartScreen() {
+  disconnectDevice();
+  stopRenaultZoeIdentification();
+  stopRenaultZoeLBC();
+  stopNissanLeafLBC();
+  stopVolkswagenMEB();
+  stopBMWi3();
+  stopKiaEV6();
+  stopPorscheTaycan();
+  stopBMSLoggingRequest("");
+  workspaceBrand.store(-1);
+  setVehicleProfileMode(0, true);
+  refreshVehicleProfileCombo();
+  show(batteryPackImage, false);
+  showBrandStartScreen();
+  currentPage = -1;
+}
+
+void openStartUtilityPage(int page) {
+  if (page != kPageInformation && page != kPageSettings) return;
+  RedrawBracket bracket;
+  setControlsVisible(startScreenControls, false);
+  // The automatic workspace keeps the layout from showing the start screen again.
+  workspaceBrand.store(1);
+  setDiagnosticShellVisible(true);
+  setControlsVisible(navButtons, false);
+  for (platform::Handle h : {navBatterySXButton, statusLine, lampLabels[0], lampLabels[1], lampLabels[2],
+                             lampTextLabel, vinBadge, sidebarLogoImage, sidebarNoticeLabel}) {
+    show(h, false);
+  }
+  showPage(page);
+  if (page == kPageInformation) {
+    setWindowTitle("Tarnwick Diagnostics — " +
+                   localizedStatus("Informacje", "Information", "Informationen", "Информация", "Informace"));
+  } else {
+    adminUnlocked = false;
+    showSettingsMain();
+    setWindowTitle("Tarnwick Diagnostics — " +
+                   localizedStatus("Ustawienia", "Settings", "Einstellungen", "Настройки", "Nastavení"));
+  }
+  invalidateMainWindow();
+}
+
+void setWindowTitle(std::string_view text) {
+  if (const platform::Handle w = mainWindow.load()) ws().setWindowText(w, text);
+}
+
+void selectTeslaBatteryView(int fallback) {
+  const std::string platform = currentTeslaPlatform();
+  if (platform == "3Y") {
+    setBatteryView(0);
+  } else if (platform == "SX") {
+    setBatteryView(1);
+  } else {
+    setBatteryView(fallback);
+  }
+}
+
+void setBatteryView(int view) {
+  if (view != 1) view = 0;
+  const int old = batteryView;
+  batteryView = view;
+  setText(batteryTitle, view == 1 ? "Battery / BMS Legacy S/X" : "Battery / BMS 3/Y");
+  if (view != old || !packImageLoaded()) {
+    forgetPackImageSize();
+    loadBatteryPackImage();
+  }
+  populateBatteryModules();
+  if (const platform::Handle w = mainWindow.load()) layoutControls(w);
+}
 
 }  // namespace twk

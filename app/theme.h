@@ -17,6 +17,11 @@ extern platform::Handle titleFont, headingFont, boldFont, valueFont, bodyFont, s
 extern std::array<platform::Handle, 14> uiBrushes;
 
 void loadAppSettings();
+// The six fonts and the thirteen brushes, created once by the control tree.
+void initUIFonts();
+void initUIBrushes();
+// Gives every control the visual style of the theme and repaints it.
+void applyTheme();
 void deleteUIFonts();
 void deleteUIBrushes();
 

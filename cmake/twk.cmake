@@ -107,7 +107,16 @@ function(twk_tests name)
   target_compile_definitions(${name} PRIVATE TWK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+    TEST_FILTER "-*Screenshots.*"
     PROPERTIES ENVIRONMENT "TWK_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  # Suites named "...Screenshots" take pictures of the whole display: they run
+  # alone, so that no other test's window lies over theirs.
+  if(WIN32 AND _src MATCHES "screenshots_test")
+    add_test(NAME ${name}.Screenshots COMMAND ${name} "--gtest_filter=*Screenshots.*"
+      WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+    set_tests_properties(${name}.Screenshots PROPERTIES RUN_SERIAL TRUE
+      ENVIRONMENT "TWK_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  endif()
 endfunction()
 
 # twk_benchmarks(name): every <dir>/bench/*.cpp in one Google Benchmark program.

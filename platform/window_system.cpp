@@ -18,8 +18,10 @@ class NullWindowSystem final : public WindowSystem {
   LResult sendTextMessage(Handle, uint32_t, WParam, std::string_view) override { return 0; }
   bool postMessage(Handle, uint32_t, WParam, LParam) override { return false; }
   void moveWindow(Handle, int, int, int, int, bool) override {}
+  bool clientRect(Handle, Rect&) override { return false; }
   void invalidate(Handle, bool) override {}
   void showWindow(Handle, int) override {}
+  bool isVisible(Handle) override { return false; }
   void updateWindow(Handle) override {}
   bool enableWindow(Handle, bool) override { return false; }
   void listViewColumn(Handle, int, int, std::string_view, bool) override {}

@@ -38,8 +38,11 @@ class WindowSystem {
   virtual LResult sendTextMessage(Handle window, uint32_t message, WParam wParam, std::string_view text) = 0;
   virtual bool postMessage(Handle window, uint32_t message, WParam wParam, LParam lParam) = 0;
   virtual void moveWindow(Handle window, int x, int y, int width, int height, bool repaint) = 0;
+  // The size of the window's client area (left and top are 0); false when it cannot be read.
+  virtual bool clientRect(Handle window, Rect& out) = 0;
   virtual void invalidate(Handle window, bool erase) = 0;
   virtual void showWindow(Handle window, int command) = 0;
+  virtual bool isVisible(Handle window) = 0;
   virtual void updateWindow(Handle window) = 0;
   virtual bool enableWindow(Handle window, bool enable) = 0;
 

@@ -89,6 +89,18 @@ void FakeWindowSystem::moveWindow(Handle window, int x, int y, int width, int he
   w.x = x, w.y = y, w.width = width, w.height = height;
 }
 
+bool FakeWindowSystem::clientRect(Handle window, platform::Rect& out) {
+  const auto it = windows.find(window);
+  if (it == windows.end()) return false;
+  out = {0, 0, it->second.width, it->second.height};
+  return true;
+}
+
+bool FakeWindowSystem::isVisible(Handle window) {
+  const auto it = windows.find(window);
+  return it != windows.end() && it->second.visible;
+}
+
 void FakeWindowSystem::showWindow(Handle window, int command) { windows[window].visible = command != 0; }
 
 void FakeWindowSystem::listViewColumn(Handle list, int index, int width, std::string_view title, bool insert) {

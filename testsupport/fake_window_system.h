@@ -82,8 +82,11 @@ class FakeWindowSystem : public platform::WindowSystem {
   LResult sendTextMessage(Handle window, uint32_t message, WParam wParam, std::string_view text) override;
   bool postMessage(Handle window, uint32_t message, WParam wParam, LParam lParam) override;
   void moveWindow(Handle window, int x, int y, int width, int height, bool repaint) override;
+  // The client area of a window is its own width and height.
+  bool clientRect(Handle window, platform::Rect& out) override;
   void invalidate(Handle, bool) override {}
   void showWindow(Handle window, int command) override;
+  bool isVisible(Handle window) override;
   void updateWindow(Handle) override {}
   bool enableWindow(Handle, bool) override { return true; }
   void listViewColumn(Handle list, int index, int width, std::string_view title, bool insert) override;

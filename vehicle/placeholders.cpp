@@ -1,5 +1,6 @@
 // Vehicle-runtime services whose real versions are not built yet. Each does
 // nothing; each goes away when its real version lands.
+#include "vehicle/brand_readers.h"
 #include "vehicle/brand_views.h"
 #include "vehicle/frame_router.h"
 #include "vehicle/runtime.h"
@@ -22,6 +23,16 @@ bool isNonTeslaBatteryProfile() { return false; }
 std::string vehicleProfileDisplayName(int) { return {}; }
 void applyManualTeslaPlatform(int) {}
 void resetVehicleDecoder() {}
+void setVehicleProfileMode(int, bool) {}
+bool refuseRenaultZoeProfile() { return false; }
+
+void stopRenaultZoeIdentification() {}
+void stopRenaultZoeLBC() {}
+void stopNissanLeafLBC() {}
+void stopVolkswagenMEB() {}
+void stopBMWi3() {}
+void stopKiaEV6() {}
+void stopPorscheTaycan() {}
 
 multibrand::BatterySnapshot renaultZoeSnapshot() { return {}; }
 void syncRenaultDecodedValuesLocked(TimePoint) {}

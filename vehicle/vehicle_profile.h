@@ -15,6 +15,11 @@ bool allowTeslaDecoders();
 std::string vehicleProfileDisplayName(int profile);
 // Sets the manual Tesla platform of the profiles 1 and 2; the caller must not hold framesMu.
 void applyManualTeslaPlatform(int profile);
+// Window thread: applies a profile (0..8, bounded by the workspace), with a new empty session when asked.
+void setVehicleProfileMode(int profile, bool newSession);
+// Window thread: true, after a warning box, when the Renault Zoe profile may
+// not be enabled now (a Tesla procedure may still transmit).
+bool refuseRenaultZoeProfile();
 // Empties the Renault frame capture and resets the brand decoders.
 void resetVehicleDecoder();
 

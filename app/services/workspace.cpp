@@ -53,6 +53,20 @@ bool workspaceAllowsTesla() {
   }
 }
 
+std::string_view workspaceBrandName(int brand) {
+  switch (brand) {
+    case 1: return "AUTO";
+    case 2: return "TESLA";
+    case 3: return "RENAULT";
+    case 4: return "NISSAN";
+    case 5: return "VOLKSWAGEN";
+    case 6: return "BMW";
+    case 7: return "KIA / HYUNDAI";
+    case 8: return "PORSCHE";
+    default: return "";
+  }
+}
+
 std::string_view windowTitleForBrand(int brand) {
   switch (brand) {
     case 1: return "Tarnwick Diagnostics v0.7.1 MULTI-BRAND — AUTO";

@@ -17,6 +17,9 @@ int parseWorkspaceBrand(const std::vector<std::string>& args);
 // Whether Tesla decoding may run in the current workspace.
 bool workspaceAllowsTesla();
 
+// The brand's name in the dashboard title ("TESLA", ...; nothing for -1 and unknown values).
+std::string_view workspaceBrandName(int brand);
+
 // The main window's title for a workspace brand.
 std::string_view windowTitleForBrand(int brand);
 

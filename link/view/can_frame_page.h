@@ -13,5 +13,7 @@ namespace twk {
 std::optional<uint32_t> parseHexFilter(std::string_view text);
 // One row of the CAN frame list.
 std::string formatFrame(const CANFrame& frame);
+// Window thread: refills the sessions page's list from the Sessions folder.
+void refreshSessionList();
 
 }  // namespace twk

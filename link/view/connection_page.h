@@ -11,6 +11,12 @@ void evaluateConnectionLamp();
 // Sets the connection lamp ("red", "yellow" or "green"; anything else is red) and its text.
 void setLamp(std::string_view colour, std::string_view text);
 
+// Ends the reader, the connection and the per-connection state.
+void disconnectDevice();
+
+// Rewrites the connection texts of the dashboard and the connection page.
+void updateConnectionUI();
+
 // On WM_APP+2: shows the state the USB monitor found.
 void applyUSBState();
 

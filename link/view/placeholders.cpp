@@ -3,6 +3,7 @@
 #include "link/view/can_frame_page.h"
 #include "link/view/connection_page.h"
 #include "link/view/decoded_lists.h"
+#include "link/view/procedure_page.h"
 
 namespace twk {
 
@@ -13,5 +14,9 @@ std::optional<uint32_t> parseHexFilter(std::string_view) { return std::nullopt; 
 std::string formatFrame(const CANFrame&) { return {}; }
 void refreshDecodedLists(const std::vector<DecodedValue>&) {}
 void clearLiveListCache() {}
+void disconnectDevice() {}
+void updateConnectionUI() {}
+void refreshSessionList() {}
+void updateProcedureAvailabilityUI() {}
 
 }  // namespace twk

@@ -48,8 +48,15 @@ class Win32WindowSystem final : public WindowSystem {
   void moveWindow(Handle w, int x, int y, int width, int height, bool repaint) override {
     MoveWindow(hwnd(w), x, y, width, height, repaint);
   }
+  bool clientRect(Handle w, Rect& out) override {
+    RECT r;
+    if (!GetClientRect(hwnd(w), &r)) return false;
+    out = {r.left, r.top, r.right, r.bottom};
+    return true;
+  }
   void invalidate(Handle w, bool erase) override { InvalidateRect(hwnd(w), nullptr, erase); }
   void showWindow(Handle w, int command) override { ShowWindow(hwnd(w), command); }
+  bool isVisible(Handle w) override { return IsWindowVisible(hwnd(w)) != FALSE; }
   void updateWindow(Handle w) override { UpdateWindow(hwnd(w)); }
   bool enableWindow(Handle w, bool enable) override { return EnableWindow(hwnd(w), enable); }
 

@@ -2,11 +2,13 @@
 // goes away when its real version lands.
 #include "tesla/view/battery_page.h"
 #include "tesla/view/platform_controls.h"
+#include "tesla/view/vitals_page.h"
 
 namespace twk {
 
 void refreshBatterySimulationTick() {}
 void updatePlatformAvailabilityUI() {}
 void populateBatteryModules() {}
+void refreshVitalsSnapshot(bool) {}
 
 }  // namespace twk

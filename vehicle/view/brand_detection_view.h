@@ -3,6 +3,9 @@
 
 namespace twk {
 
+// Window thread: starts automatic brand detection once.
+void beginBrandAutoDetection();
+
 // Window thread, on WM_APP+3 and WM_APP+4.
 void applyBrandAutoProgress();
 void applyBrandAutoResult();

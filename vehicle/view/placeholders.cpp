@@ -1,10 +1,14 @@
 // Vehicle pages whose real versions are not built yet. Each does nothing;
 // each goes away when its real version lands.
 #include "vehicle/view/brand_detection_view.h"
+#include "vehicle/view/vehicle_profile_view.h"
 
 namespace twk {
 
 void applyBrandAutoProgress() {}
 void applyBrandAutoResult() {}
+void beginBrandAutoDetection() {}
+void refreshVehicleProfileCombo() {}
+void setBatteryViewForCurrentVehicle() {}
 
 }  // namespace twk

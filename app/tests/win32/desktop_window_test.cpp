@@ -28,7 +28,8 @@ TEST(DesktopWindow, HasTheClassAndTitleOfTheStartScreen) {
   EXPECT_EQ(DesktopSession::className(s.window()), "TarnwickDiagnosticsV060MultiBrand");
   EXPECT_EQ(DesktopSession::text(s.window()), "Tarnwick Diagnostics v0.7.1 MULTI-BRAND");
   EXPECT_TRUE(DesktopSession::visible(s.window()));
-  EXPECT_TRUE(DesktopSession::visible(reinterpret_cast<HWND>(statusLine)));
+  // The status line belongs to the workspace frame, hidden on the start screen.
+  EXPECT_FALSE(DesktopSession::visible(reinterpret_cast<HWND>(statusLine)));
   EXPECT_EQ(s.close(), 0);
 }
 

@@ -1,0 +1,39 @@
+#pragma once
+// The battery page's controls (page 2) and the colour states its tiles and
+// status lines are painted with. Window thread only.
+#include <array>
+#include <vector>
+
+#include "platform/window_system.h"
+
+namespace twk {
+
+constexpr int kCellTileCount = 198;
+
+extern platform::Handle batteryTitle, batteryPlatformBadge;
+extern platform::Handle batteryRefreshButton, bmsStartButton, simulatorButton, batteryReportButton;
+extern platform::Handle batteryPackImage, batteryOverlayText;
+
+// One per Model 3/Y section.
+extern std::array<platform::Handle, 4> sectionTitleLabels, sectionCountLabels, sectionVoltageLabels;
+// The cell-group tiles; tile t has command identifier 1508 + t but sends no commands.
+extern platform::Handle cellLabels[kCellTileCount];
+// Colour state per tile: 1 ok, 2 warning, 3 error, anything else no data.
+extern int cellStates[kCellTileCount];
+// One per legacy S/X module (the view uses 14 of the 18).
+extern std::array<platform::Handle, 18> sxModuleLabels, sxModuleValueLabels;
+
+extern platform::Handle batteryLegendLabel, batteryTotalLabel;
+// State of charge, pack voltage, current, power, lowest, highest, spread, temperature.
+extern std::array<platform::Handle, 8> statCardFrames, statCardTitles, statCardValues;
+extern platform::Handle bmsStatusFrame, bmsStatusTitle;
+extern std::array<platform::Handle, 3> bmsStatusLines;
+// Colour state per status line: 1 green, 2 amber, 3 red, anything else grey.
+extern std::array<int, 3> bmsStatusLineStates;
+extern platform::Handle batteryStatusText, versionLabel;
+extern std::array<platform::Handle, 3> batteryFooterItems;
+
+// Creates page 2 under parent and appends its controls, in list order, to page.
+void createBatteryPage(platform::Handle parent, std::vector<platform::Handle>& page);
+
+}  // namespace twk

@@ -1,0 +1,137 @@
+#include "app/layout.h"
+
+#include "app/battery_captions.h"
+#include "app/controls.h"
+#include "app/layout_geometry.h"
+#include "app/navigation.h"
+#include "app/pack_picture.h"
+#include "app/ui_ops.h"
+#include "platform/win_messages.h"
+#include "app/services/workspace.h"
+#include "tesla/tesla_state.h"
+#include "vehicle/vehicle_profile.h"
+
+namespace twk {
+namespace {
+
+void place(platform::Handle h, const Box& b) { move(h, b.x, b.y, b.width, b.height); }
+
+template <std::size_t N>
+void placeAll(const std::array<platform::Handle, N>& handles, const std::array<Box, N>& boxes) {
+  for (std::size_t i = 0; i < N; ++i) place(handles[i], boxes[i]);
+}
+
+void show(platform::Handle h, bool visible) {
+  if (h) platform::windowSystem().showWindow(h, visible ? win::SW_SHOW : win::SW_HIDE);
+}
+
+void applyFrame(const FrameBoxes& f) {
+  place(sidebarLogoImage, f.sidebarLogo);
+  place(sidebarNoticeLabel, f.sidebarNotice);
+  for (std::size_t i = 0; i < navButtons.size() && i < f.navButtons.size(); ++i) place(navButtons[i], f.navButtons[i]);
+  place(navBatterySXButton, f.navBatterySX);
+  show(navBatterySXButton, f.navBatterySXShown);
+  placeAll(lampLabels, f.lamps);
+  place(vinBadge, f.vinBadge);
+  place(lampTextLabel, f.lampText);
+  place(statusLine, f.statusLine);
+  place(languageCombo, f.languageCombo);
+}
+
+void applyBattery(const BatteryBoxes& b, bool nonTesla) {
+  place(batteryTitle, b.title);
+  place(batteryPlatformBadge, b.platformBadge);
+  place(batteryRefreshButton, b.refreshButton);
+  place(bmsStartButton, b.bmsStartButton);
+  place(simulatorButton, b.simulatorButton);
+  place(batteryReportButton, b.reportButton);
+  place(batteryPackImage, b.packImage);
+  if (currentPage == kPageBattery && !nonTesla) {
+    show(batteryPackImage, true);
+    loadBatteryPackImageSized(b.packImage.width, b.packImage.height);
+  } else {
+    show(batteryPackImage, false);
+  }
+
+  for (int t = 0; t < kCellTileCount; ++t) place(cellLabels[t], b.cells[static_cast<std::size_t>(t)]);
+  place(batteryOverlayText, b.overlay);
+  placeAll(sectionTitleLabels, b.sectionTitles);
+  placeAll(sectionCountLabels, b.sectionCounts);
+  placeAll(sectionVoltageLabels, b.sectionVoltages);
+  if (b.grid == BatteryGridKind::Model3Y) {
+    for (std::size_t i = 0; i < 4; ++i) {
+      setText(sectionTitleLabels[i], localizedModuleName(static_cast<int>(i) + 1, b.sectionFlag));
+      setText(sectionCountLabels[i], localizedGroupsCount(b.sectionGroups[i]));
+    }
+  }
+  placeAll(sxModuleLabels, b.sxModuleLabels);
+  placeAll(sxModuleValueLabels, b.sxModuleValues);
+  if (b.grid == BatteryGridKind::LegacySX) {
+    for (std::size_t j = 0; j < kSXModules; ++j) {
+      setText(sxModuleLabels[j], localizedModuleName(static_cast<int>(j) + 1, false));
+      setText(sxModuleValueLabels[j], localizedGroupsCount(b.sxModuleGroups[j]));
+      if (currentPage == kPageBattery) {
+        show(sxModuleLabels[j], true);
+        show(sxModuleValueLabels[j], true);
+      }
+    }
+  }
+
+  // Kept for their texts, never seen.
+  for (platform::Handle h : {batteryLegendLabel, batteryTotalLabel, batteryFooterItems[0], batteryFooterItems[1],
+                             batteryFooterItems[2]}) {
+    place(h, Box{});
+  }
+
+  placeAll(statCardFrames, b.statFrames);
+  placeAll(statCardTitles, b.statTitles);
+  placeAll(statCardValues, b.statValues);
+  place(bmsStatusFrame, b.bmsFrame);
+  place(bmsStatusTitle, b.bmsTitle);
+  placeAll(bmsStatusLines, b.bmsLines);
+  place(batteryStatusText, b.statusText);
+  place(versionLabel, b.versionLabel);
+}
+
+void applyListPages(const ListPageBoxes& p) {
+  place(vitalsRefreshButton, p.vitalsRefresh);
+  place(vitalsOpenFolderButton, p.vitalsOpenFolder);
+  place(vitalsPDFButton, p.vitalsPDF);
+  place(vitalsSnapshotLabel, p.vitalsSnapshot);
+  place(vitalsList, p.vitalsList);
+  vitalsUpdateColumns(p.vitalsList.width);
+  place(procedurePlatformLabel, p.procedurePlatform);
+  placeAll(procedureButtons, p.procedureButtons);
+  place(procedureOpenLogsButton, p.procedureOpenLogs);
+  place(procedureStatusLabel, p.procedureStatus);
+  place(procedureLogList, p.procedureLog);
+  place(alertsPDFButton, p.alertsPDF);
+  place(alertsList, p.alertsList);
+  place(liveList, p.liveList);
+  place(canFrameList, p.canFrameList);
+  place(sessionList, p.sessionList);
+}
+
+}  // namespace
+
+void layoutControls(platform::Handle window) {
+  platform::Rect client;
+  if (!platform::windowSystem().clientRect(window, client)) return;
+  const bool nonTesla = isNonTeslaBatteryProfile();
+  const auto layout = computeLayout({client.right - client.left, client.bottom - client.top, workspaceBrand.load(),
+                                     batteryView, batteryCellCount, nonTesla});
+  if (!layout) return;
+  for (std::size_t i = 0; i < startScreenControls.size() && i < layout->startScreen.size(); ++i) {
+    place(startScreenControls[i], layout->startScreen[i]);
+  }
+  if (!layout->workspace) {
+    setDiagnosticShellVisible(false);
+    setControlsVisible(startScreenControls, true);
+    return;
+  }
+  applyFrame(layout->frame);
+  applyBattery(layout->battery, nonTesla);
+  applyListPages(layout->lists);
+}
+
+}  // namespace twk

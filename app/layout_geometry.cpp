@@ -1,0 +1,303 @@
+#include "app/layout_geometry.h"
+
+#include <algorithm>
+
+namespace twk {
+namespace {
+
+int clampInt(int x, int lo, int hi) { return x < lo ? lo : (x > hi ? hi : x); }
+
+std::array<Box, 17> startScreenBoxes(int W, int H) {
+  const int c = W / 2;
+  const bool tall = H >= 820;
+  const int tileY = tall ? 185 : 145;
+  const int a = tall ? 300 : 245;
+  const int z = tall ? 170 : 120;
+  const int b = tall ? 646 : 525;
+  auto tile = [&](int dx) { return Box{c + dx, tileY, 124, 82}; };
+  return {{
+      {c - 380, tall ? 62 : 34, 760, 54},   // title
+      {c - 380, tall ? 120 : 92, 760, 36},  // subtitle
+      tile(-458),                           // TESLA
+      tile(-326),                           // RENAULT
+      {c - 355, a, 710, 62},                // AUTO
+      tile(-194),                           // NISSAN
+      tile(-62),                            // VOLKSWAGEN
+      tile(70),                             // BMW
+      tile(202),                            // KIA / HYUNDAI
+      tile(334),                            // PORSCHE
+      {c - 355, a + 74, 710, 30},           // detection text
+      {c - 355, a + 108, 710, 28},          // detection bar
+      {c - z / 2, tall ? 468 : 398, z, z},  // logo
+      {c - 380, b, 760, 48},                // notice
+      {c - 180, b + 58, 170, 42},           // Information
+      {c + 10, b + 58, 170, 42},            // Settings
+      {W - 165, 16, 145, 180},              // language
+  }};
+}
+
+FrameBoxes frameBoxes(const WorkspaceMeasures& k, int W, int H, bool tesla) {
+  FrameBoxes f;
+  f.sidebarLogo = {(k.s - 96) / 2 + 10, H - 159, 96, 96};
+  f.sidebarNotice = {10, H - 55, k.s - 20, 42};
+  for (int i = 0; i < 11; ++i) {
+    int y = 70 + 45 * i;
+    if (tesla) y = i < 3 ? 70 + 45 * i : 115 + 45 * i;
+    f.navButtons[static_cast<std::size_t>(i)] = {10, y, k.s - 18, 36};
+  }
+  f.navBatterySX = {10, 205, k.s - 18, 36};
+  f.navBatterySXShown = tesla;
+  for (int i = 0; i < 3; ++i) f.lamps[static_cast<std::size_t>(i)] = {k.m + i * k.o, 8, k.o - 6, 32};
+  // Inside the lower part of the green lamp.
+  f.vinBadge = {k.s + 2 * k.o + 18, 27, k.o - 14, 13};
+  f.lampText = {k.m + 3 * k.o, 9, k.l, 28};
+  f.statusLine = {k.m, 44, k.d - 167, 22};
+  f.languageCombo = {W - 145, 42, 135, 180};
+  return f;
+}
+
+void nonTeslaGrid(BatteryBoxes& b, const WorkspaceMeasures& k, int n) {
+  const int s = k.s, e = k.e, v = k.v;
+  if (n > 0) {
+    b.overlay = {s + 39, 162, e - 50, 48};
+    const int cols = clampInt((e - 40) / 58, 8, 14);
+    const int a = clampInt((e - 4 * cols - 36) / cols, 34, 58);
+    const int rows = (n + cols - 1) / cols;
+    const int h = rows < 1 ? 34 : clampInt((v - 5 * rows - 85) / rows, 27, 40);
+    const int left = s + (e - cols * a - 4 * cols - 36) / 2 + 34;
+    for (int i = 0; i < n; ++i) {
+      b.cells[static_cast<std::size_t>(i)] = {left + (i % cols) * (a + 4), 220 + (i / cols) * (h + 5), a, h};
+    }
+    return;
+  }
+  const int p = clampInt(e / 12, 35, 70);
+  b.overlay = {s + p + 14, 150 + clampInt(v / 7, 45, 80), e - 2 * p, clampInt(v * 3 / 5, 210, 330)};
+}
+
+void legacySXGrid(BatteryBoxes& b, const WorkspaceMeasures& k) {
+  const int s = k.s, e = k.e, v = k.v;
+  const int z = std::min(e / 16, 54);
+  const int A = clampInt(v / 8, 52, 74);
+  const int B = clampInt(v / 10, 46, 64);
+  const int C = clampInt(e / 32, 20, 34);
+  const int D = clampInt(v / 120, 3, 5);
+  const int E = clampInt((v - B - A - 6 * D) / 7, 36, 54);
+  const int N = e - 2 * z - C;
+  const int F = clampInt(N / 12, 64, 82);
+  const int w = N / 2;
+  const int G = clampInt((w - F - 42) / 7, 34, 54);
+  const int T = std::min(E - 6, 44);
+  const auto ranges = sxModuleRanges();
+  for (int j = 0; j < kSXModules; ++j) {
+    const bool right = j >= 7;
+    const int row = right ? j - 7 : j;
+    const int I = s + z + (right ? C + w : 0) + (w - F - 7 * G - 26) / 2;
+    const int Y = A + row * (D + E);
+    // The caption stands on the outer side of each column.
+    const int captionX = right ? I + 7 * G + 40 : I + 14;
+    const int firstTileX = right ? I + 14 : I + F + 22;
+    const auto idx = static_cast<std::size_t>(j);
+    b.sxModuleLabels[idx] = {captionX, Y + 152, F, E / 2};
+    b.sxModuleValues[idx] = {captionX, Y + E / 2 + 149, F, E / 2 - 1};
+    const auto [start, end] = ranges[idx];
+    b.sxModuleGroups[idx] = end - start;
+    for (int t = start; t < end; ++t) {
+      b.cells[static_cast<std::size_t>(t)] = {firstTileX + (t - start) * (G + 3), Y + (E - T) / 2 + 150, G, T};
+    }
+  }
+  b.tiles = 96;
+}
+
+void model3YGrid(BatteryBoxes& b, const WorkspaceMeasures& k, int n) {
+  const int s = k.s, e = k.e, v = k.v, g = k.g;
+  const auto ranges = batterySectionRanges(n);
+  const int cols = batteryColumnsForCount(n);
+  const int w = std::min(e / 18, 55);
+  const int p = clampInt(e / 7, 112, 132);
+  const int X = s + w + p;
+  const int Z = g - w - X >= 504 ? g - w - X - 24 : 480;
+  const int a = clampInt((Z - 3 * cols + 3) / cols, 29, 58);
+  const int C = std::min(v / 18, 30);
+  const int D = clampInt(v / 28, 10, 20);
+  const int E = clampInt(v / 90, 4, 7);
+  const int F = clampInt((v - D - C - 3 * E) / 4, 74, 122);
+  const int G = clampInt((F - 29) / 2, 24, 35);
+  const int K = std::min((112 * G + 168) / 100, 31);
+  b.sectionFlag = n != 96;
+  for (int i = 0; i < 4; ++i) {
+    const auto idx = static_cast<std::size_t>(i);
+    const int Y = C + i * (E + F);
+    const auto [start, end] = ranges[idx];
+    b.sectionTitles[idx] = {s + w + 18, Y + 171, p - 8, K};
+    b.sectionCounts[idx] = {s + w + 18, Y + K + 171, p - 8, 2 * G - K + 3};
+    b.sectionGroups[idx] = n == 96 ? 24 : end - start;
+    b.sectionVoltages[idx] = {X + 24, Y + 150, cols * (a + 3) - 3, 17};
+    for (int q = 0; q < end - start; ++q) {
+      b.cells[static_cast<std::size_t>(start + q)] = {X + 24 + (q % cols) * (a + 3), Y + 171 + (q / cols) * (G + 3),
+                                                      a, G};
+    }
+  }
+  b.tiles = n;
+}
+
+void statCards(BatteryBoxes& b, const WorkspaceMeasures& k) {
+  const int f = k.f, u = k.u, t = k.t;
+  const int w = clampInt((t - 200) / 8, 42, 70);
+  const int A = f + 10;
+  const int B = u - 20;
+  int y = 150;
+  for (std::size_t c = 0; c < 4; ++c, y += w + 6) {
+    b.statFrames[c] = {f, y, u, w};
+    b.statTitles[c] = {A, y + 6, B, 17};
+    b.statValues[c] = {A, y + 23, B, w - 27};
+  }
+  const int third = (u - 4) / 3;
+  for (int j = 0; j < 3; ++j) {
+    const auto c = static_cast<std::size_t>(4 + j);
+    const int x = f + j * third;
+    const int width = j == 2 ? u - 2 * third : third;
+    b.statFrames[c] = {x, y, width, w};
+    b.statTitles[c] = {x + 4, y + 5, width - 8, 16};
+    b.statValues[c] = {x + 3, y + 22, width - 6, w - 25};
+  }
+  b.statFrames[7] = {f, y + w + 6, u, w};
+  b.statTitles[7] = {A, y + w + 12, B, 17};
+  b.statValues[7] = {A, y + w + 28, B, w - 25};
+  const int top = y + 2 * w;
+  const int I = t - top >= 90 ? t - top - 20 : 70;
+  b.bmsFrame = {f, top + 12, u, I};
+  b.bmsTitle = {A, top + 19, B, 17};
+  for (int line = 0; line < 3; ++line) {
+    b.bmsLines[static_cast<std::size_t>(line)] = {f + 12, top + 39 + line * std::max((I - 31) / 3, 19), u - 24, 18};
+  }
+}
+
+BatteryBoxes batteryBoxes(const WorkspaceMeasures& k, const LayoutInput& in) {
+  BatteryBoxes b;
+  const int s = k.s, g = k.g;
+  b.title = {s + 22, 74, 235, 38};
+  b.platformBadge = {s + 262, 78, 180, 28};
+  b.refreshButton = {g - 341, 76, 100, 32};
+  b.bmsStartButton = {g - 233, 76, 120, 32};
+  b.simulatorButton = {g - 105, 76, 105, 32};
+  b.reportButton = {g - 185, 112, 185, 30};
+  b.packImage = {k.m, 150, k.e, k.v};
+  const int n = layoutTileCount(in.batteryCellCount, in.nonTeslaProfile);
+  if (in.nonTeslaProfile) {
+    b.grid = BatteryGridKind::NonTesla;
+    b.tiles = n;
+    nonTeslaGrid(b, k, n);
+  } else if (in.batteryView == 1) {
+    b.grid = BatteryGridKind::LegacySX;
+    legacySXGrid(b, k);
+  } else {
+    b.grid = BatteryGridKind::Model3Y;
+    model3YGrid(b, k, n);
+  }
+  statCards(b, k);
+  b.statusText = {k.m, k.t, k.d - 249, 28};
+  b.versionLabel = {in.width - 235, k.t, 225, 28};
+  return b;
+}
+
+ListPageBoxes listPageBoxes(const WorkspaceMeasures& k, int H) {
+  ListPageBoxes p;
+  const int L = k.L, len = k.len;
+  p.vitalsRefresh = {L, 150, 180, 34};
+  p.vitalsOpenFolder = {L + 195, 150, 180, 34};
+  p.vitalsPDF = {L + 390, 150, 180, 34};
+  p.vitalsSnapshot = {L + 585, 155, len >= 785 ? len - 585 : 200, 24};
+  p.vitalsList = {L, 195, len, H >= 505 ? H - 255 : 250};
+  p.procedurePlatform = {L, 160, len, 28};
+  const int c = (len - 20) / 3;
+  p.procedureButtons = {{{L, 205, c, 48}, {L + c + 10, 205, c, 48}, {L + 2 * c + 20, 205, c, 48}, {L, 270, 260, 38}}};
+  p.procedureOpenLogs = {L + 275, 270, 230, 38};
+  p.procedureStatus = {L, 325, len, 30};
+  p.procedureLog = {L, 365, len, H >= 645 ? H - 425 : 220};
+  p.alertsPDF = {L, 155, 180, 34};
+  p.alertsList = {L, 198, len, H >= 508 ? H - 258 : 250};
+  p.liveList = {L, 160, len, H >= 470 ? H - 220 : 250};
+  p.canFrameList = {L, 190, len, H >= 500 ? H - 250 : 250};
+  p.sessionList = {L, 220, len, H >= 535 ? H - 285 : 250};
+  return p;
+}
+
+}  // namespace
+
+WorkspaceMeasures workspaceMeasures(int W, int H) {
+  WorkspaceMeasures k{};
+  k.s = clampInt(W * 17 / 100, 190, 235);  // sidebar width
+  k.d = W - k.s;                            // width right of the sidebar
+  k.l = clampInt((k.d * 27 - 648) / 100, 190, 315);
+  k.m = k.s + 14;                           // left edge of the content
+  k.o = (k.d - k.l - 32) / 3;               // pitch of the three lamps
+  k.t = H >= 550 ? H - 30 : H - 24;         // top of the battery page's bottom line
+  k.u = clampInt(W * 14 / 100, 160, 205);   // width of the stat-card column
+  if (k.d - k.u >= 654) {
+    k.g = W - k.u - 20;
+    k.f = W - k.u - 10;
+    k.e = k.d - k.u - 34;
+  } else {
+    // Too narrow for both: the battery area keeps its least width.
+    k.u = k.d >= 804 ? k.d - 654 : 150;
+    k.g = k.s + 634;
+    k.f = k.s + 644;
+    k.e = 620;
+  }
+  k.v = k.t >= 518 ? k.t - 158 : 360;
+  k.L = k.s >= 216 ? k.s + 19 : 235;
+  k.len = W - k.L >= 680 ? W - k.L - 80 : 600;
+  return k;
+}
+
+std::array<TileRange, 4> batterySectionRanges(int count) {
+  if (count < 1) count = 96;
+  if (count > kBatteryTileSlots) count = kBatteryTileSlots;
+  std::array<TileRange, 4> r{};
+  int start = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int size = count / 4 + (i < count % 4 ? 1 : 0);
+    r[static_cast<std::size_t>(i)] = {start, start + size};
+    start += size;
+  }
+  return r;
+}
+
+int batteryColumnsForCount(int count) {
+  int largest = 0;
+  for (const auto& [start, end] : batterySectionRanges(count)) largest = std::max(largest, end - start);
+  return clampInt((largest + 1) / 2, 12, 14);
+}
+
+std::array<TileRange, kSXModules> sxModuleRanges() {
+  std::array<TileRange, kSXModules> r{};
+  int start = 0;
+  for (int j = 0; j < kSXModules; ++j) {
+    const int size = j < 12 ? 7 : 6;
+    r[static_cast<std::size_t>(j)] = {start, start + size};
+    start += size;
+  }
+  return r;
+}
+
+int layoutTileCount(int count, bool nonTeslaProfile) {
+  if (nonTeslaProfile) return count < 0 || count > kBatteryTileSlots ? 0 : count;
+  // A Tesla never addresses more than 111 groups; a larger count is one left
+  // over from another make and would run the sections into each other.
+  return count < 1 || count > 111 ? 96 : count;
+}
+
+std::optional<WindowLayout> computeLayout(const LayoutInput& in) {
+  if (in.width < 1 || in.height < 1) return std::nullopt;
+  WindowLayout out;
+  out.startScreen = startScreenBoxes(in.width, in.height);
+  if (in.workspaceBrand == -1) return out;
+  out.workspace = true;
+  const WorkspaceMeasures k = workspaceMeasures(in.width, in.height);
+  out.frame = frameBoxes(k, in.width, in.height, in.workspaceBrand == 2);
+  out.battery = batteryBoxes(k, in);
+  out.lists = listPageBoxes(k, in.height);
+  return out;
+}
+
+}  // namespace twk

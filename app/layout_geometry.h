@@ -1,0 +1,92 @@
+#pragma once
+// Where every size-dependent control of the main window goes, worked out from
+// the client size and the battery page's view alone. Pure arithmetic: the
+// window side (app/layout.cpp) only moves controls to these boxes.
+#include <array>
+#include <optional>
+#include <utility>
+
+namespace twk {
+
+// A control rectangle in client pixels; all zero means parked (no area).
+struct Box {
+  int x = 0, y = 0, width = 0, height = 0;
+  friend bool operator==(const Box&, const Box&) = default;
+};
+
+constexpr int kBatteryTileSlots = 198;
+constexpr int kSXModuleSlots = 18;
+constexpr int kSXModules = 14;
+constexpr int kStatCards = 8;
+
+struct LayoutInput {
+  int width = 0, height = 0;  // client size
+  int workspaceBrand = -1;
+  int batteryView = 0;        // 0 Model 3/Y (and every other make), 1 legacy S/X
+  int batteryCellCount = 96;
+  bool nonTeslaProfile = false;
+};
+
+// The derived measures of the workspace (see layout_geometry.cpp for each rule).
+struct WorkspaceMeasures {
+  int s, d, l, m, o, t, u, g, f, e, v, L, len;
+};
+WorkspaceMeasures workspaceMeasures(int width, int height);
+
+// The half-open tile ranges of the four Model 3/Y sections.
+using TileRange = std::pair<int, int>;
+std::array<TileRange, 4> batterySectionRanges(int count);
+// The column count of the Model 3/Y grid (12 to 14).
+int batteryColumnsForCount(int count);
+// The tile ranges of the fourteen legacy S/X modules (96 tiles).
+std::array<TileRange, kSXModules> sxModuleRanges();
+// The number of tiles the grid lays out for a count that may be out of range.
+int layoutTileCount(int count, bool nonTeslaProfile);
+
+struct FrameBoxes {
+  std::array<Box, 3> lamps;
+  Box vinBadge, lampText, statusLine, languageCombo, sidebarLogo, sidebarNotice;
+  std::array<Box, 11> navButtons;
+  Box navBatterySX;
+  bool navBatterySXShown = false;
+};
+
+enum class BatteryGridKind { NonTesla, LegacySX, Model3Y };
+
+struct BatteryBoxes {
+  Box title, platformBadge, refreshButton, bmsStartButton, simulatorButton, reportButton, packImage;
+  BatteryGridKind grid = BatteryGridKind::Model3Y;
+  int tiles = 0;  // tiles laid out
+  std::array<Box, kBatteryTileSlots> cells{};
+  Box overlay;
+  std::array<Box, 4> sectionTitles{}, sectionCounts{}, sectionVoltages{};
+  bool sectionFlag = false;            // captions read "Section n" rather than "Module n"
+  std::array<int, 4> sectionGroups{};  // the count each section caption names
+  std::array<Box, kSXModuleSlots> sxModuleLabels{}, sxModuleValues{};
+  std::array<int, kSXModules> sxModuleGroups{};
+  std::array<Box, kStatCards> statFrames{}, statTitles{}, statValues{};
+  Box bmsFrame, bmsTitle;
+  std::array<Box, 3> bmsLines{};
+  Box statusText, versionLabel;
+};
+
+struct ListPageBoxes {
+  Box vitalsRefresh, vitalsOpenFolder, vitalsPDF, vitalsSnapshot, vitalsList;
+  Box procedurePlatform;
+  std::array<Box, 4> procedureButtons;  // the three procedures, then finish
+  Box procedureOpenLogs, procedureStatus, procedureLog;
+  Box alertsPDF, alertsList, liveList, canFrameList, sessionList;
+};
+
+struct WindowLayout {
+  std::array<Box, 17> startScreen;  // in the order of the start screen's control list
+  bool workspace = false;           // false: the start screen alone; the rest is unset
+  FrameBoxes frame;
+  BatteryBoxes battery;
+  ListPageBoxes lists;
+};
+
+// Nothing for a client size below 1 by 1.
+std::optional<WindowLayout> computeLayout(const LayoutInput& in);
+
+}  // namespace twk

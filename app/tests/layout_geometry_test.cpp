@@ -1,0 +1,222 @@
+#include "app/layout_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <vector>
+
+namespace twk {
+
+std::ostream& operator<<(std::ostream& os, const Box& b) {
+  return os << "(" << b.x << ", " << b.y << ", " << b.width << ", " << b.height << ")";
+}
+
+namespace {
+
+WindowLayout layoutFor(int width, int height, int brand, int view, int count, bool nonTesla) {
+  const auto l = computeLayout({width, height, brand, view, count, nonTesla});
+  EXPECT_TRUE(l.has_value());
+  return l.value_or(WindowLayout{});
+}
+
+TEST(BatterySections, RangesAndColumnsForEveryCount) {
+  struct Case {
+    int count;
+    std::array<TileRange, 4> ranges;
+    int columns;
+  };
+  const Case cases[] = {
+      {96, {{{0, 24}, {24, 48}, {48, 72}, {72, 96}}}, 12},
+      {98, {{{0, 25}, {25, 50}, {50, 74}, {74, 98}}}, 13},
+      {108, {{{0, 27}, {27, 54}, {54, 81}, {81, 108}}}, 14},
+      {198, {{{0, 50}, {50, 100}, {100, 149}, {149, 198}}}, 14},
+      {0, {{{0, 24}, {24, 48}, {48, 72}, {72, 96}}}, 12},        // below 1 counts as 96
+      {500, {{{0, 50}, {50, 100}, {100, 149}, {149, 198}}}, 14},  // above 198 counts as 198
+      {-3, {{{0, 24}, {24, 48}, {48, 72}, {72, 96}}}, 12},
+      {5, {{{0, 2}, {2, 3}, {3, 4}, {4, 5}}}, 12},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(batterySectionRanges(c.count), c.ranges) << c.count;
+    EXPECT_EQ(batteryColumnsForCount(c.count), c.columns) << c.count;
+  }
+}
+
+TEST(BatterySections, LegacyModulesHoldNinetySixTiles) {
+  const auto r = sxModuleRanges();
+  EXPECT_EQ(r.front(), (TileRange{0, 7}));
+  EXPECT_EQ(r[12], (TileRange{84, 90}));
+  EXPECT_EQ(r.back(), (TileRange{90, 96}));
+}
+
+TEST(LayoutTileCount, OutOfRangeCountsByProfile) {
+  struct Case {
+    int count;
+    bool nonTesla;
+    int want;
+  };
+  const Case cases[] = {
+      {96, false, 96}, {111, false, 111}, {112, false, 96}, {198, false, 96}, {0, false, 96}, {-1, false, 96},
+      {1, false, 1},   {0, true, 0},      {198, true, 198}, {199, true, 0},   {-1, true, 0},  {17, true, 17},
+  };
+  for (const auto& c : cases) EXPECT_EQ(layoutTileCount(c.count, c.nonTesla), c.want) << c.count << " " << c.nonTesla;
+}
+
+TEST(WorkspaceMeasures, WorkedExampleAndNarrowFallback) {
+  const WorkspaceMeasures k = workspaceMeasures(1264, 861);
+  const std::vector<int> got{k.s, k.d, k.l, k.m, k.o, k.t, k.u, k.g, k.f, k.e, k.v, k.L, k.len};
+  EXPECT_EQ(got, (std::vector<int>{214, 1050, 277, 228, 247, 831, 176, 1068, 1078, 840, 673, 235, 949}));
+
+  const WorkspaceMeasures n = workspaceMeasures(1000, 700);
+  EXPECT_EQ(n.s, 190);
+  EXPECT_EQ(n.d, 810);
+  EXPECT_EQ(n.u, 156);
+  EXPECT_EQ(n.e, 620);
+  EXPECT_EQ(n.f, 834);
+  EXPECT_EQ(n.g, 824);
+
+  EXPECT_EQ(workspaceMeasures(1264, 549).t, 525);
+  EXPECT_EQ(workspaceMeasures(1264, 550).t, 520);
+  EXPECT_EQ(workspaceMeasures(1264, 540).v, 360);  // t 516 is below 518
+  EXPECT_EQ(workspaceMeasures(800, 600).len, 600);  // W - L is below 680
+}
+
+TEST(Layout, WorkedExampleModel3Y) {
+  const WindowLayout l = layoutFor(1264, 861, 2, 0, 96, false);
+  ASSERT_TRUE(l.workspace);
+  const FrameBoxes& f = l.frame;
+  EXPECT_EQ(f.lamps[0], (Box{228, 8, 241, 32}));
+  EXPECT_EQ(f.lamps[1], (Box{475, 8, 241, 32}));
+  EXPECT_EQ(f.lamps[2], (Box{722, 8, 241, 32}));
+  EXPECT_EQ(f.vinBadge, (Box{726, 27, 233, 13}));
+  const BatteryBoxes& b = l.battery;
+  EXPECT_EQ(b.packImage, (Box{228, 150, 840, 673}));
+  EXPECT_EQ(b.grid, BatteryGridKind::Model3Y);
+  EXPECT_EQ(b.tiles, 96);
+  EXPECT_EQ(b.cells[0], (Box{404, 201, 48, 35}));
+  EXPECT_EQ(b.cells[11], (Box{404 + 11 * 51, 201, 48, 35}));  // 12 columns
+  EXPECT_EQ(b.cells[12], (Box{404, 239, 48, 35}));
+  for (int i = 0; i < 4; ++i) {
+    const auto idx = static_cast<std::size_t>(i);
+    EXPECT_EQ(b.sectionTitles[idx].x, 278);
+    EXPECT_EQ(b.sectionTitles[idx].width, 112);
+    EXPECT_EQ(b.sectionTitles[idx].y, b.sectionTitles[0].y + 129 * i);
+    EXPECT_EQ(b.cells[idx * 24].y, 201 + 129 * i);
+    EXPECT_EQ(b.sectionGroups[idx], 24);
+  }
+  EXPECT_FALSE(b.sectionFlag);
+  for (int t = 96; t < kBatteryTileSlots; ++t) EXPECT_EQ(b.cells[static_cast<std::size_t>(t)], Box{}) << t;
+  for (const Box& m : b.sxModuleLabels) EXPECT_EQ(m, Box{});
+  EXPECT_EQ(b.overlay, Box{});
+
+  const int cardY[] = {150, 226, 302, 378};
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(b.statFrames[static_cast<std::size_t>(c)], (Box{1078, cardY[c], 176, 70}));
+  EXPECT_EQ(b.statFrames[4], (Box{1078, 454, 57, 70}));
+  EXPECT_EQ(b.statFrames[5], (Box{1135, 454, 57, 70}));
+  EXPECT_EQ(b.statFrames[6], (Box{1192, 454, 62, 70}));
+  EXPECT_EQ(b.statFrames[7], (Box{1078, 530, 176, 70}));
+  EXPECT_EQ(b.bmsFrame, (Box{1078, 606, 176, 217}));
+  EXPECT_EQ(b.bmsLines[0].y, 633);
+  EXPECT_EQ(b.bmsLines[1].y, 695);
+  EXPECT_EQ(b.bmsLines[2].y, 757);
+
+  const ListPageBoxes& p = l.lists;
+  for (const Box& list : {p.vitalsList, p.alertsList, p.liveList, p.canFrameList, p.sessionList, p.procedureLog}) {
+    EXPECT_EQ(list.width, 949);
+    EXPECT_EQ(list.x, 235);
+  }
+  EXPECT_EQ(p.vitalsList, (Box{235, 195, 949, 606}));
+}
+
+TEST(Layout, WorkedExampleLegacySX) {
+  const WindowLayout l = layoutFor(1264, 861, 2, 1, 96, false);
+  const BatteryBoxes& b = l.battery;
+  EXPECT_EQ(b.grid, BatteryGridKind::LegacySX);
+  EXPECT_EQ(b.cells[0], (Box{362, 229, 35, 44}));
+  EXPECT_EQ(b.sxModuleLabels[0], (Box{290, 226, 64, 27}));
+  EXPECT_EQ(b.sxModuleLabels[7].x, 942);
+  EXPECT_EQ(b.cells[49].x, 671);  // module 8 begins at tile 49
+  EXPECT_EQ(b.sxModuleGroups[0], 7);
+  EXPECT_EQ(b.sxModuleGroups[13], 6);
+  for (std::size_t m = 14; m < kSXModuleSlots; ++m) EXPECT_EQ(b.sxModuleLabels[m], Box{});
+  for (const Box& s : b.sectionTitles) EXPECT_EQ(s, Box{});
+  for (int t = 96; t < kBatteryTileSlots; ++t) EXPECT_EQ(b.cells[static_cast<std::size_t>(t)], Box{});
+  EXPECT_EQ(b.packImage, (Box{228, 150, 840, 673}));
+}
+
+TEST(Layout, WorkedExampleOtherMakes) {
+  const WindowLayout with = layoutFor(1264, 861, 4, 0, 96, true);
+  const BatteryBoxes& b = with.battery;
+  EXPECT_EQ(b.grid, BatteryGridKind::NonTesla);
+  EXPECT_EQ(b.cells[0], (Box{253, 220, 57, 40}));
+  EXPECT_EQ(b.cells[12], (Box{253 + 12 * 61, 220, 57, 40}));  // 13 columns
+  EXPECT_EQ(b.cells[13], (Box{253, 265, 57, 40}));
+  EXPECT_EQ(b.overlay, (Box{253, 162, 790, 48}));
+  for (const Box& s : b.sectionTitles) EXPECT_EQ(s, Box{});
+  for (const Box& m : b.sxModuleValues) EXPECT_EQ(m, Box{});
+
+  const WindowLayout none = layoutFor(1264, 861, 4, 0, 0, true);
+  EXPECT_EQ(none.battery.overlay, (Box{298, 230, 700, 330}));
+  for (const Box& c : none.battery.cells) EXPECT_EQ(c, Box{});
+
+  const WindowLayout seventeen = layoutFor(1264, 861, 4, 0, 17, true);
+  EXPECT_EQ(seventeen.battery.cells[13].y, 265);  // two rows of 13 columns
+  EXPECT_EQ(seventeen.battery.cells[17], Box{});
+
+  const WindowLayout wide = layoutFor(1524, 861, 5, 0, 198, true);
+  EXPECT_EQ(wide.battery.cells[0], (Box{342, 220, 58, 34}));
+  EXPECT_EQ(wide.battery.cells[197].y, 220 + 14 * 39);  // 15 rows of 14
+  EXPECT_EQ(wide.battery.cells[197].x, 342 + 1 * 62);
+}
+
+TEST(Layout, TeslaCountsOutsideTheTeslaRangeLayNinetySixTiles) {
+  for (int count : {0, 112, 198}) {
+    const WindowLayout l = layoutFor(1264, 861, 2, 0, count, false);
+    EXPECT_EQ(l.battery.tiles, 96) << count;
+    EXPECT_EQ(l.battery.cells[95].width, 48) << count;
+    EXPECT_EQ(l.battery.cells[96], Box{}) << count;
+  }
+  const WindowLayout most = layoutFor(1264, 861, 2, 0, 111, false);
+  EXPECT_TRUE(most.battery.sectionFlag);
+  EXPECT_EQ(most.battery.sectionGroups, (std::array<int, 4>{28, 28, 28, 27}));
+  // Two rows of 14 per section stay inside the section's pitch.
+  const Box lastOfFirst = most.battery.cells[27];
+  EXPECT_LT(lastOfFirst.y + lastOfFirst.height, most.battery.sectionTitles[1].y);
+}
+
+TEST(Layout, StartScreenTallAndShort) {
+  const WindowLayout shortScreen = layoutFor(1264, 819, -1, 0, 96, false);
+  EXPECT_FALSE(shortScreen.workspace);
+  EXPECT_EQ(shortScreen.startScreen[0], (Box{252, 34, 760, 54}));
+  EXPECT_EQ(shortScreen.startScreen[2], (Box{174, 145, 124, 82}));
+  const WindowLayout tall = layoutFor(1264, 820, -1, 0, 96, false);
+  EXPECT_EQ(tall.startScreen[0].y, 62);
+  EXPECT_EQ(tall.startScreen[2].y, 185);
+  EXPECT_EQ(tall.startScreen[4], (Box{277, 300, 710, 62}));  // AUTO
+  EXPECT_EQ(tall.startScreen[9].x, 632 + 334);                // PORSCHE
+  EXPECT_EQ(tall.startScreen[12], (Box{547, 468, 170, 170}));
+  EXPECT_EQ(tall.startScreen[15], (Box{642, 704, 170, 42}));
+  EXPECT_EQ(tall.startScreen[16], (Box{1099, 16, 145, 180}));
+}
+
+TEST(Layout, SidebarOfTeslaAndOtherWorkspaces) {
+  const WindowLayout tesla = layoutFor(1264, 861, 2, 0, 96, false);
+  EXPECT_TRUE(tesla.frame.navBatterySXShown);
+  EXPECT_EQ(tesla.frame.navBatterySX, (Box{10, 205, 196, 36}));
+  const int teslaY[] = {70, 115, 160, 250, 295, 340, 385, 430, 475, 520, 565};
+  for (int i = 0; i < 11; ++i) EXPECT_EQ(tesla.frame.navButtons[static_cast<std::size_t>(i)].y, teslaY[i]) << i;
+  const WindowLayout other = layoutFor(1264, 861, 6, 0, 96, true);
+  EXPECT_FALSE(other.frame.navBatterySXShown);
+  for (int i = 0; i < 11; ++i) EXPECT_EQ(other.frame.navButtons[static_cast<std::size_t>(i)].y, 70 + 45 * i);
+  EXPECT_EQ(other.frame.sidebarNotice, (Box{10, 806, 194, 42}));
+  EXPECT_EQ(other.frame.statusLine, (Box{228, 44, 883, 22}));
+  EXPECT_EQ(other.frame.languageCombo, (Box{1119, 42, 135, 180}));
+}
+
+TEST(Layout, NothingForAnEmptyClientArea) {
+  EXPECT_FALSE(computeLayout({0, 861, 2, 0, 96, false}).has_value());
+  EXPECT_FALSE(computeLayout({1264, 0, 2, 0, 96, false}).has_value());
+  EXPECT_FALSE(computeLayout({-5, -5, -1, 0, 96, false}).has_value());
+}
+
+}  // namespace
+}  // namespace twk
