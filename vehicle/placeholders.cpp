@@ -3,32 +3,28 @@
 #include "vehicle/brand_detection.h"
 #include "vehicle/brand_views.h"
 #include "vehicle/frame_router.h"
-#include "vehicle/runtime.h"
-#include "vehicle/vehicle_profile.h"
+#include "vehicle/link_seams.h"
+#include "vehicle/renault_steps.h"
 
 namespace twk {
 
-Error initVehicleRuntime() { return {}; }
 void applyBrandAutoProgress() {}
 void applyBrandAutoResult() {}
 
 void observeRenaultZoeLBCFrame(const CANFrame&) {}
-void observeNissanLeafLBCFrame(const CANFrame&) {}
-void observeVolkswagenMEBFrame(const CANFrame&) {}
-void observeBMWi3Frame(const CANFrame&) {}
-void observeKiaEV6Frame(const CANFrame&) {}
-void observePorscheTaycanFrame(const CANFrame&) {}
-void observeSelectedVehicleFrame(const CANFrame&) {}
-
-int currentVehicleProfileMode() { return 0; }
-bool isNonTeslaBatteryProfile() { return false; }
-std::string vehicleProfileDisplayName(int) { return {}; }
-void applyManualTeslaPlatform(int) {}
-void resetVehicleDecoder() {}
-
-multibrand::BatterySnapshot renaultZoeSnapshot() { return {}; }
-void syncRenaultDecodedValuesLocked(TimePoint) {}
-std::string currentDecoderCounterText() { return {}; }
 void applyConfirmedZoeDetectionIfAny() {}
+
+// The Renault library's decoder, detector and profile file.
+Error loadRenaultZoeProfileAtStart(const std::string&) { return {}; }
+void ensureRenaultProfileGuide() {}
+void renaultDecoderObserveLocked(const multibrand::Frame&) {}
+void renaultDecoderResetLocked() {}
+void zoeDetectorObserveLocked(const multibrand::Frame&) {}
+void zoeDetectorResetLocked() {}
+std::optional<multibrand::BatterySnapshot> renaultDecoderSnapshot() { return std::nullopt; }
+std::optional<RenaultProfileSummary> renaultProfileSummary() { return std::nullopt; }
+
+// The link's native procedure session.
+bool serviceProcedureActive() { return false; }
 
 }  // namespace twk
