@@ -28,3 +28,17 @@ std::optional<RenaultProfileSummary> renaultProfileSummary() { return std::nullo
 bool serviceProcedureActive() { return false; }
 
 }  // namespace twk
+
+#include "vehicle/renault_readers.h"
+
+namespace twk {
+
+// The Renault Zoe identification and battery-controller reader.
+void startRenaultZoeIdentification(std::shared_ptr<J2534Connection>) {}
+void stopRenaultZoeIdentification() {}
+void stopRenaultZoeLBC() {}
+
+// The shell's settings file.
+void saveVehicleProfileSetting(int) {}
+
+}  // namespace twk
