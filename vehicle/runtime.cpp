@@ -97,6 +97,12 @@ void prepareVehicleRuntimeForConnection() {
   if (standardBus && installedScreen.selectStandardBusSettings) installedScreen.selectStandardBusSettings();
 }
 
+std::string detectedZoePlatformLabel() {
+  std::shared_lock lock(vehicleRuntime.runtimeMu);
+  const std::string& platform = vehicleRuntime.zoeDetection.platform;
+  return platform.find_first_not_of(" \t\r\n") == std::string::npos ? "Renault Zoe" : platform;
+}
+
 SelectedVehicleRoute routeSelectedVehicleFrame(int selectedMode, int effectiveMode, uint32_t id) {
   SelectedVehicleRoute r;
   r.detector = selectedMode == kProfileAuto || selectedMode == kProfileRenaultZoe;

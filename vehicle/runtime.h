@@ -55,6 +55,9 @@ Error initVehicleRuntime();
 // one and resets the runtime; before a connect and after a disconnect.
 void prepareVehicleRuntimeForConnection();
 
+// The platform of the adopted Zoe identification (untrimmed) when it has text, else "Renault Zoe".
+std::string detectedZoePlatformLabel();
+
 // Which of the Renault parts one frame reaches in the router.
 struct SelectedVehicleRoute {
   bool detector = false;

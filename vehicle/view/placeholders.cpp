@@ -1,0 +1,9 @@
+// Page code of the vehicle runtime whose controls are not built yet. Each
+// does nothing; each goes away when its controls land.
+#include "vehicle/view/brand_battery_view.h"
+
+namespace twk {
+
+void showBrandBatteryPageControls(const BrandBatteryPage&) {}
+
+}  // namespace twk
