@@ -102,7 +102,8 @@ bool BrandReader::hasPendingRequest() {
 
 Result<std::vector<uint8_t>> BrandReader::query(const std::shared_ptr<J2534Connection>& connection,
                                                 const ReadRequest& request, std::chrono::milliseconds timeout) {
-  if (!connection || !connection->connected()) return {{}, Error("brak aktywnego J2534")};
+  // connected() would wait for the reader's read to end; a closed channel fails the write instead.
+  if (!connection) return {{}, Error("brak aktywnego J2534")};
   const SteadyTime deadline = steadyNow() + timeout;
   const Error timeoutError("timeout " + name_);
   const Error stopped("odczyt zatrzymany");
