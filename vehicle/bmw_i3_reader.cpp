@@ -174,8 +174,11 @@ void observeBMWi3Frame(const CANFrame& frame) {
   }
 }
 
+void forgetBMWi3Signature() { readerSignature.reset(); }
+
 int fullReadBMWi3(const std::shared_ptr<J2534Connection>& connection) {
   BrandReader& reader = bmwI3Reader();
+  readerSignature.reset();  // the signature must be this car's, seen from now on
   int applied = 0;
   if (passiveWait(reader)) cellWalk(reader, connection, false, &applied);
   return applied;

@@ -50,6 +50,8 @@ void resetBMWi3Detection();
 bool bmwI3DetectionConfirmed();
 // The BMW reader's own count of the signature, since its start.
 bool bmwI3SignatureSeen();
+// A new connection is a new car: the signature seen so far no longer counts.
+void forgetBMWi3Signature();
 bool isBMWi3SignatureID(uint32_t id);
 
 }  // namespace twk

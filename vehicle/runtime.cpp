@@ -84,6 +84,7 @@ void resetVehicleDecoder() {
 
 void prepareVehicleRuntimeForConnection() {
   stopAllBrandReaders();
+  forgetBMWi3Signature();
   int selected;
   {
     std::unique_lock lock(vehicleRuntime.runtimeMu);
