@@ -186,6 +186,24 @@ TEST_F(BrandReaderSimTest, StoppingAReaderInTheMiddleOfAQueryReturnsAtOnce) {
   }
 }
 
+// The Nissan Leaf and the Renault Zoe phase 1 controller share 0x79B: a
+// second reader asking there waits until the first one's request is done.
+TEST_F(BrandReaderSimTest, OneRequestIdentifierHasOnePendingRequest) {
+  setProfile(4);
+  BrandSimRig rig(BrandSimRig::scenario("nissan_leaf", R"("latency_ms": 1, "scripts": [{"request": "21 01", "kind": "silent"}])"));
+  ASSERT_TRUE(rig.connection()) << rig.error();
+  BrandReader other("Renault Zoe LBC");
+  std::thread first([&] { (void)nissanLeafReader().query(rig.connection(), kNissanFastGroups[0], 1500ms); });
+  ASSERT_TRUE(waitForPending(nissanLeafReader()));
+  auto [reply, err] = other.query(rig.connection(), kNissanCellGroups[0], 300ms);
+  EXPECT_TRUE(err);  // gave up waiting for the identifier
+  first.join();
+  // Free again: its request goes out (this test reader has no matcher on the road, so it sees no reply).
+  (void)other.query(rig.connection(), kNissanCellGroups[0], 300ms);
+  const std::vector<std::string> asked = rig.serverRequests();
+  EXPECT_EQ(asked, (std::vector<std::string>{"21 01", "21 02"}));
+}
+
 TEST_F(BrandReaderSimTest, TwoStartsAtOnceLeaveOneTask) {
   setProfile(4);
   BrandSimRig rig(BrandSimRig::scenario("nissan_leaf", R"("latency_ms": 1)"));

@@ -7,3 +7,13 @@ namespace twk {
 void showBrandBatteryPageControls(const BrandBatteryPage&) {}
 
 }  // namespace twk
+
+#include "vehicle/view/battery_view_choice.h"
+
+namespace twk {
+
+// The shell's battery view switch and pack picture.
+void setBatteryView(int) {}
+void hideBatteryPackPicture() {}
+
+}  // namespace twk
