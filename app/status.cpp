@@ -1,41 +1,13 @@
 #include "app/status.h"
 
-#include <mutex>
-
 #include "app/controls.h"
-#include "app/language.h"
-#include "app/main_window.h"
 #include "app/ui_ops.h"
-#include "app/win_messages.h"
 
 namespace twk {
-namespace {
-std::mutex pendingStatusMu;
-std::string pendingStatus;  // guarded by pendingStatusMu
-}  // namespace
-
-void setStatus(std::string_view text) {
-  std::string localized = localizeRuntimeStatus(text);
-  {
-    std::lock_guard lock(pendingStatusMu);
-    pendingStatus = std::move(localized);
-  }
-  // With no main window (the online roles) the text is only stored.
-  if (const platform::Handle w = mainWindow.load()) platform::windowSystem().postMessage(w, win::WM_APP_STATUS, 0, 0);
-}
 
 void drainPendingStatus() {
-  std::string text;
-  {
-    std::lock_guard lock(pendingStatusMu);
-    text.swap(pendingStatus);
-  }
+  const std::string text = takePendingStatus();
   if (!text.empty()) setText(statusLine, text);
-}
-
-std::string pendingStatusText() {
-  std::lock_guard lock(pendingStatusMu);
-  return pendingStatus;
 }
 
 }  // namespace twk

@@ -37,6 +37,16 @@ if(TWK_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 find_package(Threads REQUIRED)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+# --- layers -------------------------------------------------------------------
+# Every build first checks that each folder includes only headers of the
+# libraries it declares and that no circle exists; every library waits for it.
+add_custom_target(twk_check_layers ALL
+  COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/scripts/check-layers" --quiet
+  WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+  COMMENT "Checking the layers"
+  VERBATIM)
 
 # --- GoogleTest from its Debian sources, built with this tree's flags ---------
 if(TWK_TESTS)
@@ -73,6 +83,7 @@ function(twk_library name)
   endif()
   add_library(${name} STATIC ${_src})
   target_link_libraries(${name} PUBLIC twk_options twk_thirdparty Threads::Threads ${A_DEPS})
+  add_dependencies(${name} twk_check_layers)
 endfunction()
 
 # twk_tests(name DIRS dir...): one GoogleTest program per folder, linked with

@@ -7,7 +7,7 @@
 
 #include "common/hex.h"
 #include "link/active_connection.h"
-#include "link/frame_queue.h"
+#include "vehicle/frame_queue.h"
 #include "link/j2534_connection.h"
 #include "link/no_frame.h"
 #include "platform/dynamic_library.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <map>
 
-#include "app/language.h"
-#include "app/status.h"
+#include "app/services/language.h"
+#include "app/services/status.h"
 #include "common/errorf.h"
 #include "link/j2534_connection.h"
 #include "vehicle/link_seams.h"

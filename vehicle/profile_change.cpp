@@ -2,11 +2,11 @@
 
 #include <mutex>
 
-#include "app/language.h"
-#include "app/status.h"
-#include "app/workspace.h"
+#include "app/services/language.h"
+#include "app/services/status.h"
+#include "app/services/workspace.h"
 #include "link/active_connection.h"
-#include "link/frame_queue.h"
+#include "vehicle/frame_queue.h"
 #include "tesla/bms_request.h"
 #include "vehicle/brand_readers.h"
 #include "vehicle/link_seams.h"

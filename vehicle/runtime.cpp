@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "app/folders.h"
-#include "app/workspace.h"
+#include "app/services/folders.h"
+#include "app/services/workspace.h"
 #include "common/path_text.h"
 #include "link/frames_mutex.h"
 #include "tesla/tesla_state.h"

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "app/language.h"
-#include "app/workspace.h"
+#include "app/services/language.h"
+#include "app/services/workspace.h"
 #include "common/text.h"
 
 namespace twk {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/workspace.h"
+#include "app/services/workspace.h"
 
 namespace twk {
 namespace {

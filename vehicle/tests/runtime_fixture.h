@@ -6,8 +6,8 @@
 #include <memory>
 #include <mutex>
 
-#include "app/language.h"
-#include "app/workspace.h"
+#include "app/services/language.h"
+#include "app/services/workspace.h"
 #include "vehicle/runtime.h"
 
 namespace twk::testing {

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app/layout.h"
-#include "app/main_window.h"
-#include "tesla/battery_page.h"
+#include "app/services/shell_window.h"
+#include "tesla/view/battery_page.h"
 #include "tesla/tesla_state.h"
 #include "vehicle/vehicle_profile.h"
 

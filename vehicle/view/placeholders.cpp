@@ -1,16 +1,16 @@
-// Page code of the vehicle runtime whose controls are not built yet. Each
-// does nothing; each goes away when its controls land.
-#include "vehicle/view/brand_battery_view.h"
-
-namespace twk {
-
-void showBrandBatteryPageControls(const BrandBatteryPage&) {}
-
-}  // namespace twk
-
+// Vehicle pages and shell controls whose real versions are not built yet.
+// Each does nothing; each goes away when its real version lands.
 #include "vehicle/view/battery_view_choice.h"
+#include "vehicle/view/brand_battery_view.h"
+#include "vehicle/view/brand_detection_view.h"
 
 namespace twk {
+
+void applyBrandAutoProgress() {}
+void applyBrandAutoResult() {}
+
+// The battery page's controls that the shell has not built yet.
+void showBrandBatteryPageControls(const BrandBatteryPage&) {}
 
 // The shell's battery view switch and pack picture.
 void setBatteryView(int) {}

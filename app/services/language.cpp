@@ -1,0 +1,74 @@
+#include "app/services/language.h"
+
+#include <array>
+
+namespace twk {
+
+std::atomic<int> uiLanguage{0};
+
+int languageIndex() {
+  const int l = uiLanguage.load(std::memory_order_relaxed);
+  return (l >= 0 && l <= 4) ? l : 0;
+}
+
+std::string localizedStatus(std::string_view pl, std::string_view en, std::string_view de, std::string_view ru,
+                            std::string_view cs) {
+  switch (languageIndex()) {
+    case 1: return std::string(en);
+    case 2: return std::string(de);
+    case 3: return std::string(ru);
+    case 4: return std::string(cs);
+    default: return std::string(pl);
+  }
+}
+
+namespace {
+
+// Polish text, then English, German, Russian.
+using Translation = std::array<std::string_view, 4>;
+
+constexpr std::array<Translation, 10> kMessages{{
+    {"Przeładowano mapę sygnałów.", "Signal map reloaded.", "Signalzuordnung neu geladen.", "Карта сигналов перезагружена."},
+    {"Odświeżono widok baterii.", "Battery view refreshed.", "Batterieansicht aktualisiert.", "Вид батареи обновлён."},
+    {"Automatyczne łączenie interfejsu JLR / J2534…", "Connecting JLR / J2534 interface automatically…",
+     "JLR-/J2534-Interface wird automatisch verbunden…", "Автоматическое подключение интерфейса JLR / J2534…"},
+    {"Rozłączono interfejs J2534.", "J2534 interface disconnected.", "J2534-Interface getrennt.", "Интерфейс J2534 отключён."},
+    {"Podsłuch CAN uruchomiony — oczekiwanie na pierwszą ramkę.", "CAN listening started — waiting for the first frame.",
+     "CAN-Mitschnitt gestartet — warte auf den ersten Frame.", "Прослушивание CAN запущено — ожидание первого кадра."},
+    {"Zatrzymano podsłuch CAN.", "CAN listening stopped.", "CAN-Mitschnitt gestoppt.", "Прослушивание CAN остановлено."},
+    {"Wyczyszczono bieżącą sesję.", "Current session cleared.", "Aktuelle Sitzung geleert.", "Текущая сессия очищена."},
+    {"Włączono symulator baterii.", "Battery simulator enabled.", "Batteriesimulator aktiviert.", "Симулятор батареи включён."},
+    {"Wyłączono symulator. Brakujące dane są ponownie oznaczone jako „—”.",
+     "Simulator disabled. Missing data is shown as — again.",
+     "Simulator deaktiviert. Fehlende Daten werden wieder als — angezeigt.",
+     "Симулятор выключен. Отсутствующие данные снова отображаются как —."},
+    {"Aktywny odczyt BMS — oczekiwanie na świeżą ramkę RX 0x333 z samochodu.",
+     "Active BMS reading — waiting for a fresh RX 0x333 frame from the vehicle.",
+     "Aktiver BMS-Lesevorgang — warte auf einen frischen RX-0x333-Frame vom Fahrzeug.",
+     "Активное чтение BMS — ожидание свежего кадра RX 0x333 от автомобиля."},
+}};
+
+constexpr std::array<Translation, 5> kPrefixes{{
+    {"Błąd odczytu CAN: ", "CAN read error: ", "CAN-Lesefehler: ", "Ошибка чтения CAN: "},
+    {"Błąd signal_map.json: ", "signal_map.json error: ", "Fehler in signal_map.json: ", "Ошибка signal_map.json: "},
+    {"Zapisano sesję CSV: ", "CSV session saved: ", "CSV-Sitzung gespeichert: ", "CSV-сессия сохранена: "},
+    {"Zapisano raport HTML: ", "HTML report saved: ", "HTML-Bericht gespeichert: ", "HTML-отчёт сохранён: "},
+    {"Błąd instalacji sterownika: ", "Driver installation error: ", "Fehler bei der Treiberinstallation: ",
+     "Ошибка установки драйвера: "},
+}};
+
+}  // namespace
+
+std::string localizeRuntimeStatus(std::string_view text) {
+  const int lang = languageIndex();
+  if (lang < 1 || lang > 3) return std::string(text);
+  for (const auto& m : kMessages) {
+    if (text == m[0]) return std::string(m[lang]);
+  }
+  for (const auto& p : kPrefixes) {
+    if (text.substr(0, p[0].size()) == p[0]) return std::string(p[lang]) + std::string(text.substr(p[0].size()));
+  }
+  return std::string(text);
+}
+
+}  // namespace twk
