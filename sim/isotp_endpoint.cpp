@@ -49,7 +49,7 @@ void IsoTpEndpoint::receive(const CANFrame& frame, SimTime now) {
   SimTime due = now;
   for (auto& reply : server_->handle(request, now)) {
     due += std::chrono::duration_cast<SimTime>(reply.delay);
-    replies_.push_back({due, std::move(reply.payload)});
+    replies_.push_back({due, std::move(reply.payload), reply.loseConsecutive});
   }
 }
 
@@ -67,12 +67,17 @@ void IsoTpEndpoint::poll(SimTime now, std::vector<CANFrame>& out) {
   receiver_.poll(now);
   for (;;) {
     if (sending_) {
-      while (auto f = sender_.poll(now)) out.push_back(responseFrame(*f));
+      while (auto f = sender_.poll(now)) {
+        if (isoTpFrameType(*f) == IsoTpFrameType::Consecutive && ++consecutiveSent_ == loseConsecutive_) continue;
+        out.push_back(responseFrame(*f));
+      }
       if (sender_.busy()) return;
       finishReply(now);
     }
     if (replies_.empty() || replies_.front().due > now) return;
     inFlight_ = std::move(replies_.front().payload);
+    loseConsecutive_ = replies_.front().loseConsecutive;
+    consecutiveSent_ = 0;
     replies_.pop_front();
     sending_ = true;
     sender_.start(inFlight_, now);

@@ -40,6 +40,7 @@ class IsoTpEndpoint : public SimNode {
   struct PendingReply {
     SimTime due;
     std::vector<uint8_t> payload;
+    int loseConsecutive = 0;
   };
   CANFrame responseFrame(const FrameData& data) const;
   void finishReply(SimTime now);
@@ -52,6 +53,8 @@ class IsoTpEndpoint : public SimNode {
   std::deque<std::pair<SimTime, FrameData>> flowControls_;  // to send to the tester
   std::deque<PendingReply> replies_;
   std::vector<uint8_t> inFlight_;  // the reply being sent
+  int loseConsecutive_ = 0;        // of the reply being sent
+  int consecutiveSent_ = 0;
   bool sending_ = false;
 };
 

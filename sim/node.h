@@ -32,6 +32,7 @@ class SimNode {
 struct ServiceReply {
   std::vector<uint8_t> payload;        // the whole response, e.g. 62 F1 90 ... or 7F 22 78
   std::chrono::milliseconds delay{0};  // after the request, or after the previous reply
+  int loseConsecutive = 0;             // 1-based consecutive frame of this reply that never reaches the bus; 0 none
 };
 
 // A diagnostic controller at the service level: the ISO-TP layer of the

@@ -1,5 +1,6 @@
 #include "sim/node_types.h"
 
+#include "sim/brands/brand_nodes.h"
 #include "sim/broadcast_node.h"
 #include "sim/isotp_endpoint.h"
 #include "sim/simulation.h"
@@ -14,6 +15,11 @@ constexpr NodeType kNodeTypes[] = {
     {"diagnostic", &makeDiagnosticNode},
     {"tesla_model3y", &makeTeslaModel3YNode},
     {"tesla_legacy_sx", &makeTeslaLegacySXNode},
+    {"nissan_leaf", &makeNissanLeafNode},
+    {"kia_ev6", &makeKiaEV6Node},
+    {"porsche_taycan", &makePorscheTaycanNode},
+    {"vw_meb", &makeVolkswagenMEBNode},
+    {"bmw_i3", &makeBMWi3Node},
 };
 
 FrameData frameData(ScenarioReader& node, const std::vector<uint8_t>& bytes) {

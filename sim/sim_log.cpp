@@ -38,6 +38,13 @@ std::string simLogJSON(const SimLog& log) {
                        {"server", r.server},
                        {"reply", hexBytes(r.reply)},
                        {"outcome", r.outcome}});
+  json& violations = out["tx_violations"] = json::array();
+  for (const auto& r : log.txViolations.records())
+    violations.push_back({{"time_us", r.time.count()},
+                          {"checker", r.checker},
+                          {"id", r.id},
+                          {"data", hexBytes(r.data.span())},
+                          {"why", r.why}});
   out["dropped"] = {{"sent", log.sent.dropped()},
                     {"calls", log.calls.dropped()},
                     {"requests", log.requests.dropped()},

@@ -72,13 +72,24 @@ class BoundedLog {
   std::size_t dropped_ = 0;
 };
 
+// A frame a tester sent that a read-only checker did not allow.
+struct TxViolationRecord {
+  SimTime time{0};
+  std::string checker;
+  uint32_t id = 0;
+  FrameData data;
+  std::string why;
+};
+
 struct SimLog {
   BoundedLog<SentFrameRecord> sent{100000};
   BoundedLog<DriverCallRecord> calls{20000};
   BoundedLog<ServerRequestRecord> requests{20000};
   BoundedLog<ServerReplyRecord> replies{20000};
+  BoundedLog<TxViolationRecord> txViolations{1000};
 
   void clear() {
+    txViolations.clear();
     sent.clear();
     calls.clear();
     requests.clear();
@@ -87,7 +98,7 @@ struct SimLog {
 };
 
 // The whole log as one JSON object: {"sent": [...], "calls": [...],
-// "requests": [...], "replies": [...], "dropped": {...}}.
+// "requests": [...], "replies": [...], "tx_violations": [...], "dropped": {...}}.
 std::string simLogJSON(const SimLog& log);
 
 }  // namespace twk::sim

@@ -89,6 +89,7 @@ bool VirtualBus::dropForTesters(uint32_t id) {
 
 void VirtualBus::carry(const CANFrame& frame, std::size_t fromNode, SimTime at) {
   if (silentAt(at)) return;
+  for (BusObserver* o : observers_) o->nodeSent(frame, at);
   for (std::size_t j = 0; j < nodes_.size(); ++j)
     if (j != fromNode) nodes_[j]->receive(frame, at);
   if (dropForTesters(frame.ID)) return;
@@ -107,6 +108,7 @@ void VirtualBus::deliverToTaps(CANFrame frame, SimTime at, const BusTap* except)
 
 bool VirtualBus::transmit(const CANFrame& frame, const BusTap* from) {
   if ((from && from->bitRate() != bitRate_) || silentAt(now_)) return false;
+  for (BusObserver* o : observers_) o->testerSent(frame, now_);
   for (auto& node : nodes_) node->receive(frame, now_);
   deliverToTaps(frame, now_, from);  // other testers on the bus hear it too
   return true;

@@ -26,6 +26,14 @@ class BusTap {
   virtual void deliver(const CANFrame& frame, SimTime at) = 0;
 };
 
+// Sees every frame on the bus by who put it there (a checker of what testers send).
+class BusObserver {
+ public:
+  virtual ~BusObserver() = default;
+  virtual void testerSent(const CANFrame& frame, SimTime at) = 0;
+  virtual void nodeSent(const CANFrame& frame, SimTime at) { (void)frame, (void)at; }
+};
+
 // Faults between the bus and its testers.
 struct BusFaults {
   double dropRate = 0;            // share of frames the testers never get (seeded, so repeatable)
@@ -50,6 +58,8 @@ class VirtualBus {
 
   void attach(BusTap* tap);
   void detach(BusTap* tap);
+  // The observer lives as long as the bus (a node of it, usually).
+  void addObserver(BusObserver* observer) { observers_.push_back(observer); }
 
   // Runs every node and every delayed delivery due up to t, in time order.
   void advanceTo(SimTime t);
@@ -73,6 +83,7 @@ class VirtualBus {
   std::optional<SimTime> lastStep_;
   std::vector<std::unique_ptr<SimNode>> nodes_;
   std::vector<BusTap*> taps_;
+  std::vector<BusObserver*> observers_;
   BusFaults faults_;
   std::multimap<SimTime, CANFrame> delayed_;  // frames on their way to the testers
   std::vector<CANFrame> scratch_;

@@ -9,9 +9,11 @@
 
 namespace twk {
 
-// The passive BMW i3 detection: the signature identifiers seen while detection runs.
+// The passive BMW i3 detection: the 0x112 frames and the other signature
+// identifiers seen while detection runs.
 struct BMWi3Detection {
-  std::mutex mu;  // guards the set
+  std::mutex mu;  // guards the fields below
+  int count112 = 0;
   std::set<uint32_t> signatureIDs;
 };
 

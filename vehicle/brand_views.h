@@ -1,18 +1,27 @@
 #pragma once
-// What the drain and the CAN recorder page read of the brand decoders.
-#include <string>
+// What the drain and the pages read of the brand decoders: the active brand's
+// values as decoded-value rows and as VITALS rows.
+#include <vector>
 
 #include "common/clock.h"
+#include "common/vital_item.h"
 #include "multibrand/snapshot.h"
+#include "vehicle/brand_snapshots.h"
 
 namespace twk {
 
-// A copy of the Renault Zoe snapshot.
-multibrand::BatterySnapshot renaultZoeSnapshot();
+class DecodedValues;
+
 // In a non-Tesla profile: the active brand's values into decodedValues; framesMu held.
 void syncRenaultDecodedValuesLocked(TimePoint now);
-// One line counting the active decoder's work, for the CAN recorder page.
-std::string currentDecoderCounterText();
+// The rows of one snapshot into a table (values without a time get now).
+void writeBrandDecodedValues(const multibrand::BatterySnapshot& s, TimePoint now, DecodedValues& out);
+
+// The VITALS rows of the active brand snapshot (any thread).
+std::vector<VitalItem> currentUniversalVitalItems();
+std::vector<VitalItem> brandVitalItems(const multibrand::BatterySnapshot& s, int profile, int language,
+                                       TimePoint buildTime);
+
 // Adopts a Renault Zoe identification that the generation detector has
 // confirmed; takes framesMu itself, so the caller must not hold it.
 void applyConfirmedZoeDetectionIfAny();

@@ -1,42 +1,43 @@
 // Vehicle-runtime services whose real versions are not built yet. Each does
 // nothing; each goes away when its real version lands.
-#include "vehicle/brand_readers.h"
 #include "vehicle/brand_views.h"
 #include "vehicle/frame_router.h"
-#include "vehicle/runtime.h"
+#include "vehicle/link_seams.h"
+#include "vehicle/renault_steps.h"
 #include "vehicle/vehicle_profile.h"
 
 namespace twk {
 
-Error initVehicleRuntime() { return {}; }
 
 void observeRenaultZoeLBCFrame(const CANFrame&) {}
-void observeNissanLeafLBCFrame(const CANFrame&) {}
-void observeVolkswagenMEBFrame(const CANFrame&) {}
-void observeBMWi3Frame(const CANFrame&) {}
-void observeKiaEV6Frame(const CANFrame&) {}
-void observePorscheTaycanFrame(const CANFrame&) {}
-void observeSelectedVehicleFrame(const CANFrame&) {}
-
-int currentVehicleProfileMode() { return 0; }
-bool isNonTeslaBatteryProfile() { return false; }
-std::string vehicleProfileDisplayName(int) { return {}; }
-void applyManualTeslaPlatform(int) {}
-void resetVehicleDecoder() {}
-void setVehicleProfileMode(int, bool) {}
+void applyConfirmedZoeDetectionIfAny() {}
 bool refuseRenaultZoeProfile() { return false; }
 
+// The Renault library's decoder, detector and profile file.
+Error loadRenaultZoeProfileAtStart(const std::string&) { return {}; }
+void ensureRenaultProfileGuide() {}
+void renaultDecoderObserveLocked(const multibrand::Frame&) {}
+void renaultDecoderResetLocked() {}
+void zoeDetectorObserveLocked(const multibrand::Frame&) {}
+void zoeDetectorResetLocked() {}
+std::optional<multibrand::BatterySnapshot> renaultDecoderSnapshot() { return std::nullopt; }
+std::optional<RenaultProfileSummary> renaultProfileSummary() { return std::nullopt; }
+
+// The link's native procedure session.
+bool serviceProcedureActive() { return false; }
+
+}  // namespace twk
+
+#include "vehicle/renault_readers.h"
+
+namespace twk {
+
+// The Renault Zoe identification and battery-controller reader.
+void startRenaultZoeIdentification(std::shared_ptr<J2534Connection>) {}
 void stopRenaultZoeIdentification() {}
 void stopRenaultZoeLBC() {}
-void stopNissanLeafLBC() {}
-void stopVolkswagenMEB() {}
-void stopBMWi3() {}
-void stopKiaEV6() {}
-void stopPorscheTaycan() {}
 
-multibrand::BatterySnapshot renaultZoeSnapshot() { return {}; }
-void syncRenaultDecodedValuesLocked(TimePoint) {}
-std::string currentDecoderCounterText() { return {}; }
-void applyConfirmedZoeDetectionIfAny() {}
+// The shell's settings file.
+void saveVehicleProfileSetting(int) {}
 
 }  // namespace twk

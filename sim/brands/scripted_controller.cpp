@@ -25,18 +25,26 @@ std::vector<ServiceReply> ScriptedController::handle(std::span<const uint8_t> re
     break;
   }
   if (active && active->kind == ReplyScript::Kind::Silent) return {};
-  if (active && active->kind == ReplyScript::Kind::Negative) return {ServiceReply{negativeResponse(service, active->negativeCode)}};
+  if (active && active->kind == ReplyScript::Kind::Negative) {
+    return {ServiceReply{negativeResponse(service, active->negativeCode), latency}};
+  }
 
-  std::optional<std::vector<uint8_t>> positive = answer(request, now);
+  std::optional<std::vector<uint8_t>> positive =
+      active && active->kind == ReplyScript::Kind::AnswerAs ? answer(active->answerAs, now) : answer(request, now);
   ServiceReply real{positive ? std::move(*positive) : negativeResponse(service, 0x31)};
-  if (!active) return {real};
+  real.delay = latency;
+  if (!active || active->kind == ReplyScript::Kind::AnswerAs) return {real};
+  if (active->kind == ReplyScript::Kind::LoseConsecutive) {
+    real.loseConsecutive = active->frame;
+    return {real};
+  }
   if (active->kind == ReplyScript::Kind::Late) {
-    real.delay = active->delay;
+    real.delay = latency + active->delay;
     return {real};
   }
   std::vector<ServiceReply> replies;
   for (int i = 0; i < active->pendingCount; ++i) {
-    replies.push_back(ServiceReply{negativeResponse(service, 0x78), i == 0 ? std::chrono::milliseconds(0) : active->delay});
+    replies.push_back(ServiceReply{negativeResponse(service, 0x78), i == 0 ? latency : active->delay});
   }
   real.delay = active->delay;
   replies.push_back(std::move(real));

@@ -14,12 +14,14 @@
 namespace twk::sim {
 
 struct ReplyScript {
-  enum class Kind : uint8_t { Negative, PendingThenReply, Late, Silent };
+  enum class Kind : uint8_t { Negative, PendingThenReply, Late, Silent, LoseConsecutive, AnswerAs };
   Kind kind = Kind::Silent;
   uint8_t negativeCode = 0x22;                      // Negative: the response code after 7F sid
   int pendingCount = 1;                             // PendingThenReply: how many 7F sid 78 first
   std::chrono::milliseconds delay{0};               // Late: before the reply; PendingThenReply: between replies
   int times = -1;                                   // how many matching requests it applies to; -1 every one
+  int frame = 0;                                    // LoseConsecutive: the 1-based consecutive frame lost
+  std::vector<uint8_t> answerAs;                    // AnswerAs: answered with the reply to this request instead
 
   static ReplyScript negative(uint8_t code, int times = -1) { return {Kind::Negative, code, 0, {}, times}; }
   static ReplyScript pending(int count, std::chrono::milliseconds gap, int times = -1) {
@@ -27,6 +29,10 @@ struct ReplyScript {
   }
   static ReplyScript late(std::chrono::milliseconds delay, int times = -1) { return {Kind::Late, 0, 0, delay, times}; }
   static ReplyScript silent(int times = -1) { return {Kind::Silent, 0, 0, {}, times}; }
+  static ReplyScript loseConsecutive(int frame, int times = -1) { return {Kind::LoseConsecutive, 0, 0, {}, times, frame}; }
+  static ReplyScript answerWith(std::vector<uint8_t> otherRequest, int times = -1) {
+    return {Kind::AnswerAs, 0, 0, {}, times, 0, std::move(otherRequest)};
+  }
 };
 
 class ScriptedController : public DiagnosticServer {
@@ -39,6 +45,8 @@ class ScriptedController : public DiagnosticServer {
   void clearScripts() { scripts_.clear(); }
 
   const RequestLog& requests() const { return log_; }
+  // Time from a request to the first reply (the controller's processing time).
+  std::chrono::milliseconds latency{0};
   virtual ReadOnlyPolicy policy() const { return {}; }
 
   // The positive reply of this make, or none for a request it does not know

@@ -136,3 +136,22 @@ TEST(Scenario, AMissingFileIsAClearError) {
 
 }  // namespace
 }  // namespace twk::sim
+
+namespace twk::sim {
+namespace {
+
+TEST(BrandScenarios, EveryShippedScenarioBuilds) {
+  for (const char* name : {"nissan_leaf", "kia_ev6", "porsche_taycan", "vw_meb", "bmw_i3", "bmw_foreign_0x112",
+                           "tesla_legacy_sx"}) {
+    auto [text, readErr] =
+        readScenarioFile(std::filesystem::path(TWK_SOURCE_DIR) / "sim/scenarios" / (std::string(name) + ".json"));
+    ASSERT_FALSE(readErr) << name << ": " << readErr.text();
+    auto [sim, err] = makeSimulation(text);
+    EXPECT_FALSE(err) << name << ": " << err.text();
+  }
+  auto [bad, err] = makeSimulation(R"({"buses": [{"pins": "6/14", "nodes": [{"type": "kia_ev6", "scripts": [{"request": "22", "kind": "boom"}]}]}]})");
+  EXPECT_TRUE(err);
+}
+
+}  // namespace
+}  // namespace twk::sim

@@ -1,0 +1,41 @@
+#pragma once
+// A checker on the simulated bus of what the tester sends to one battery
+// controller: only the make's read requests, flow control to the request
+// identifier right after the controller began a multi-frame reply, and, for
+// the BMW i3, the two cell-routine frames once the car's passive signature
+// has been on the bus. Every other tester frame is logged as a violation.
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "sim/node.h"
+#include "sim/sim_log.h"
+#include "sim/virtual_bus.h"
+
+namespace twk::sim {
+
+enum class CheckedMake { NissanLeaf, KiaEV6, PorscheTaycan, VolkswagenMEB, BMWi3 };
+
+class ReadOnlyTxChecker : public SimNode, public BusObserver {
+ public:
+  ReadOnlyTxChecker(CheckedMake make, SimLog* log);
+
+  void poll(SimTime, std::vector<CANFrame>&) override {}
+  std::optional<SimTime> nextDue(SimTime) const override { return std::nullopt; }
+  void testerSent(const CANFrame& frame, SimTime at) override;
+  void nodeSent(const CANFrame& frame, SimTime at) override;
+
+  // Why a tester frame is not allowed; empty when it is.
+  std::string refusal(const CANFrame& frame) const;
+
+ private:
+  CheckedMake make_;
+  SimLog* log_;
+  uint32_t requestID_ = 0;
+  uint32_t responseID_ = 0;
+  bool firstFrameAwaitingFlowControl_ = false;
+  int seen112_ = 0;
+  std::set<uint32_t> otherSignature_;
+};
+
+}  // namespace twk::sim

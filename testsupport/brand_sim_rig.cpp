@@ -1,0 +1,91 @@
+#include "testsupport/brand_sim_rig.h"
+
+#include <fstream>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "common/hex.h"
+#include "link/active_connection.h"
+#include "vehicle/frame_queue.h"
+#include "link/j2534_connection.h"
+#include "link/no_frame.h"
+#include "platform/dynamic_library.h"
+#include "sim/passthru_exports.h"
+
+namespace twk::testing {
+std::string BrandSimRig::scenario(const std::string& type, const std::string& members) {
+  return R"({"name": "brand rig", "buses": [{"pins": "6/14", "bitrate": 500000, "nodes": [{"type": ")" + type + "\"" +
+         (members.empty() ? "" : ", " + members) + "}]}]}";
+}
+
+BrandSimRig::BrandSimRig(const std::string& scenario, uint32_t readTimeoutMs) : path_(dir_.text("twk_passthru_sim.dll")) {
+  std::ofstream(dir_.path() / "twk_passthru_sim.dll").put('\0');
+  if (Error e = sim::loadProcessSimScenario(scenario)) {
+    error_ = e.text();
+    return;
+  }
+  std::map<std::string, void*> procs;
+  for (const char* name : {"PassThruOpen", "PassThruClose", "PassThruConnect", "PassThruDisconnect",
+                           "PassThruReadMsgs", "PassThruWriteMsgs", "PassThruStartMsgFilter", "PassThruStopMsgFilter",
+                           "PassThruIoctl", "PassThruReadVersion", "PassThruGetLastError"}) {
+    procs[name] = sim::simPassThruEntryPoint(name);
+  }
+  platform::registerInProcessLibrary(path_, procs);
+  J2534Device device;
+  device.Name = "TWK Brand Sim";
+  device.DLLPath = path_;
+  device.Compatible = true;
+  auto [connection, err] = openJ2534Device(device, 500000, "Standard OBD 6/14");
+  if (err) {
+    error_ = err.text();
+    return;
+  }
+  connection_ = connection;
+  storeActiveConnection(connection_);
+  reader_ = std::thread([this, connection, readTimeoutMs] {
+    while (!stop_.load()) {
+      auto [frame, readErr] = connection->ReadFrame(readTimeoutMs);
+      if (!readErr) enqueueFrame(frame);
+    }
+  });
+}
+
+BrandSimRig::~BrandSimRig() {
+  stop_.store(true);
+  if (reader_.joinable()) reader_.join();
+  if (connection_) {
+    if (loadActiveConnection() == connection_) storeActiveConnection(nullptr);
+    (void)connection_->Close();
+  }
+  platform::registerInProcessLibrary(path_, {});
+  sim::resetProcessSimDriver();
+}
+
+std::vector<std::string> BrandSimRig::txViolations() {
+  return sim::processSimDriver()->withSimulation([](sim::Simulation& s) {
+    std::vector<std::string> out;
+    for (const auto& v : s.log().txViolations.records()) {
+      out.push_back(fmt::format("{} 0x{:X} {}: {}", v.checker, v.id, hexBytes(v.data.span()), v.why));
+    }
+    return out;
+  });
+}
+
+std::vector<std::string> BrandSimRig::sentFrames() {
+  return sim::processSimDriver()->withSimulation([](sim::Simulation& s) {
+    std::vector<std::string> out;
+    for (const auto& r : s.log().sent.records()) out.push_back(hexBytes(r.data.span()));
+    return out;
+  });
+}
+
+std::vector<std::string> BrandSimRig::serverRequests() {
+  return sim::processSimDriver()->withSimulation([](sim::Simulation& s) {
+    std::vector<std::string> out;
+    for (const auto& r : s.log().requests.records()) out.push_back(hexBytes(r.request));
+    return out;
+  });
+}
+
+}  // namespace twk::testing

@@ -1,0 +1,48 @@
+#pragma once
+// Puts the process-wide vehicle runtime into a known state for one test:
+// fresh decoders, a chosen profile and workspace, an empty capture.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+
+#include "app/services/language.h"
+#include "app/services/workspace.h"
+#include "vehicle/runtime.h"
+
+namespace twk::testing {
+
+class VehicleRuntimeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedWorkspace_ = workspaceBrand.load();
+    savedLanguage_ = uiLanguage.load();
+    std::unique_lock lock(vehicleRuntime.runtimeMu);
+    vehicleRuntime.nissanLeaf = std::make_shared<multibrand::NissanLeafDecoder>();
+    vehicleRuntime.volkswagenMEB = std::make_shared<multibrand::VolkswagenMEBDecoder>();
+    vehicleRuntime.bmwI3 = std::make_shared<multibrand::BMWi3Decoder>();
+    vehicleRuntime.kiaEV6 = std::make_shared<multibrand::KiaEV6Decoder>();
+    vehicleRuntime.porscheTaycan = std::make_shared<multibrand::PorscheTaycanDecoder>();
+    vehicleRuntime.resetDecodersLocked(true);
+    vehicleRuntime.selectedMode = vehicleRuntime.effectiveMode = 0;
+    vehicleRuntime.zoeDetection = {};
+    vehicleRuntime.profileError.clear();
+  }
+  void TearDown() override {
+    workspaceBrand.store(savedWorkspace_);
+    uiLanguage.store(savedLanguage_);
+    setProfile(0, 0);
+  }
+  static void setProfile(int selected, int effective) {
+    std::unique_lock lock(vehicleRuntime.runtimeMu);
+    vehicleRuntime.selectedMode = selected;
+    vehicleRuntime.effectiveMode = effective;
+  }
+  static void setProfile(int profile) { setProfile(profile, profile); }
+
+ private:
+  int savedWorkspace_ = -1;
+  int savedLanguage_ = 0;
+};
+
+}  // namespace twk::testing

@@ -1,0 +1,148 @@
+#include "vehicle/runtime.h"
+
+#include <gtest/gtest.h>
+
+#include "vehicle/brand_snapshots.h"
+#include "vehicle/frame_router.h"
+#include "vehicle/tests/runtime_fixture.h"
+#include "vehicle/vehicle_profile.h"
+
+namespace twk {
+namespace {
+
+using testing::VehicleRuntimeTest;
+
+TEST(SelectedVehicleRouter, RouteTable) {
+  const struct {
+    int selected, effective;
+    uint32_t id;
+    bool detector, renault;
+  } cases[] = {
+      {0, 0, 0x7BB, true, true},      {0, 0, 0x18DAF1DB, true, true}, {0, 0, 0x7EC, true, false},
+      {0, 3, 0x123, true, true},      {3, 3, 0x7EC, true, true},      {3, 3, 0x7BB, true, true},
+      {4, 4, 0x7BB, false, false},    {1, 1, 0x7BB, false, false},    {8, 8, 0x18DAF1DB, false, false},
+      {2, 2, 0x100, false, false},
+  };
+  for (const auto& c : cases) {
+    const SelectedVehicleRoute r = routeSelectedVehicleFrame(c.selected, c.effective, c.id);
+    EXPECT_EQ(r.detector, c.detector) << c.selected << "/" << c.effective << " 0x" << std::hex << c.id;
+    EXPECT_EQ(r.renaultDecoder, c.renault) << c.selected << "/" << c.effective << " 0x" << std::hex << c.id;
+  }
+}
+
+CANFrame frameOf(uint32_t id, bool extended = false, FrameDirection d = FrameDirection::RX) {
+  CANFrame f;
+  f.ID = id;
+  f.Extended = extended;
+  f.Data = FrameData{0x01, 0x02};
+  f.Direction = d;
+  f.Time = TimePoint(std::chrono::seconds(1'700'000'000));
+  return f;
+}
+
+std::size_t captured() {
+  std::shared_lock lock(vehicleRuntime.runtimeMu);
+  return vehicleRuntime.renaultCapture.size();
+}
+
+TEST_F(VehicleRuntimeTest, RouterCapturesOnlyWhatTheProfileRoutes) {
+  setProfile(0);
+  observeSelectedVehicleFrame(frameOf(0x7BB));
+  observeSelectedVehicleFrame(frameOf(0x7BB, true));
+  observeSelectedVehicleFrame(frameOf(0x7EC));
+  EXPECT_EQ(captured(), 2u);
+  setProfile(4);
+  observeSelectedVehicleFrame(frameOf(0x7BB));
+  EXPECT_EQ(captured(), 2u);
+  setProfile(3);
+  observeSelectedVehicleFrame(frameOf(0x7EC, false, FrameDirection::TX));
+  EXPECT_EQ(captured(), 3u);
+  const RenaultCaptureCounts counts = renaultCaptureCounts();
+  EXPECT_EQ(counts.frames, 3);
+  EXPECT_EQ(counts.txFrames, 1);
+  EXPECT_EQ(counts.droppedFrames, 0);
+  std::shared_lock lock(vehicleRuntime.runtimeMu);
+  const multibrand::Frame back = vehicleRuntime.renaultCapture.at(1).toFrame();
+  EXPECT_TRUE(back.Extended);
+  EXPECT_EQ(back.ID, 0x7BBu);
+  EXPECT_EQ(back.Data, (std::vector<uint8_t>{1, 2}));
+  EXPECT_EQ(back.Time, TimePoint(std::chrono::seconds(1'700'000'000)));
+  EXPECT_EQ(back.Direction, "RX");
+}
+
+TEST_F(VehicleRuntimeTest, DecoderResetKeepsProfilesAndAdoptedIdentification) {
+  setProfile(0, 3);
+  {
+    std::unique_lock lock(vehicleRuntime.runtimeMu);
+    vehicleRuntime.zoeDetection = {"Renault Zoe Phase 2", now()};
+  }
+  observeSelectedVehicleFrame(frameOf(0x7EC));
+  resetVehicleDecoder();
+  EXPECT_EQ(captured(), 0u);
+  EXPECT_EQ(currentVehicleProfileMode(), 3);
+  EXPECT_EQ(currentSelectedVehicleProfileMode(), 0);
+  std::shared_lock lock(vehicleRuntime.runtimeMu);
+  EXPECT_EQ(vehicleRuntime.zoeDetection.platform, "Renault Zoe Phase 2");
+}
+
+TEST_F(VehicleRuntimeTest, PreparingAConnectionReturnsToTheSelectedProfile) {
+  setProfile(0, 3);
+  observeSelectedVehicleFrame(frameOf(0x7EC));
+  prepareVehicleRuntimeForConnection();
+  EXPECT_EQ(currentVehicleProfileMode(), 0);
+  EXPECT_EQ(captured(), 0u);
+}
+
+TEST(FrameCaptureLimit, TheFrameAfterTheLimitIsCountedAsDropped) {
+  FrameCapture capture;
+  multibrand::Frame f;
+  f.ID = 0x7BB;
+  f.Data = {1, 2, 3};
+  for (std::size_t i = 0; i < kRenaultCaptureFrameLimit; ++i) ASSERT_TRUE(capture.append(f));
+  EXPECT_FALSE(capture.append(f));
+  EXPECT_EQ(capture.size(), kRenaultCaptureFrameLimit);
+  EXPECT_EQ(capture.droppedFrames(), 1);
+  EXPECT_LE(capture.bytesHeld(), kRenaultCaptureByteLimit + FrameCapture::kChunkFrames * sizeof(CapturedFrame));
+  capture.clear();
+  EXPECT_EQ(capture.size(), 0u);
+  EXPECT_EQ(capture.droppedFrames(), 0);
+  EXPECT_EQ(capture.bytesHeld(), 0u);
+}
+
+TEST(FrameCaptureLimit, BoundsInBytesAndAllocationFailuresDrop) {
+  const struct {
+    std::size_t maxFrames, maxBytes, appended, kept;
+    bool failAllocation;
+  } cases[] = {
+      {100, 100 * sizeof(CapturedFrame), 150, 100, false},
+      {1000, 10 * sizeof(CapturedFrame), 25, 10, false},   // the byte bound is the tighter one
+      {1000, 1000 * sizeof(CapturedFrame), 5, 0, true},    // no chunk: every frame of it dropped
+  };
+  for (const auto& c : cases) {
+    FrameCapture capture(c.maxFrames, c.maxBytes);
+    multibrand::Frame f;
+    f.Data = {9};
+    f.Direction = "tx";
+    if (c.failAllocation) capture.failNextAllocationForTest();
+    std::size_t ok = 0;
+    for (std::size_t i = 0; i < c.appended; ++i) ok += capture.append(f) ? 1 : 0;
+    if (c.failAllocation) {
+      // Only the first frame met the failed allocation; the next one got a chunk.
+      EXPECT_EQ(capture.droppedFrames(), 1);
+      EXPECT_EQ(ok, c.appended - 1);
+      continue;
+    }
+    EXPECT_EQ(ok, c.kept);
+    EXPECT_EQ(capture.size(), c.kept);
+    EXPECT_EQ(capture.txCount(), c.kept);
+    EXPECT_EQ(capture.droppedFrames(), static_cast<int64_t>(c.appended - c.kept));
+  }
+  FrameCapture capture;
+  multibrand::Frame tooLong;
+  tooLong.Data.assign(9, 0);
+  EXPECT_FALSE(capture.append(tooLong));
+  EXPECT_EQ(capture.droppedFrames(), 1);
+}
+
+}  // namespace
+}  // namespace twk

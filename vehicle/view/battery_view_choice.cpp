@@ -1,0 +1,29 @@
+#include "vehicle/view/battery_view_choice.h"
+
+#include <string>
+
+#include "app/layout.h"
+#include "app/services/shell_window.h"
+#include "tesla/view/battery_page.h"
+#include "tesla/tesla_state.h"
+#include "vehicle/vehicle_profile.h"
+
+namespace twk {
+
+int teslaBatteryViewFor(int profile, const char* platform) {
+  return profile == kProfileTeslaSX || std::string(platform) == "SX" ? 1 : 0;
+}
+
+void setBatteryViewForCurrentVehicle() {
+  const int profile = currentVehicleProfileMode();
+  if (!isNonTeslaProfile(profile)) {
+    setBatteryView(teslaBatteryViewFor(profile, currentTeslaPlatform().c_str()));
+    return;
+  }
+  // The next Tesla view loads its picture again.
+  hideBatteryPackPicture();
+  populateBatteryModules();
+  layoutControls(mainWindow.load());
+}
+
+}  // namespace twk

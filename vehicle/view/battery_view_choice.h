@@ -1,0 +1,16 @@
+#pragma once
+// Which battery page the effective profile shows (window thread).
+
+namespace twk {
+
+// Tesla profiles: the legacy S/X view for profile 2 or an "SX" platform, else
+// Model 3/Y; non-Tesla profiles: the brand page, without the pack picture.
+void setBatteryViewForCurrentVehicle();
+// 0 Model 3/Y, 1 legacy S/X, for an effective profile and Tesla platform.
+int teslaBatteryViewFor(int profile, const char* platform);
+
+// Shell steps not built yet (seams in placeholders.cpp).
+void setBatteryView(int view);
+void hideBatteryPackPicture();
+
+}  // namespace twk

@@ -1,0 +1,51 @@
+#include "vehicle/view/brand_battery_view.h"
+
+#include "app/controls.h"
+#include "app/services/language.h"
+#include "app/layout.h"
+#include "app/services/shell_window.h"
+#include "app/services/text_tables.h"
+#include "app/ui_ops.h"
+#include "link/active_connection.h"
+#include "tesla/tesla_state.h"
+#include "vehicle/brand_snapshots.h"
+#include "vehicle/runtime.h"
+#include "vehicle/vehicle_profile.h"
+#include "vehicle/view/brand_battery_model.h"
+
+namespace twk {
+
+void populateRenaultBatteryView() {
+  BrandBatteryInputs in;
+  in.snapshot = currentUniversalSnapshot();
+  in.profile = currentVehicleProfileMode();
+  in.language = uiLanguage.load();
+  in.connected = loadActiveConnection() != nullptr && canActive.load() != 0;
+  in.dataAvailable = currentVehicleDataAvailable();
+  in.reportDataAvailable = currentVehicleReportDataAvailable();
+  if (!isNonTeslaProfile(in.profile) || in.profile == kProfileRenaultZoe) {
+    in.renault = renaultCaptureCounts();
+    in.renaultProfileError = renaultProfileError();
+    in.zoePlatformLabel = detectedZoePlatformLabel();
+  }
+  in.trMin = tr("min");
+  in.trMax = tr("max");
+  in.trDelta = tr("delta");
+  const BrandBatteryPage page = buildBrandBatteryPage(in);
+
+  if (page.count != batteryCellCount) {
+    batteryCellCount = page.count;
+    layoutControls(mainWindow.load());
+  }
+  for (int i = 0; i < kCellTileCount && i < kBrandBatteryTiles; ++i) {
+    cellStates[i] = page.tiles[static_cast<std::size_t>(i)].state;
+    if (!cellLabels[i]) continue;
+    setText(cellLabels[i], page.tiles[static_cast<std::size_t>(i)].text);
+    invalidateControl(cellLabels[i]);
+  }
+  setText(batteryPlatformBadge, page.badge);
+  invalidateControl(batteryPlatformBadge);
+  showBrandBatteryPageControls(page);
+}
+
+}  // namespace twk
