@@ -17,7 +17,6 @@ void setBatteryViewForCurrentVehicle() {}
 void showBrandBatteryPageControls(const BrandBatteryPage&) {}
 
 // The shell's battery view switch and pack picture.
-void setBatteryView(int) {}
 void hideBatteryPackPicture() {}
 
 }  // namespace twk
