@@ -28,6 +28,11 @@ platform::Handle canFrameCountLabel = 0;
 platform::Handle canFilterEdit = 0;
 platform::Handle liveList = 0;
 platform::Handle alertsList = 0;
+platform::Handle sessionList = 0;
+platform::Handle lampLabels[3] = {};
+platform::Handle lampTextLabel = 0;
+platform::Handle deviceEdit = 0, deviceCombo = 0;
+platform::Handle canSpeedCombo = 0, busProfileCombo = 0;
 platform::Handle cellLabels[kCellTileCount] = {};
 int cellStates[kCellTileCount] = {};
 

@@ -25,6 +25,11 @@ extern platform::Handle canFrameCountLabel;
 extern platform::Handle canFilterEdit;
 extern platform::Handle liveList;
 extern platform::Handle alertsList;
+extern platform::Handle sessionList;
+extern platform::Handle lampLabels[3];  // red, yellow, green
+extern platform::Handle lampTextLabel;
+extern platform::Handle deviceEdit, deviceCombo;
+extern platform::Handle canSpeedCombo, busProfileCombo;
 
 constexpr int kCellTileCount = 198;
 // The battery cell tiles and their colour states (0 no data, 1 OK, 2 warning, 3 error).

@@ -1,6 +1,7 @@
 // Vehicle-runtime services whose real versions are not built yet. Each does
 // nothing; each goes away when its real version lands.
 #include "vehicle/brand_views.h"
+#include "vehicle/connection_readers.h"
 #include "vehicle/frame_router.h"
 #include "vehicle/runtime.h"
 #include "vehicle/vehicle_profile.h"
@@ -27,5 +28,14 @@ multibrand::BatterySnapshot renaultZoeSnapshot() { return {}; }
 void syncRenaultDecodedValuesLocked(TimePoint) {}
 std::string currentDecoderCounterText() { return {}; }
 void applyConfirmedZoeDetectionIfAny() {}
+
+}  // namespace twk
+
+namespace twk {
+
+// The brand readers and the runtime preparation of a connection.
+void stopBrandReadersForDisconnect() {}
+void startBrandReadersForConnection(const std::shared_ptr<J2534Connection>&) {}
+void prepareVehicleRuntimeForConnection() {}
 
 }  // namespace twk
