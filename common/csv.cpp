@@ -15,7 +15,9 @@ std::string csvField(std::string_view text) {
 
 std::string csvTextField(std::string_view text) {
   if (!text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@')) {
-    return csvField("'" + std::string(text));
+    std::string guarded(1, '\'');
+    guarded.append(text);
+    return csvField(guarded);
   }
   return csvField(text);
 }
