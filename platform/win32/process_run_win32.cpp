@@ -1,6 +1,8 @@
 // Hidden child processes with captured output and a time limit.
 #include <windows.h>
 
+#include <string>
+
 #include "platform/process.h"
 #include "platform/win32/wide.h"
 
@@ -59,17 +61,33 @@ ProcessRun runHiddenProcess(const std::filesystem::path& program, const std::vec
   std::wstring commandLine = quoted(path);
   for (const auto& a : args) commandLine += L" " + quoted(wide(a));
 
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
-  si.wShowWindow = SW_HIDE;
-  si.hStdInput = nul;
-  si.hStdOutput = outWrite;
-  si.hStdError = outWrite;
+  // The child inherits its two handles only: no other inheritable handle of
+  // ours (a test runner's output pipe, say) may outlive us in it.
+  HANDLE inherited[2] = {outWrite, nul};
+  SIZE_T attrSize = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &attrSize);
+  std::string attrBuffer(attrSize, '\0');
+  auto* attrs = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attrBuffer.data());
+  const bool haveList = InitializeProcThreadAttributeList(attrs, 1, 0, &attrSize) &&
+                        UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                                  nul != INVALID_HANDLE_VALUE ? sizeof inherited : sizeof(HANDLE),
+                                                  nullptr, nullptr);
+
+  STARTUPINFOEXW si{};
+  si.StartupInfo.cb = sizeof si;
+  si.StartupInfo.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+  si.StartupInfo.wShowWindow = SW_HIDE;
+  si.StartupInfo.hStdInput = nul;
+  si.StartupInfo.hStdOutput = outWrite;
+  si.StartupInfo.hStdError = outWrite;
+  if (haveList) si.lpAttributeList = attrs;
   PROCESS_INFORMATION pi{};
-  const BOOL ok = CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                 CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &si, &pi);
+  const BOOL ok = CreateProcessW(
+      path.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+      CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | (haveList ? EXTENDED_STARTUPINFO_PRESENT : 0), nullptr, nullptr,
+      &si.StartupInfo, &pi);
   const DWORD startError = ok ? 0 : GetLastError();
+  if (haveList) DeleteProcThreadAttributeList(attrs);
   CloseHandle(outWrite);
   if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
   if (!ok) {
