@@ -34,7 +34,21 @@ USBQueryResult classifyUSBQuery(const platform::ProcessRun& run) {
   return {USBQueryResult::Outcome::Present, std::string(text)};
 }
 
+namespace {
+std::mutex testAnswerMu;
+std::function<USBQueryResult()> testAnswer;  // guarded by testAnswerMu
+}  // namespace
+
+void setUSBQueryForTests(std::function<USBQueryResult()> answer) {
+  std::lock_guard lock(testAnswerMu);
+  testAnswer = std::move(answer);
+}
+
 USBQueryResult detectTargetUSB() {
+  {
+    std::lock_guard lock(testAnswerMu);
+    if (testAnswer) return testAnswer();
+  }
   const std::filesystem::path shell = powerShellPath();
   if (shell.empty()) return {USBQueryResult::Outcome::Unknown, kNoUSBDeviceText};
   const std::vector<std::string> args = {"-NoProfile", "-NonInteractive", "-WindowStyle", "Hidden",

@@ -2,6 +2,7 @@
 // The USB presence of the interface: the Plug and Play query and the monitor
 // task that repeats it, with the last result every reader shares.
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -49,6 +50,9 @@ USBQueryResult classifyUSBQuery(const platform::ProcessRun& run);
 
 // Any thread: runs the query and waits for it (at most the limit).
 USBQueryResult detectTargetUSB();
+
+// Tests: answers the query instead of PowerShell (nullptr restores it).
+void setUSBQueryForTests(std::function<USBQueryResult()> answer);
 
 // The monitor's last known result: (present, description); absent until a first result.
 std::pair<bool, std::string> lastUSBState();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "link/usb_monitor.h"
+
 #include <thread>
 
 #include "app/controls.h"
@@ -24,6 +26,9 @@ using testing::ScopedFakeWindowSystem;
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The monitor task, never stopped here, must not start PowerShell in a
+    // process about to end; it stays answered for the life of the program.
+    setUSBQueryForTests([] { return USBQueryResult{USBQueryResult::Outcome::Absent, kNoUSBDeviceText}; });
     mainWindow = 0;
     statusLine = 0;
     packBitmap = 0;
