@@ -27,8 +27,9 @@ class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // The monitor task, never stopped here, must not start PowerShell in a
-    // process about to end; it stays answered for the life of the program.
-    setUSBQueryForTests([] { return USBQueryResult{USBQueryResult::Outcome::Absent, kNoUSBDeviceText}; });
+    // process about to end, nor post into the fake from its own thread; it
+    // stays answered (with "unknown") for the life of the program.
+    setUSBQueryForTests([] { return USBQueryResult{USBQueryResult::Outcome::Unknown, kNoUSBDeviceText}; });
     mainWindow = 0;
     statusLine = 0;
     packBitmap = 0;
