@@ -11,7 +11,7 @@
 #include "app/ui_ops.h"
 #include "platform/win_messages.h"
 #include "app/services/workspace.h"
-#include "link/view/can_frame_page.h"
+#include "link/view/session_list.h"
 #include "link/view/connection_page.h"
 #include "link/signal_map.h"
 #include "report/mail_settings.h"

@@ -11,10 +11,13 @@
 #include "common/clock.h"
 #include "link/view/connection_page.h"
 #include "link/view/decoded_lists.h"
+#include "link/view/desktop_connection_view.h"
 #include "link/view/frame_list.h"
+#include "link/view/session_list.h"
 #include "tesla/tesla_state_view.h"
 #include "tesla/view/battery_page.h"
 #include "vehicle/frame_queue.h"
+#include "vehicle/connection_view.h"
 #include "vehicle/frame_road_view.h"
 #include "vehicle/vehicle_profile.h"
 
@@ -54,6 +57,8 @@ class DesktopFrameRoadView final : public FrameRoadView {
 
   void clearFrameList() override { listClear(canFrameList); }
 
+  void refreshSessionList() override { twk::refreshSessionList(); }
+
   void showEmptySession() override {
     for (int i = 0; i < kCellTileCount; ++i) {
       cellStates[i] = 0;
@@ -89,6 +94,7 @@ void installDesktopViews() {
   static DesktopTeslaStateView teslaState;
   setFrameRoadView(&frameRoad);
   setTeslaStateView(&teslaState);
+  setConnectionView(&desktopConnectionView());
 }
 
 }  // namespace twk

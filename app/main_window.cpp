@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include <functional>
+
 #include "app/commands.h"
 #include "app/controls.h"
 #include "app/layout.h"
@@ -7,9 +9,10 @@
 #include "app/theme.h"
 #include "app/window_pictures.h"
 #include "common/sync.h"
-#include "link/connection_flow.h"
+#include "link/active_connection.h"
 #include "link/usb_monitor.h"
 #include "link/view/connection_page.h"
+#include "vehicle/connection_flow.h"
 #include "platform/win_messages.h"
 #include "tesla/bms_request.h"
 #include "tesla/view/battery_page.h"
@@ -121,6 +124,9 @@ platform::LResult windowProc(platform::Handle window, uint32_t message, platform
       return 0;
     case win::WM_APP_USB:
       applyUSBState();
+      return 0;
+    case win::WM_APP_RUN:
+      if (lParam) (*reinterpret_cast<const std::function<void()>*>(lParam))();
       return 0;
     case win::WM_APP_BRAND_PROGRESS:
       applyBrandAutoProgress();

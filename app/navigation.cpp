@@ -16,6 +16,7 @@
 #include "app/services/brand_auto_detection.h"
 #include "app/services/shell_window.h"
 #include "link/view/connection_page.h"
+#include "vehicle/connection_flow.h"
 #include "link/view/frame_list.h"
 #include "link/view/decoded_lists.h"
 #include "tesla/view/alerts_page.h"

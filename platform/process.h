@@ -1,6 +1,7 @@
 #pragma once
 // Process-level services of the operating system.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -33,5 +34,25 @@ std::filesystem::path userHomeDir();
 // serving messages sent to its windows meanwhile (an owned message box of a
 // task must not deadlock the wait). True when done() became true.
 bool waitServingMessages(const std::function<bool()>& done, std::chrono::milliseconds limit);
+
+// What a hidden child process did: whether it started, whether it ran out of
+// time (and was ended), its exit status and its standard output and error
+// together, in the order written.
+struct ProcessRun {
+  bool started = false;
+  bool timedOut = false;
+  uint32_t exitCode = 0;
+  std::string output;
+  std::string error;  // why it did not start
+};
+
+// Runs a program by its full path with the arguments (UTF-8; quoted for the
+// child's command line), hidden and without a console window; the child is
+// ended when it runs longer than the limit.
+ProcessRun runHiddenProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
+                            std::chrono::milliseconds limit);
+
+// The system folder (System32); empty when unknown.
+std::filesystem::path systemDirectory();
 
 }  // namespace twk::platform

@@ -45,5 +45,14 @@ bool waitServingMessages(const std::function<bool()>& done, std::chrono::millise
   return true;
 }
 
+ProcessRun runHiddenProcess(const std::filesystem::path& program, const std::vector<std::string>&,
+                            std::chrono::milliseconds) {
+  ProcessRun run;
+  run.error = "no Windows program can be started here: " + program.string();
+  return run;
+}
+
+std::filesystem::path systemDirectory() { return {}; }
+
 }  // namespace twk::platform
 #endif

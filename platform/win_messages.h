@@ -23,6 +23,8 @@ constexpr uint32_t WM_APP_STATUS = WM_APP + 1;
 constexpr uint32_t WM_APP_USB = WM_APP + 2;
 constexpr uint32_t WM_APP_BRAND_PROGRESS = WM_APP + 3;
 constexpr uint32_t WM_APP_BRAND_RESULT = WM_APP + 4;
+// Sent by a task: lParam points to a std::function<void()> run on the window thread.
+constexpr uint32_t WM_APP_RUN = WM_APP + 5;
 
 constexpr uint32_t CB_ADDSTRING = 0x0143;
 constexpr uint32_t CB_GETCURSEL = 0x0147;
@@ -35,6 +37,9 @@ constexpr uint32_t LB_DELETESTRING = 0x0182;
 constexpr uint32_t LB_RESETCONTENT = 0x0184;
 constexpr uint32_t LB_SETTOPINDEX = 0x0197;
 constexpr uint32_t LB_GETCOUNT = 0x018B;
+constexpr uint32_t LB_GETTOPINDEX = 0x018E;
+constexpr uint32_t LB_GETCURSEL = 0x0188;
+constexpr uint32_t LB_SETCURSEL = 0x0186;
 constexpr uint32_t STM_SETIMAGE = 0x0172;
 
 constexpr uint32_t LVM_DELETEALLITEMS = 0x1009;

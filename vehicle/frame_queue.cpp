@@ -1,5 +1,6 @@
 #include "vehicle/frame_queue.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "app/services/status.h"
@@ -84,7 +85,10 @@ void drainPendingFrames() {
   if (allowTeslaDecoders() && currentTeslaPlatform() == "SX" && bmsRequestActive.load() == 1) {
     stopBMSLoggingRequest("Zatrzymano żądanie 0x333 — wykryto Tesla Legacy S/X.");
   }
-  if (canActive.load() == 0) {
+  // Frames left over from a closed connection, or only our own sent ones,
+  // say nothing about the car.
+  if (canActive.load() == 0 && loadActiveConnection() &&
+      std::any_of(batch.begin(), batch.end(), [](const CANFrame& f) { return !f.isTX(); })) {
     canActive.store(1);
     if (view) view->showCarConnected();
   }
@@ -96,6 +100,8 @@ void drainPendingFrames() {
 
   if (view) view->showDrainedFrames(batch, stored, values);
 }
+
+void forgetShownVIN() { lastShownVIN.clear(); }
 
 std::vector<DecodedValue> snapshotDecodedValues() {
   std::lock_guard lock(framesMu);

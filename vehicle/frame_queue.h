@@ -28,6 +28,9 @@ void enqueueFrame(const CANFrame& frame);
 // Window thread, every tick: moves the pending frames into the store and the decoders.
 void drainPendingFrames();
 
+// Window thread: the VIN badge is rewritten by the next drain, whatever it shows.
+void forgetShownVIN();
+
 // Window thread: starts an empty session.
 void clearFrames();
 

@@ -25,6 +25,8 @@ class FrameRoadView {
   // A cleared session, after the Tesla reset: the cell tiles, the battery
   // page, the alerts and live lists and the frame counter start empty.
   virtual void showEmptySession() = 0;
+  // A session file was written: the sessions list is read again.
+  virtual void refreshSessionList() = 0;
 };
 
 // Installed before any task starts; nullptr removes it.

@@ -1,6 +1,7 @@
 // Vehicle-runtime services whose real versions are not built yet. Each does
 // nothing; each goes away when its real version lands.
 #include "vehicle/brand_views.h"
+#include "vehicle/connection_readers.h"
 #include "vehicle/frame_router.h"
 #include "vehicle/link_seams.h"
 #include "vehicle/renault_steps.h"
@@ -41,3 +42,4 @@ void stopRenaultZoeLBC() {}
 void saveVehicleProfileSetting(int) {}
 
 }  // namespace twk
+

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "link/usb_monitor.h"
+
+#include <thread>
+
 #include "app/controls.h"
 #include "app/desktop.h"
 #include "app/status.h"
@@ -22,6 +26,10 @@ using testing::ScopedFakeWindowSystem;
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The monitor task, never stopped here, must not start PowerShell in a
+    // process about to end, nor post into the fake from its own thread; it
+    // stays answered (with "unknown") for the life of the program.
+    setUSBQueryForTests([] { return USBQueryResult{USBQueryResult::Outcome::Unknown, kNoUSBDeviceText}; });
     mainWindow = 0;
     statusLine = 0;
     packBitmap = 0;

@@ -14,6 +14,8 @@
 #include "link/frames_mutex.h"
 #include "platform/win_messages.h"
 #include "tesla/tesla_state_view.h"
+#include "link/j2534_connection.h"
+#include "testsupport/fake_j2534_driver.h"
 #include "testsupport/fake_window_system.h"
 #include "vehicle/frame_road_view.h"
 
@@ -110,7 +112,22 @@ TEST_F(FrameQueueTest, AnEmptyTickChangesNothing) {
   EXPECT_EQ(ws.fake.windows.size(), windowsBefore);
 }
 
+// An open connection through the in-process fake driver, for the drain to see.
+struct OpenConnection {
+  OpenConnection() {
+    J2534Device d;
+    d.DLLPath = driver.path();
+    d.Compatible = true;
+    auto [c, err] = openJ2534Device(d, 500000, "Standard OBD 6/14");
+    EXPECT_FALSE(err) << err.text();
+    storeActiveConnection(c);
+  }
+  ~OpenConnection() { closeActiveConnection(); }
+  testing::FakeJ2534Driver driver;
+};
+
 TEST_F(FrameQueueTest, TheFirstBatchAfterAConnectShowsTheCarIsConnected) {
+  OpenConnection open;
   canActive = 0;
   enqueueFrame(frame(0x132));
   drainPendingFrames();
@@ -121,6 +138,26 @@ TEST_F(FrameQueueTest, TheFirstBatchAfterAConnectShowsTheCarIsConnected) {
   enqueueFrame(frame(0x132));
   drainPendingFrames();
   EXPECT_EQ(textOf(dashStatusLine), "later");  // only the first batch
+}
+
+TEST_F(FrameQueueTest, LeftoverOrOwnFramesNeverTurnTheLampGreen) {
+  canActive = 0;
+  enqueueFrame(frame(0x132));  // no connection: left over from a closed one
+  drainPendingFrames();
+  EXPECT_EQ(stored().size(), 1u);  // still stored
+  EXPECT_EQ(canActive.load(), 0);
+  EXPECT_EQ(textOf(dashStatusLine), "");
+
+  OpenConnection open;
+  CANFrame sent = frame(0x333);
+  sent.Direction = FrameDirection::TX;
+  enqueueFrame(sent);  // only our own request
+  drainPendingFrames();
+  EXPECT_EQ(canActive.load(), 0);
+  enqueueFrame(sent);
+  enqueueFrame(frame(0x132));
+  drainPendingFrames();
+  EXPECT_EQ(canActive.load(), 1);
 }
 
 TEST_F(FrameQueueTest, TheFrameListKeepsItsNewest1500Rows) {
@@ -164,6 +201,7 @@ TEST_F(FrameQueueTest, ClearingEmptiesTheSession) {
 TEST_F(FrameQueueTest, WithoutAViewOnlyTheRecordsChange) {
   setFrameRoadView(nullptr);
   setTeslaStateView(nullptr);
+  OpenConnection open;
   currentPage = kPageCANRecorder;
   canActive = 0;
   ws.fake.sent.clear();

@@ -10,7 +10,7 @@
 #include "common/errorf.h"
 #include "link/decoded_values.h"
 #include "link/frames_mutex.h"
-#include "link/view/can_frame_page.h"
+#include "link/frame_text.h"
 #include "platform/win_messages.h"
 #include "vehicle/brand_views.h"
 #include "vehicle/frame_queue.h"
@@ -25,8 +25,6 @@ std::string counterLine(std::size_t stored, std::size_t rows, std::size_t values
   return line;
 }
 
-bool matchesFilter(const CANFrame& f, const std::optional<uint32_t>& filter) { return !filter || f.ID == *filter; }
-
 std::size_t listRowCount(Handle list) { return static_cast<std::size_t>(sendMessage(list, win::LB_GETCOUNT, 0, 0)); }
 
 void scrollToLastRow(Handle list, std::size_t rows) {
@@ -38,7 +36,7 @@ void scrollToLastRow(Handle list, std::size_t rows) {
 void appendToFrameList(const std::vector<CANFrame>& batch, std::size_t stored, std::size_t values) {
   const auto filter = parseHexFilter(getText(canFilterEdit));
   for (const CANFrame& f : batch) {
-    if (matchesFilter(f, filter)) listAdd(canFrameList, formatFrame(f));
+    if (matchesFrameFilter(f, filter)) listAdd(canFrameList, formatFrame(f));
   }
   std::size_t rows = listRowCount(canFrameList);
   while (rows > kFrameListRowLimit) {
@@ -62,7 +60,7 @@ void refreshFrameListFromStored() {
   listClear(canFrameList);
   const std::size_t from = frames.size() > kFrameListRowLimit ? frames.size() - kFrameListRowLimit : 0;
   for (std::size_t i = from; i < frames.size(); ++i) {
-    if (matchesFilter(frames[i], filter)) listAdd(canFrameList, formatFrame(frames[i]));
+    if (matchesFrameFilter(frames[i], filter)) listAdd(canFrameList, formatFrame(frames[i]));
   }
   const std::size_t rows = listRowCount(canFrameList);
   scrollToLastRow(canFrameList, rows);

@@ -1,0 +1,25 @@
+#include "common/csv.h"
+
+namespace twk {
+
+std::string csvField(std::string_view text) {
+  const bool quote = text.find_first_of(",\"\r\n") != std::string_view::npos || (!text.empty() && text[0] == ' ');
+  if (!quote) return std::string(text);
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string csvTextField(std::string_view text) {
+  if (!text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@')) {
+    std::string guarded(1, '\'');
+    guarded.append(text);
+    return csvField(guarded);
+  }
+  return csvField(text);
+}
+
+}  // namespace twk

@@ -1,0 +1,44 @@
+#include "common/csv.h"
+
+#include <gtest/gtest.h>
+
+namespace twk {
+namespace {
+
+TEST(CsvField, QuotesOnlyWhatNeedsIt) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"", ""},
+      {"RX", "RX"},
+      {"7BB", "7BB"},
+      {"02 1A 3F", "02 1A 3F"},  // inner blanks need no quotes
+      {"a,b", "\"a,b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"two\nlines", "\"two\nlines\""},
+      {"cr\rhere", "\"cr\rhere\""},
+      {" leading", "\" leading\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(csvField(c.in), c.out) << c.in;
+}
+
+TEST(CsvField, TextFromOutsideNeverRunsAsAFormula) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+      {"+1", "'+1"},
+      {"-2", "'-2"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"=1,2", "\"'=1,2\""},
+      {"a=b", "a=b"},  // only the first character counts
+      {"", ""},
+      {"Stan: OK", "Stan: OK"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(csvTextField(c.in), c.out) << c.in;
+}
+
+}  // namespace
+}  // namespace twk

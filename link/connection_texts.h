@@ -1,0 +1,39 @@
+#pragma once
+// What the window says about the connection: the state texts of the
+// connection page and the dashboard, and the rules of the connection lamp.
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace twk {
+
+// A: connected, frames arriving; B: connected, waiting for frames; C: the
+// interface on USB, not connected; D: no interface.
+enum class ConnectionState { A, B, C, D };
+
+struct ConnectionTexts {
+  std::string stateText;  // the connection page's large state text
+  std::string dashLine;   // the dashboard state line
+};
+
+// The texts of a state in a language (1 English, 2 German, 3 Russian, 4 Czech,
+// anything else Polish); the USB description goes into state C.
+ConnectionTexts connectionStateTexts(ConnectionState state, int language, std::string_view description);
+
+ConnectionState connectionStateOf(bool connected, bool canActive, bool usbPresent);
+
+// What the lamp and the dashboard line should become on a tick; nothing
+// where they stay.
+struct LampChange {
+  std::optional<std::pair<std::string, std::string>> lamp;  // colour, text
+  std::optional<std::string> dashLine;
+};
+
+// The tick's lamp rules: nothing without a connection; green once frames
+// arrive; yellow while waiting, and after more than 5 s of waiting the
+// no-frames text, once.
+LampChange evaluateLampRules(bool connected, bool canActive, std::string_view lampColor, std::string_view lampText,
+                             std::optional<std::chrono::steady_clock::duration> sinceConnected);
+
+}  // namespace twk

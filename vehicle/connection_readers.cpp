@@ -1,0 +1,20 @@
+#include "vehicle/connection_readers.h"
+
+#include "app/services/workspace.h"
+#include "vehicle/brand_readers.h"
+#include "vehicle/renault_readers.h"
+#include "vehicle/vehicle_profile.h"
+
+namespace twk {
+
+void stopBrandReadersForDisconnect() {
+  stopRenaultZoeIdentification();
+  stopAllBrandReaders();
+}
+
+void startBrandReadersForConnection(const std::shared_ptr<J2534Connection>& connection) {
+  if (workspaceBrand.load() == 3) startRenaultZoeIdentification(connection);
+  startBrandReaderForProfile(currentVehicleProfileMode(), connection);
+}
+
+}  // namespace twk
