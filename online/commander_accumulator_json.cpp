@@ -86,23 +86,13 @@ Error readBool(const json& v, std::string_view key, bool& out) {
   return {};
 }
 
-// Times the clock can hold: the zero time, or years 1678 to 2261 (nanoseconds in 64 bits).
-bool representableTime(const std::string& text) {
-  if (text == "0001-01-01T00:00:00Z") return true;
-  if (text.size() < 4) return false;
-  int year = 0;
-  for (int i = 0; i < 4; ++i) {
-    if (text[static_cast<std::size_t>(i)] < '0' || text[static_cast<std::size_t>(i)] > '9') return false;
-    year = year * 10 + (text[static_cast<std::size_t>(i)] - '0');
-  }
-  return year >= 1678 && year <= 2261;
-}
-
 Error readTime(const json& v, std::string_view key, TimePoint& out) {
   if (v.is_null()) return {};
   if (!v.is_string()) return errorf("{}: not a time", key);
-  const std::string text = v.get<std::string>();
-  if (!representableTime(text) || !parseRFC3339(text, out)) return errorf("{}: not a time", key);
+  // The parser refuses what the clock cannot hold; the zero time's text gives the zero time.
+  auto [t, err] = parseRFC3339(v.get<std::string>());
+  if (err) return errorf("{}: not a time", key);
+  out = t;
   return {};
 }
 
