@@ -1,0 +1,35 @@
+#include "online/online_requests.h"
+
+#include "common/text.h"
+#include "online/online_messages.h"
+#include "online/web_address.h"
+
+namespace twk {
+namespace {
+
+bool hasControl(std::string_view s) {
+  for (char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Error validateOnlineRunRequest(const OnlineRunRequest& req) {
+  const int lang = req.language;
+  if (trimSpace(req.sessionID).empty() || req.token.blank()) return Error(onlineMsg(lang, "missing_session"));
+  // The limits keep a hostile page from filling logs, file names and the worker's input.
+  if (req.sessionID.size() > kMaxSessionIDBytes || hasControl(req.sessionID) ||
+      req.token.secretValue().size() > kMaxTokenBytes)
+    return Error(onlineMsg(lang, "bad_request"));
+  if (req.uploadURL.size() > kMaxUploadURLBytes) return Error(onlineMsg(lang, "bad_server"));
+  auto [addr, err] = parseUploadAddress(req.uploadURL);
+  if (err) return Error(onlineMsg(lang, "bad_server"));
+  if (addr.scheme == "https") return {};
+  if (addr.scheme == "http" && (addr.host == "127.0.0.1" || addr.host == "localhost")) return {};
+  return Error(onlineMsg(lang, "https_required"));
+}
+
+}  // namespace twk

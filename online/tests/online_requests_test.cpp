@@ -1,0 +1,63 @@
+#include "online/online_requests.h"
+
+#include <gtest/gtest.h>
+
+#include "online/online_messages.h"
+
+namespace twk {
+namespace {
+
+TEST(OnlineRunRequestValidation, FirstBrokenRuleGivesTheMessage) {
+  struct Case {
+    const char* session;
+    const char* url;
+    std::string token;
+    const char* key;  // "" passes
+  };
+  const std::string longSession(kMaxSessionIDBytes + 1, 's');
+  const std::string longURL = "https://h/" + std::string(kMaxUploadURLBytes, 'p');
+  const Case cases[] = {
+      {"S1", "https://reports.example.test/upload?x=1", "tok", ""},
+      {"S1", "http://localhost:8080/upload", "tok", ""},
+      {"S1", "http://127.0.0.1/u", "tok", ""},
+      {"S1", "HTTPS://any.example.test", "tok", ""},
+      {"  ", "https://h", "tok", "missing_session"},
+      {"S1", "https://h", " \t", "missing_session"},
+      {"", "not a url", "", "missing_session"},
+      {longSession.c_str(), "https://h", "tok", "bad_request"},
+      {"S\n1", "https://h", "tok", "bad_request"},
+      {"S1", "https://h", std::string(kMaxTokenBytes + 1, 't'), "bad_request"},
+      {"S1", longURL.c_str(), "tok", "bad_server"},
+      {"S1", "/relative/upload", "tok", "bad_server"},
+      {"S1", "https://", "tok", "bad_server"},
+      {"S1", "https://user:pw@h/u", "tok", "bad_server"},
+      {"S1", "https://h/u#frag", "tok", "bad_server"},
+      {"S1", "https://h\\u", "tok", "bad_server"},
+      {"S1", "https://h:0/u", "tok", "bad_server"},
+      {"S1", "https://h:65536/u", "tok", "bad_server"},
+      {"S1", "https://h /u", "tok", "bad_server"},
+      {"S1", "http://LOCALHOST/u", "tok", "https_required"},
+      {"S1", "http://reports.example.test/u", "tok", "https_required"},
+      {"S1", "http://127.0.0.2/u", "tok", "https_required"},
+      {"S1", "ftp://127.0.0.1/u", "tok", "https_required"},
+  };
+  for (const Case& c : cases) {
+    OnlineRunRequest req{c.session, c.url, BearerToken(c.token), 1, "commander"};
+    const Error err = validateOnlineRunRequest(req);
+    if (std::string_view(c.key).empty()) {
+      EXPECT_FALSE(err) << c.session << " " << c.url << ": " << err.text();
+    } else {
+      EXPECT_EQ(err.text(), onlineMsg(1, c.key)) << c.session << " " << c.url;
+    }
+  }
+}
+
+TEST(OnlineRunRequestValidation, MessageIsInTheRequestLanguage) {
+  for (int lang : {0, 2, 4}) {
+    OnlineRunRequest req{"S1", "http://example.test/u", BearerToken("tok"), lang, ""};
+    EXPECT_EQ(validateOnlineRunRequest(req).text(), onlineMsg(lang, "https_required"));
+  }
+}
+
+}  // namespace
+}  // namespace twk
