@@ -3,7 +3,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/builtin_files.h"
 #include "common/path_text.h"
+#include "platform/files.h"
+#include "platform/known_folders.h"
 #include "platform/process.h"
 
 namespace twk {
@@ -23,12 +26,18 @@ void makeFolder(const std::string& path) {
   fs::permissions(p, static_cast<fs::perms>(0755), fs::perm_options::replace, ec);
 }
 
+fs::path documentsFolder() {
+  fs::path documents = platform::documentsFolder();
+  if (!documents.empty()) return documents;
+  fs::path home = platform::userHomeDir();
+  if (home.empty()) home = ".";
+  return home / "Documents";
+}
+
 }  // namespace
 
 void initFolders() {
-  fs::path home = platform::userHomeDir();
-  if (home.empty()) home = ".";
-  const fs::path product = home / "Documents" / "Tarnwick Diagnostics";
+  const fs::path product = documentsFolder() / "Tarnwick Diagnostics";
   sessionsDir = utf8FromPath(product / "Sessions");
   makeFolder(sessionsDir);
   snapshotsDir = utf8FromPath(product / "Snapshots");
@@ -38,6 +47,17 @@ void initFolders() {
   const fs::path exe = platform::executablePath();
   appDir = exe.empty() ? "." : utf8FromPath(exe.parent_path());
   writeMissingBuiltinFiles();
+}
+
+void writeMissingBuiltinFiles() {
+  const fs::path dir = pathFromUtf8(appDir.empty() ? "." : appDir);
+  for (const BuiltinFile& file : builtinFiles()) {
+    std::error_code ec;
+    const fs::path path = dir / file.name;
+    if (fs::status(path, ec).type() != fs::file_type::not_found && !ec) continue;
+    // Whatever the examination said, an existing file keeps its bytes.
+    (void)platform::createNewFile(path, file.bytes, static_cast<fs::perms>(0644));
+  }
 }
 
 }  // namespace twk

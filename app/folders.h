@@ -15,7 +15,15 @@ extern std::string appDir;
 void initFolders();
 // Writes the built-in pictures, the icon and the sample signal map where missing.
 void writeMissingBuiltinFiles();
+
+// Window thread: the pictures of the window, loaded from the program folder.
 void loadWindowIcon(platform::Handle window);
 void loadSidebarLogo();
+// The pack picture of the current battery view at a size (once per size and view).
+void loadBatteryPackImageSized(int width, int height);
+// The same at the picture's own size, 880 by 560.
+void loadBatteryPackImage();
+// Forgets the loaded size, so that the next load reads the file again.
+void resetPackBitmapSize();
 
 }  // namespace twk

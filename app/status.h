@@ -12,6 +12,12 @@ void setStatus(std::string_view text);
 // Window thread: shows the pending text, if any, and clears it.
 void drainPendingStatus();
 
+// Window thread: shows the last status shown again, translated into the
+// interface language when it is a known text (after a language change).
+void reapplyLastStatus();
+// Window thread: a new status line starts without a last status.
+void forgetShownStatus();
+
 // The text handed over and not yet shown (for the windowless roles and tests).
 std::string pendingStatusText();
 
