@@ -214,19 +214,7 @@ std::string peMachine(const std::string& path) {
 }
 
 Result<std::string> regReadString(platform::RegistryKey& key, const std::string& name) {
-  auto [v, err] = key.value(name);
-  if (err) return {{}, err};
-  if (v.data.empty()) return {{}, Error("wartość niedostępna")};
-  if (v.type != platform::kRegTypeString && v.type != platform::kRegTypeExpandString) {
-    return {{}, Error("wartość nie jest tekstem")};
-  }
-  std::u16string text;
-  for (std::size_t i = 0; i + 1 < v.data.size(); i += 2) {
-    const char16_t unit = static_cast<char16_t>(v.data[i] | v.data[i + 1] << 8);
-    if (unit == 0) break;
-    text.push_back(unit);
-  }
-  return {utf16ToUtf8(text), {}};
+  return platform::readRegistryString(key, name);
 }
 
 Result<std::vector<J2534Device>> enumeratePassThruRoot(const std::string& root, uint32_t view,

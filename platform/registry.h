@@ -37,6 +37,9 @@ class Registry {
   virtual Result<std::unique_ptr<RegistryKey>> openLocalMachine(const std::string& path, uint32_t view) = 0;
 };
 
+// A string value (REG_SZ or REG_EXPAND_SZ, unexpanded) as UTF-8.
+Result<std::string> readRegistryString(RegistryKey& key, const std::string& name);
+
 // The system's registry (an empty one where there is none); tests install their own.
 Registry& registry();
 void installRegistry(Registry* r);
