@@ -2,7 +2,7 @@
 
 #include "app/theme.h"
 #include "app/ui_ops.h"
-#include "app/win_messages.h"
+#include "platform/win_messages.h"
 
 namespace twk {
 

@@ -2,13 +2,14 @@
 
 #include <cstdio>
 
-#include "app/folders.h"
+#include "app/desktop_views.h"
 #include "app/main_window.h"
+#include "app/services/folders.h"
+#include "app/services/workspace.h"
 #include "app/theme.h"
-#include "app/win_messages.h"
 #include "app/window_bounds.h"
-#include "app/workspace.h"
 #include "link/signal_map.h"
+#include "platform/win_messages.h"
 #include "tesla/tesla_state.h"
 #include "vehicle/runtime.h"
 
@@ -25,6 +26,7 @@ int fatal(const std::string& message) {
 int runDesktop(const std::vector<std::string>& args) {
   platform::WindowSystem& ws = platform::windowSystem();
   // The calling thread is the window thread until the loop ends.
+  installDesktopViews();
   initFolders();
   loadAppSettings();
   workspaceBrand.store(parseWorkspaceBrand(args));

@@ -4,19 +4,20 @@
 #include <string_view>
 
 #include "app/control_handles.h"
-#include "app/language.h"
+#include "app/services/language.h"
 #include "app/layout.h"
 #include "app/localized_controls.h"
 #include "app/main_window.h"
 #include "app/redraw_seams.h"
 #include "app/status.h"
-#include "app/text_tables.h"
+#include "app/services/text_tables.h"
 #include "app/theme.h"
 #include "app/ui_ops.h"
-#include "app/win_messages.h"
-#include "app/workspace.h"
+#include "platform/win_messages.h"
+#include "app/services/workspace.h"
 #include "link/signal_map.h"
-#include "tesla/battery_page.h"
+#include "tesla/tesla_state.h"
+#include "tesla/view/battery_page.h"
 #include "vehicle/vehicle_profile.h"
 
 namespace twk {

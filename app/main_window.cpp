@@ -1,25 +1,25 @@
 #include "app/main_window.h"
 
 #include "app/commands.h"
-#include "common/sync.h"
 #include "app/controls.h"
-#include "app/folders.h"
 #include "app/layout.h"
 #include "app/status.h"
 #include "app/theme.h"
-#include "app/win_messages.h"
+#include "app/window_pictures.h"
+#include "common/sync.h"
 #include "link/connection_flow.h"
-#include "link/can_reader.h"
-#include "link/frame_queue.h"
 #include "link/usb_monitor.h"
-#include "tesla/battery_page.h"
+#include "link/view/connection_page.h"
+#include "platform/win_messages.h"
 #include "tesla/bms_request.h"
-#include "tesla/platform_availability.h"
-#include "vehicle/brand_detection.h"
+#include "tesla/view/battery_page.h"
+#include "tesla/view/platform_controls.h"
+#include "vehicle/can_reader.h"
+#include "vehicle/frame_queue.h"
+#include "vehicle/view/brand_detection_view.h"
 
 namespace twk {
 
-std::atomic<platform::Handle> mainWindow{0};
 platform::Handle packBitmap = 0;
 
 namespace {

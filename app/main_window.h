@@ -1,14 +1,10 @@
 #pragma once
 // The main window: its procedure, the 200 ms timer tick and the orderly shutdown.
-#include <atomic>
-
+#include "app/services/shell_window.h"
 #include "platform/window_system.h"
 
 namespace twk {
 
-// Set on WM_CREATE, before any task starts; owner of every message box and
-// target of every posted application message. 0 in the online roles.
-extern std::atomic<platform::Handle> mainWindow;
 // The pack picture of the battery page; deleted on WM_DESTROY.
 extern platform::Handle packBitmap;
 

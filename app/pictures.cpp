@@ -5,10 +5,11 @@
 #include <system_error>
 
 #include "app/control_handles.h"
-#include "app/folders.h"
+#include "app/services/folders.h"
+#include "app/window_pictures.h"
 #include "app/main_window.h"
 #include "app/ui_ops.h"
-#include "app/win_messages.h"
+#include "platform/win_messages.h"
 #include "common/path_text.h"
 #include "platform/painting.h"
 

@@ -1,13 +1,8 @@
 #pragma once
-// The status hand-off: any task hands a text to the window thread, which shows
-// the last one handed over in the status line.
-#include <string>
-#include <string_view>
+// The status line: the window thread shows what the status hand-off holds.
+#include "app/services/status.h"
 
 namespace twk {
-
-// Any thread: translates, stores (the last writer wins) and posts WM_APP+1.
-void setStatus(std::string_view text);
 
 // Window thread: shows the pending text, if any, and clears it.
 void drainPendingStatus();
@@ -17,8 +12,5 @@ void drainPendingStatus();
 void reapplyLastStatus();
 // Window thread: a new status line starts without a last status.
 void forgetShownStatus();
-
-// The text handed over and not yet shown (for the windowless roles and tests).
-std::string pendingStatusText();
 
 }  // namespace twk

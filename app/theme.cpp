@@ -5,7 +5,7 @@
 #include "app/redraw_seams.h"
 #include "app/static_colors.h"
 #include "app/ui_ops.h"
-#include "app/win_messages.h"
+#include "platform/win_messages.h"
 #include "platform/painting.h"
 
 namespace twk {

@@ -1,14 +1,10 @@
 #include "app/ui_ops.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "app/controls.h"
-#include "app/language.h"
 #include "app/main_window.h"
+#include "app/services/language.h"
 #include "app/theme.h"
-#include "app/win_messages.h"
-#include "common/path_text.h"
+#include "platform/win_messages.h"
 
 namespace twk {
 namespace {
@@ -54,25 +50,6 @@ void listInsert(Handle list, int index, std::string_view text) {
 
 void listClear(Handle list) {
   if (list) ws().sendMessage(list, win::LB_RESETCONTENT, 0, 0);
-}
-
-void showMessage(std::string_view title, std::string_view text, uint32_t kind) {
-  ws().messageBox(mainWindow.load(), text, title, kind);
-}
-
-bool askYesNo(std::string_view title, std::string_view text, uint32_t kind) {
-  return ws().messageBox(mainWindow.load(), text, title, kind | win::MB_YESNO) == win::IDYES;
-}
-
-void openFile(std::string_view path) { ws().shellOpen(path); }
-
-void openFolder(std::string_view path) {
-  std::error_code ec;
-  const std::filesystem::path folder = pathFromUtf8(path);
-  std::filesystem::create_directories(folder, ec);
-  std::filesystem::permissions(folder, static_cast<std::filesystem::perms>(0755), std::filesystem::perm_options::replace,
-                               ec);
-  ws().shellOpen(path);
 }
 
 platform::LResult sendMessage(Handle control, uint32_t message, platform::WParam wParam, platform::LParam lParam) {

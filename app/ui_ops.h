@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/services/dialogs.h"
 #include "platform/window_system.h"
 
 namespace twk {
@@ -22,13 +23,6 @@ std::string comboSelectedText(Handle combo, const std::vector<std::string>& text
 void listAdd(Handle list, std::string_view text);
 void listInsert(Handle list, int index, std::string_view text);
 void listClear(Handle list);
-
-// Message boxes owned by the main window; kinds 16 error, 48 warning, 64 information.
-void showMessage(std::string_view title, std::string_view text, uint32_t kind);
-bool askYesNo(std::string_view title, std::string_view text, uint32_t kind);
-
-void openFile(std::string_view path);
-void openFolder(std::string_view path);
 
 platform::LResult sendMessage(Handle control, uint32_t message, platform::WParam wParam, platform::LParam lParam);
 void setControlFont(Handle control, Handle font);

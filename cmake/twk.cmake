@@ -29,7 +29,7 @@ if(TWK_WERROR)
 endif()
 target_include_directories(twk_options INTERFACE "${PROJECT_SOURCE_DIR}")
 # The built-in pictures are taken into the program from here.
-target_compile_definitions(twk_options INTERFACE TWK_BUILTIN_DIR="${PROJECT_SOURCE_DIR}/app/builtin")
+target_compile_definitions(twk_options INTERFACE TWK_BUILTIN_DIR="${PROJECT_SOURCE_DIR}/app/services/builtin")
 if(WIN32)
   target_compile_definitions(twk_options INTERFACE
     UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00)
@@ -39,6 +39,16 @@ if(TWK_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 find_package(Threads REQUIRED)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+# --- layers -------------------------------------------------------------------
+# Every build first checks that each folder includes only headers of the
+# libraries it declares and that no circle exists; every library waits for it.
+add_custom_target(twk_check_layers ALL
+  COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/scripts/check-layers" --quiet
+  WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+  COMMENT "Checking the layers"
+  VERBATIM)
 
 # --- GoogleTest from its Debian sources, built with this tree's flags ---------
 if(TWK_TESTS)
@@ -75,6 +85,7 @@ function(twk_library name)
   endif()
   add_library(${name} STATIC ${_src})
   target_link_libraries(${name} PUBLIC twk_options twk_thirdparty Threads::Threads ${A_DEPS})
+  add_dependencies(${name} twk_check_layers)
 endfunction()
 
 # twk_tests(name DIRS dir...): one GoogleTest program per folder, linked with

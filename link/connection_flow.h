@@ -1,14 +1,7 @@
 #pragma once
-#include <string_view>
-// The connection flow: the open connection and the connection lamp.
+// The connection flow: the open connection's life.
 
 namespace twk {
-
-// Window thread, every tick: works out the lamp colour from the USB and connection state.
-void evaluateConnectionLamp();
-
-// Sets the connection lamp ("red", "yellow" or "green"; anything else is red) and its text.
-void setLamp(std::string_view colour, std::string_view text);
 
 // Closes the open connection, when there is one, and forgets it (shutdown).
 void closeActiveConnection();

@@ -4,10 +4,10 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "app/builtin_files.h"
-#include "app/folders.h"
-#include "app/language.h"
-#include "app/status.h"
+#include "app/services/builtin_files.h"
+#include "app/services/folders.h"
+#include "app/services/language.h"
+#include "app/services/status.h"
 #include "common/errorf.h"
 #include "common/file_write.h"
 #include "common/path_text.h"
@@ -182,7 +182,7 @@ Error loadSignalMapFile(const std::filesystem::path& file, CompiledSignalList& i
 }
 
 Error loadSignalMap() {
-  if (appDir.empty()) initFolders();
+  initFolders();  // does nothing once the role's start has set the folders
   return loadSignalMapFile(pathFromUtf8(appDir) / "signal_map.json", compiledSignals);
 }
 

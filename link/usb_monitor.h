@@ -17,7 +17,4 @@ extern UsbState usbState;
 // The monitor task: queries at once, then 1.5 s after each query ends, until stopped.
 void monitorUSBLoop(StopSignal stop);
 
-// Window thread, on WM_APP+2.
-void applyUSBState();
-
 }  // namespace twk

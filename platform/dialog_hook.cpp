@@ -11,6 +11,7 @@ namespace {
 std::mutex hookMu;
 DialogHook installedHook;  // guarded by hookMu
 
+#ifdef TWK_TEST_HOOKS
 // Tabs and line breaks would split a log line.
 std::string oneLine(std::string_view s) {
   std::string out;
@@ -23,6 +24,8 @@ std::string oneLine(std::string_view s) {
   return out;
 }
 
+// Only the x86_64 test build lets the environment answer: in the product an
+// environment variable must never confirm a request on the user's behalf.
 std::optional<int> answerFromEnvironment(const DialogRequest& r) {
   const char* log = std::getenv("TWK_TEST_DIALOG_LOG");
   if (!log || !*log) return std::nullopt;
@@ -36,6 +39,9 @@ std::optional<int> answerFromEnvironment(const DialogRequest& r) {
   if (!yesNo) return 1;
   return (answer && std::string_view(answer) == "yes") ? 6 : 7;
 }
+#else
+std::optional<int> answerFromEnvironment(const DialogRequest&) { return std::nullopt; }
+#endif
 
 }  // namespace
 

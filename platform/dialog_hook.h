@@ -1,9 +1,10 @@
 #pragma once
 // Message boxes and shell-open requests can be answered by a hook instead of
 // the user, so that a test without a person never blocks on one. In-process
-// tests install a function; a program started by a test is told by the
-// environment: TWK_TEST_DIALOG_LOG names a file that receives one line per
-// request, and TWK_TEST_DIALOG_ANSWER ("yes" or "no") answers yes/no boxes.
+// tests install a function; a program of the x86_64 test build (TWK_TEST_HOOKS)
+// started by a test is told by the environment: TWK_TEST_DIALOG_LOG names a
+// file that receives one line per request, and TWK_TEST_DIALOG_ANSWER ("yes"
+// or "no") answers yes/no boxes. The product has no environment hook.
 #include <cstdint>
 #include <functional>
 #include <optional>

@@ -3,10 +3,6 @@
 #include <array>
 #include <string>
 
-#include "app/language.h"
-#include "app/localized_controls.h"
-#include "app/ui_ops.h"
-#include "app/workspace.h"
 #include "link/decoded_values.h"
 
 namespace twk {
@@ -137,11 +133,6 @@ std::string_view teslaAlertsInfoText(int language) {
              "pozostają w logu CAN i nie są prezentowane jako DTC. Historia Recent Alerts z Service Mode nie jest "
              "dostępna z samego pasywnego CAN.";
   }
-}
-
-void updateTeslaAlertsInfoText() {
-  if (workspaceBrand.load() != 2) return;
-  setText(localizedControlForKey("alertsInfo"), teslaAlertsInfoText(languageIndex()));
 }
 
 }  // namespace twk

@@ -39,9 +39,7 @@ bool teslaAlertBitSet(const FrameData& data, int bit);
 bool decodeTeslaServiceAlertMatrixLocked(const CANFrame& frame);
 bool decodeTeslaServiceAlertMatrixLocked(const CANFrame& frame, DecodedValues& values);
 
-// Window thread, when the alerts page is shown: its explanation text in the
-// Tesla workspace.
-void updateTeslaAlertsInfoText();
+// The alerts page's explanation text in the Tesla workspace, by language index.
 std::string_view teslaAlertsInfoText(int language);
 
 }  // namespace twk

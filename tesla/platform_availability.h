@@ -8,9 +8,6 @@ namespace twk {
 // to have them applied afresh on the next tick.
 extern std::string platformUIKey;
 
-// Window thread, every tick: enables the controls the Tesla platform supports.
-void updatePlatformAvailabilityUI();
-
 // The model label of a Tesla platform ("Tesla Model 3", "Tesla 3/Y", ...);
 // takes framesMu, so the caller must not hold it.
 std::string currentTeslaModelLabel(std::string_view platform);

@@ -1,19 +1,16 @@
 #include "tesla/tesla_state.h"
 
-#include "app/controls.h"
-#include "app/layout.h"
-#include "app/main_window.h"
-#include "app/ui_ops.h"
 #include "common/text.h"
 #include "link/decoded_values.h"
 #include "link/frames_mutex.h"
-#include "tesla/battery_page.h"
 #include "tesla/bms_request.h"
 #include "tesla/platform_availability.h"
+#include "tesla/tesla_state_view.h"
 
 namespace twk {
 
 TeslaBMSState teslaBMS;
+int batteryCellCount = 96;
 VehicleVitalsState vehicleVitals;
 std::atomic<uint64_t> tesla333RxCount{0};
 std::atomic<uint64_t> tesla401RxCount{0};
@@ -78,13 +75,13 @@ void resetTeslaBMSState() {
     resetTeslaBMSRecordLocked(teslaBMS, TeslaBMSReset::Everything);
   }
   batteryCellCount = 96;
-  setText(batteryPlatformBadge, currentTeslaModelLabel(""));
-  layoutControls(mainWindow.load());
+  TeslaStateView* view = teslaStateView();
+  if (view) view->showPlatformLabel(currentTeslaModelLabel(""));
   tesla333RxCount.store(0);
   tesla401RxCount.store(0);
   tesla6F2RxCount.store(0);
   bmsRequestSentCount.store(0);
-  populateBatteryModules();
+  if (view) view->redrawBatteryPage();
 }
 
 void resetVehicleVitalsState() {

@@ -200,6 +200,10 @@ struct TeslaDecodeContext {
 };
 TeslaDecodeContext processTeslaContext();
 
+// Number of cell groups the pack has and the battery page shows as tiles
+// (1..198, 96 by default); window thread.
+extern int batteryCellCount;
+
 // Platform text of the record; takes its lock (the caller must not hold it).
 std::string currentTeslaPlatform();
 std::string currentTeslaPlatform(TeslaBMSState& bms);

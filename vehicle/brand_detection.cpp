@@ -2,7 +2,6 @@
 
 namespace twk {
 
-BrandAutoDetection brandAutoDetection;
 BMWi3Detection bmwI3Detection;
 
 }  // namespace twk

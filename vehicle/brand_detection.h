@@ -1,24 +1,13 @@
 #pragma once
-// The automatic brand detection record.
-#include <atomic>
+// The brand detections: the automatic one (its record is the workspace's)
+// and the passive BMW i3 one.
 #include <cstdint>
 #include <mutex>
 #include <set>
-#include <string>
+
+#include "app/services/brand_auto_detection.h"
 
 namespace twk {
-
-struct BrandAutoDetection {
-  std::atomic<int32_t> running{0};  // 1 while detection runs
-  std::mutex mu;                    // guards the fields below
-  int progressPercent = 0;
-  std::string progressText;
-  int resultBrand = -1;
-  int resultTeslaProfile = 0;
-  std::string resultText;
-};
-
-extern BrandAutoDetection brandAutoDetection;
 
 // The passive BMW i3 detection: the signature identifiers seen while detection runs.
 struct BMWi3Detection {
@@ -27,9 +16,5 @@ struct BMWi3Detection {
 };
 
 extern BMWi3Detection bmwI3Detection;
-
-// Window thread, on WM_APP+3 and WM_APP+4.
-void applyBrandAutoProgress();
-void applyBrandAutoResult();
 
 }  // namespace twk

@@ -1,6 +1,5 @@
 // Vehicle-runtime services whose real versions are not built yet. Each does
 // nothing; each goes away when its real version lands.
-#include "vehicle/brand_detection.h"
 #include "vehicle/brand_views.h"
 #include "vehicle/frame_router.h"
 #include "vehicle/runtime.h"
@@ -9,8 +8,6 @@
 namespace twk {
 
 Error initVehicleRuntime() { return {}; }
-void applyBrandAutoProgress() {}
-void applyBrandAutoResult() {}
 
 void observeRenaultZoeLBCFrame(const CANFrame&) {}
 void observeNissanLeafLBCFrame(const CANFrame&) {}

@@ -1,6 +1,6 @@
 #include "vehicle/vehicle_profile.h"
 
-#include "app/workspace.h"
+#include "app/services/workspace.h"
 
 namespace twk {
 

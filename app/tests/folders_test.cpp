@@ -1,10 +1,12 @@
-#include "app/folders.h"
+#include "app/services/folders.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <thread>
 
-#include "app/builtin_files.h"
+#include "app/services/builtin_files.h"
 #include "common/file_write.h"
 #include "common/path_text.h"
 #include "link/signal_map.h"
@@ -63,6 +65,26 @@ TEST_F(TemporaryHome, MakesTheThreeDocumentFoldersAndFindsTheProgramFolder) {
   EXPECT_EQ(pathFromUtf8(batteryReportsDir), product / "Battery Reports");
   for (const std::string& d : {sessionsDir, snapshotsDir, batteryReportsDir}) EXPECT_TRUE(fs::is_directory(pathFromUtf8(d)));
   EXPECT_EQ(pathFromUtf8(appDir), platform::executablePath().parent_path());
+}
+
+// Tasks that ask for the folders while the first call still runs see them
+// fully set, and a later call changes nothing (each test runs in its own process).
+TEST_F(TemporaryHome, AreSetOnceWhateverThreadAsks) {
+  std::array<std::string, 8> seen;
+  std::array<std::thread, 8> threads;
+  for (std::size_t i = 0; i < threads.size(); ++i) {
+    threads[i] = std::thread([&seen, i] {
+      initFolders();
+      seen[i] = appDir + "|" + sessionsDir;
+    });
+  }
+  for (auto& t : threads) t.join();
+  ASSERT_FALSE(appDir.empty());
+  EXPECT_EQ(pathFromUtf8(sessionsDir), home_.path() / "Documents" / "Tarnwick Diagnostics" / "Sessions");
+  for (const std::string& s : seen) EXPECT_EQ(s, appDir + "|" + sessionsDir);
+  const std::string before = appDir;
+  initFolders();
+  EXPECT_EQ(appDir, before);
 }
 
 TEST_F(TemporaryHome, TheSystemsDocumentsFolderComesFirst) {

@@ -5,14 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "app/control_handles.h"
-#include "app/language.h"
+#include "app/services/language.h"
 #include "app/localized_controls.h"
 #include "app/main_window.h"
 #include "app/redraw_seams.h"
 #include "app/status.h"
 #include "app/theme.h"
 #include "app/ui_ops.h"
-#include "app/workspace.h"
+#include "app/services/workspace.h"
 #include "testsupport/fake_window_system.h"
 
 namespace twk {

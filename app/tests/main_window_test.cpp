@@ -7,14 +7,14 @@
 #include "app/controls.h"
 #include "app/desktop.h"
 #include "app/status.h"
-#include "app/ui_ops.h"
 #include "app/theme.h"
-#include "app/win_messages.h"
+#include "app/ui_ops.h"
 #include "link/active_connection.h"
-#include "link/can_reader.h"
 #include "link/j2534_connection.h"
+#include "platform/win_messages.h"
 #include "testsupport/fake_j2534_driver.h"
 #include "testsupport/fake_window_system.h"
+#include "vehicle/can_reader.h"
 
 namespace twk {
 namespace {

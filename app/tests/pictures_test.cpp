@@ -2,9 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "app/control_handles.h"
-#include "app/folders.h"
+#include "app/services/folders.h"
+#include "app/window_pictures.h"
 #include "app/main_window.h"
-#include "app/win_messages.h"
+#include "platform/win_messages.h"
 #include "testsupport/fake_painting.h"
 #include "testsupport/fake_window_system.h"
 #include "testsupport/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "app/text_tables.h"
+#include "app/services/text_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/contactor_state_text.h"
-#include "app/language.h"
+#include "app/services/contactor_state_text.h"
+#include "app/services/language.h"
 
 namespace twk {
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/control_handles.h"
-#include "app/folders.h"
+#include "app/services/folders.h"
 #include "app/main_window.h"
 #include "app/redraw_seams.h"
 #include "app/static_colors.h"

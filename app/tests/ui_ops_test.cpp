@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "app/controls.h"
-#include "app/language.h"
 #include "app/main_window.h"
+#include "app/services/language.h"
 #include "testsupport/fake_window_system.h"
 #include "testsupport/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "app/workspace.h"
+#include "app/services/workspace.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 
 #include <mutex>
 
-#include "app/workspace.h"
-#include "link/frame_queue.h"
+#include "app/services/workspace.h"
 #include "link/frames_mutex.h"
 #include "testsupport/bench_figure.h"
+#include "vehicle/frame_queue.h"
 
 namespace twk {
 namespace {

@@ -1,4 +1,4 @@
-#include "link/can_reader.h"
+#include "vehicle/can_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 
 #include "app/status.h"
 #include "link/active_connection.h"
-#include "link/frame_queue.h"
 #include "link/frames_mutex.h"
 #include "link/j2534_connection.h"
 #include "testsupport/fake_j2534_driver.h"
 #include "testsupport/fake_window_system.h"
+#include "vehicle/frame_queue.h"
 
 namespace twk {
 namespace {

@@ -1,18 +1,21 @@
-#include "link/frame_queue.h"
+#include "vehicle/frame_queue.h"
 
 #include <gtest/gtest.h>
 
 #include <mutex>
 
 #include "app/controls.h"
+#include "app/desktop_views.h"
 #include "app/navigation.h"
 #include "app/status.h"
 #include "app/ui_ops.h"
-#include "app/win_messages.h"
 #include "link/active_connection.h"
 #include "link/decoded_values.h"
 #include "link/frames_mutex.h"
+#include "platform/win_messages.h"
+#include "tesla/tesla_state_view.h"
 #include "testsupport/fake_window_system.h"
+#include "vehicle/frame_road_view.h"
 
 namespace twk {
 namespace {
@@ -38,6 +41,7 @@ class FrameQueueTest : public ::testing::Test {
     currentPage = -1;
     canActive = 1;  // the lamp has been turned green already unless a test says otherwise
     drainPendingStatus();
+    installDesktopViews();
     for (Handle* h : {&vinBadge, &dashStatusLine, &connectionStateText, &canFrameList, &canFrameCountLabel,
                       &canFilterEdit, &liveList, &alertsList, &statusLine}) {
       *h = ws.fake.createWindow(0, "STATIC", "", 0x50000000, 0, 0, 0, 0, 0, 0);
@@ -49,6 +53,8 @@ class FrameQueueTest : public ::testing::Test {
       *h = 0;
     }
     currentPage = -1;
+    setFrameRoadView(nullptr);
+    setTeslaStateView(nullptr);
   }
   std::vector<CANFrame> stored() { return snapshotStoredFrames(); }
   std::string textOf(Handle h) { return ws.fake.windows[h].text; }
@@ -152,6 +158,26 @@ TEST_F(FrameQueueTest, ClearingEmptiesTheSession) {
   EXPECT_EQ(textOf(canFrameCountLabel), "Ramki: 0");
   drainPendingStatus();
   EXPECT_EQ(textOf(statusLine), "Wyczyszczono bieżącą sesję.");
+}
+
+// The online roles install no view: the records change, the controls do not.
+TEST_F(FrameQueueTest, WithoutAViewOnlyTheRecordsChange) {
+  setFrameRoadView(nullptr);
+  setTeslaStateView(nullptr);
+  currentPage = kPageCANRecorder;
+  canActive = 0;
+  ws.fake.sent.clear();
+  enqueueFrame(frame(0x132));
+  drainPendingFrames();
+  EXPECT_EQ(stored().size(), 1u);
+  EXPECT_EQ(canActive.load(), 1);
+  EXPECT_EQ(textOf(dashStatusLine), "");
+  EXPECT_TRUE(ws.fake.windows[canFrameList].items.empty());
+  ws.fake.windows[alertsList].items = {"a"};
+  clearFrames();
+  EXPECT_TRUE(stored().empty());
+  EXPECT_EQ(ws.fake.windows[alertsList].items.size(), 1u);
+  EXPECT_EQ(pendingStatusText(), "Wyczyszczono bieżącą sesję.");
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 
 #include "link/decoded_values.h"
 #include "link/frames_mutex.h"
-#include "tesla/battery_page.h"
 #include "tesla/bms_request.h"
 #include "tesla/platform_availability.h"
+#include "tesla/view/battery_page.h"
 #include "testsupport/tesla_rig.h"
 
 namespace twk {

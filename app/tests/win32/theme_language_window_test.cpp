@@ -3,14 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "app/control_handles.h"
-#include "app/folders.h"
-#include "app/language.h"
+#include "app/services/folders.h"
+#include "app/window_pictures.h"
+#include "app/services/language.h"
 #include "app/language_switch.h"
 #include "app/localized_controls.h"
 #include "app/main_window.h"
 #include "app/redraw_seams.h"
 #include "app/status.h"
-#include "app/text_tables.h"
+#include "app/services/text_tables.h"
 #include "app/theme.h"
 #include "app/ui_ops.h"
 #include "common/file_write.h"

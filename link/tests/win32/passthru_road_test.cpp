@@ -8,12 +8,10 @@
 #include <mutex>
 #include <thread>
 
+#include "app/services/workspace.h"
 #include "app/status.h"
-#include "app/workspace.h"
 #include "common/hex.h"
 #include "link/active_connection.h"
-#include "link/can_reader.h"
-#include "link/frame_queue.h"
 #include "link/frames_mutex.h"
 #include "link/j2534_connection.h"
 #include "link/j2534_discovery.h"
@@ -22,6 +20,8 @@
 #include "sim/passthru_exports.h"
 #include "testsupport/win32/program_process.h"
 #include "testsupport/win32/sim_driver.h"
+#include "vehicle/can_reader.h"
+#include "vehicle/frame_queue.h"
 
 namespace twk {
 namespace {

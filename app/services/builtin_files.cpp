@@ -1,4 +1,4 @@
-#include "app/builtin_files.h"
+#include "app/services/builtin_files.h"
 
 #include <array>
 

@@ -37,7 +37,4 @@ std::vector<DecodedValue> snapshotDecodedValues();
 // A copy of the session store, oldest first, taken under framesMu.
 std::vector<CANFrame> snapshotStoredFrames();
 
-// Window thread: rebuilds the CAN frame list from the store while its page is shown.
-void refreshFrameListFromStored();
-
 }  // namespace twk

@@ -1,14 +1,14 @@
-#include "app/app_settings.h"
+#include "app/services/app_settings.h"
 
 #include <nlohmann/json.hpp>
 
 #include <array>
 #include <system_error>
 
-#include "app/folders.h"
-#include "app/language.h"
-#include "app/status.h"
-#include "app/vehicle_profile_keys.h"
+#include "app/services/folders.h"
+#include "app/services/language.h"
+#include "app/services/status.h"
+#include "app/services/vehicle_profile_keys.h"
 #include "common/errorf.h"
 #include "common/file_write.h"
 #include "common/path_text.h"

@@ -1,9 +1,9 @@
-#include "app/text_tables.h"
+#include "app/services/text_tables.h"
 
 #include <array>
 #include <map>
 
-#include "app/language.h"
+#include "app/services/language.h"
 
 namespace twk {
 namespace {

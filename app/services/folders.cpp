@@ -1,9 +1,10 @@
-#include "app/folders.h"
+#include "app/services/folders.h"
 
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
-#include "app/builtin_files.h"
+#include "app/services/builtin_files.h"
 #include "common/path_text.h"
 #include "platform/files.h"
 #include "platform/known_folders.h"
@@ -18,6 +19,8 @@ std::string batteryReportsDir;
 std::string appDir;
 
 namespace {
+
+std::once_flag foldersOnce;
 
 void makeFolder(const std::string& path) {
   std::error_code ec;  // a folder that cannot be made is reported by whoever later writes into it
@@ -34,9 +37,7 @@ fs::path documentsFolder() {
   return home / "Documents";
 }
 
-}  // namespace
-
-void initFolders() {
+void setFolders() {
   const fs::path product = documentsFolder() / "Tarnwick Diagnostics";
   sessionsDir = utf8FromPath(product / "Sessions");
   makeFolder(sessionsDir);
@@ -48,6 +49,10 @@ void initFolders() {
   appDir = exe.empty() ? "." : utf8FromPath(exe.parent_path());
   writeMissingBuiltinFiles();
 }
+
+}  // namespace
+
+void initFolders() { std::call_once(foldersOnce, setFolders); }
 
 void writeMissingBuiltinFiles() {
   const fs::path dir = pathFromUtf8(appDir.empty() ? "." : appDir);

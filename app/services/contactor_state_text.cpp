@@ -1,9 +1,9 @@
-#include "app/contactor_state_text.h"
+#include "app/services/contactor_state_text.h"
 
 #include <array>
 #include <string_view>
 
-#include "app/language.h"
+#include "app/services/language.h"
 
 namespace twk {
 namespace {

@@ -1,17 +1,17 @@
-#include "link/can_reader.h"
+#include "vehicle/can_reader.h"
 
 #include <chrono>
 #include <mutex>
 #include <optional>
 
-#include "app/status.h"
-#include "app/ui_ops.h"
+#include "app/services/dialogs.h"
+#include "app/services/status.h"
 #include "common/sync.h"
 #include "link/active_connection.h"
-#include "link/frame_queue.h"
 #include "link/j2534_connection.h"
 #include "link/no_frame.h"
 #include "platform/process.h"
+#include "vehicle/frame_queue.h"
 
 namespace twk {
 

@@ -1,10 +1,7 @@
 #pragma once
+// The Tesla battery page.
 
 namespace twk {
-
-// Number of cell-group tiles the battery page shows (1..198, 96 by default);
-// window thread.
-extern int batteryCellCount;
 
 // Window thread, every tick: redraws the battery grid while the page needs it.
 void refreshBatterySimulationTick();

@@ -1,9 +1,9 @@
-#include "app/workspace.h"
+#include "app/services/workspace.h"
 
 #include <utility>
 
+#include "app/services/brand_auto_detection.h"
 #include "common/text.h"
-#include "vehicle/brand_detection.h"
 
 namespace twk {
 

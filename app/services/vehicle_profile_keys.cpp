@@ -1,4 +1,4 @@
-#include "app/vehicle_profile_keys.h"
+#include "app/services/vehicle_profile_keys.h"
 
 #include <array>
 #include <string>

@@ -1,0 +1,90 @@
+#include "app/desktop_views.h"
+
+#include <chrono>
+#include <string>
+
+#include "app/controls.h"
+#include "app/layout.h"
+#include "app/main_window.h"
+#include "app/navigation.h"
+#include "app/ui_ops.h"
+#include "common/clock.h"
+#include "link/view/connection_page.h"
+#include "link/view/decoded_lists.h"
+#include "link/view/frame_list.h"
+#include "tesla/tesla_state_view.h"
+#include "tesla/view/battery_page.h"
+#include "vehicle/frame_queue.h"
+#include "vehicle/frame_road_view.h"
+#include "vehicle/vehicle_profile.h"
+
+namespace twk {
+namespace {
+
+constexpr auto kDecodedListRefreshInterval = std::chrono::milliseconds(500);
+
+class DesktopFrameRoadView final : public FrameRoadView {
+ public:
+  void showVIN(std::string_view vin) override {
+    setText(vinBadge, vin.empty() ? std::string() : "VIN: " + std::string(vin));
+    invalidateControl(vinBadge);
+  }
+
+  void showCarConnected() override {
+    setLamp("green", "Program jest połączony z interfejsem i autem — odbierane są ramki CAN.");
+    setText(dashStatusLine, "Stan: POŁĄCZONO Z AUTEM — aktywny odbiór CAN");
+    setText(connectionStateText,
+            "URZĄDZENIE USB: WYKRYTE\r\nINTERFEJS OTWARTY PRZEZ PROGRAM: TAK\r\nPOŁĄCZENIE Z AUTEM: AKTYWNE\r\nPROFIL: " +
+                vehicleProfileDisplayName(currentVehicleProfileMode()) + "\r\n\r\nOdbiór ramek CAN jest aktywny.");
+  }
+
+  void showDrainedFrames(const std::vector<CANFrame>& batch, std::size_t stored, std::size_t values) override {
+    if (currentPage == kPageCANRecorder) {
+      appendToFrameList(batch, stored, values);
+    } else if (currentPage == kPageAlerts || currentPage == kPageLiveData) {
+      const TimePoint t = now();
+      if (isZeroTime(lastDecodedRefresh) || t - lastDecodedRefresh >= kDecodedListRefreshInterval) {
+        lastDecodedRefresh = t;
+        refreshDecodedLists(snapshotDecodedValues());
+      }
+    }
+  }
+
+  void clearFrameList() override { listClear(canFrameList); }
+
+  void showEmptySession() override {
+    for (int i = 0; i < kCellTileCount; ++i) {
+      cellStates[i] = 0;
+      setText(cellLabels[i], "—");
+      invalidateControl(cellLabels[i]);
+    }
+    populateBatteryModules();
+    listClear(alertsList);
+    listClear(liveList);
+    clearLiveListCache();
+    setText(canFrameCountLabel, "Ramki: 0");
+  }
+
+ private:
+  TimePoint lastDecodedRefresh{};  // window thread only
+};
+
+class DesktopTeslaStateView final : public TeslaStateView {
+ public:
+  void showPlatformLabel(std::string_view label) override {
+    setText(batteryPlatformBadge, label);
+    layoutControls(mainWindow.load());
+  }
+  void redrawBatteryPage() override { populateBatteryModules(); }
+};
+
+}  // namespace
+
+void installDesktopViews() {
+  static DesktopFrameRoadView frameRoad;
+  static DesktopTeslaStateView teslaState;
+  setFrameRoadView(&frameRoad);
+  setTeslaStateView(&teslaState);
+}
+
+}  // namespace twk

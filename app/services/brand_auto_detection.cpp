@@ -1,0 +1,7 @@
+#include "app/services/brand_auto_detection.h"
+
+namespace twk {
+
+BrandAutoDetection brandAutoDetection;
+
+}  // namespace twk

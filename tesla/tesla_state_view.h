@@ -1,0 +1,23 @@
+#pragma once
+// What the Tesla state reset shows on the screen. The desktop program
+// installs a view at start; the online roles install none, and then a reset
+// only changes the records.
+#include <string_view>
+
+namespace twk {
+
+class TeslaStateView {
+ public:
+  virtual ~TeslaStateView() = default;
+  // The platform badge shows label, then the window is laid out afresh.
+  virtual void showPlatformLabel(std::string_view label) = 0;
+  // The whole battery page is drawn afresh.
+  virtual void redrawBatteryPage() = 0;
+};
+
+// Installed before any task starts; nullptr removes it.
+void setTeslaStateView(TeslaStateView* view);
+// The installed view, nullptr when none.
+TeslaStateView* teslaStateView();
+
+}  // namespace twk

@@ -1,0 +1,133 @@
+#include "vehicle/frame_queue.h"
+
+#include <mutex>
+
+#include "app/services/status.h"
+#include "common/errorf.h"
+#include "link/active_connection.h"
+#include "link/decoded_values.h"
+#include "link/frames_mutex.h"
+#include "link/signal_map.h"
+#include "tesla/bms_decoder.h"
+#include "tesla/bms_request.h"
+#include "tesla/tesla_state.h"
+#include "tesla/vehicle_decoder.h"
+#include "vehicle/brand_views.h"
+#include "vehicle/frame_road_view.h"
+#include "vehicle/frame_router.h"
+#include "vehicle/vehicle_profile.h"
+
+namespace twk {
+
+FrameRing pendingFrames(kPendingFrameLimit);
+FrameRing storedFrames(kStoredFrameLimit);
+std::atomic<uint64_t> droppedPendingFrames{0};
+
+namespace {
+
+// Window thread only.
+std::string lastShownVIN;
+std::vector<CANFrame> batch;  // reused by every drain
+uint64_t droppedReported = 0;
+
+}  // namespace
+
+void enqueueFrame(const CANFrame& frame) {
+  observeRenaultZoeLBCFrame(frame);
+  observeNissanLeafLBCFrame(frame);
+  observeVolkswagenMEBFrame(frame);
+  observeBMWi3Frame(frame);
+  observeKiaEV6Frame(frame);
+  observePorscheTaycanFrame(frame);
+  observeSelectedVehicleFrame(frame);
+  std::lock_guard lock(framesMu);
+  if (!pendingFrames.push(frame)) droppedPendingFrames.fetch_add(1, std::memory_order_relaxed);
+}
+
+void drainPendingFrames() {
+  {
+    std::lock_guard lock(framesMu);
+    if (pendingFrames.empty()) return;  // an empty tick changes nothing at all
+    batch.clear();
+    pendingFrames.appendTo(batch);
+    pendingFrames.clear();
+  }
+
+  applyConfirmedZoeDetectionIfAny();
+
+  std::size_t stored, values;
+  std::string vin;
+  {
+    std::lock_guard lock(framesMu);
+    for (const CANFrame& f : batch) storedFrames.push(f);
+    for (const CANFrame& f : batch) {
+      if (!allowTeslaDecoders()) continue;
+      decodeTeslaBMSFrameLocked(f);
+      decodeTeslaVehicleVitalsFrameLocked(f);
+      decodeFrameLocked(f);
+    }
+    if (isNonTeslaBatteryProfile()) syncRenaultDecodedValuesLocked(now());
+    stored = storedFrames.size();
+    values = decodedValues.size();
+    vin = vehicleVitals.vin;
+    if (currentVehicleProfileMode() == 3) {
+      const auto zoe = renaultZoeSnapshot();
+      vin = zoe.VIN.Valid ? zoe.VIN.Value : std::string();
+    }
+  }
+
+  FrameRoadView* view = frameRoadView();
+  if (vin != lastShownVIN) {
+    lastShownVIN = vin;
+    if (view) view->showVIN(vin);
+  }
+  if (allowTeslaDecoders() && currentTeslaPlatform() == "SX" && bmsRequestActive.load() == 1) {
+    stopBMSLoggingRequest("Zatrzymano żądanie 0x333 — wykryto Tesla Legacy S/X.");
+  }
+  if (canActive.load() == 0) {
+    canActive.store(1);
+    if (view) view->showCarConnected();
+  }
+  // Frames the full queue had to drop are never lost silently.
+  if (const uint64_t dropped = droppedPendingFrames.load(); dropped != droppedReported) {
+    setStatus(fmt::format("Utracono {} ramek CAN: kolejka odbioru była pełna.", dropped - droppedReported));
+    droppedReported = dropped;
+  }
+
+  if (view) view->showDrainedFrames(batch, stored, values);
+}
+
+std::vector<DecodedValue> snapshotDecodedValues() {
+  std::lock_guard lock(framesMu);
+  return decodedValues.snapshot();
+}
+
+std::vector<CANFrame> snapshotStoredFrames() {
+  std::vector<CANFrame> out;
+  std::lock_guard lock(framesMu);
+  storedFrames.appendTo(out);
+  return out;
+}
+
+void clearFrames() {
+  resetVehicleDecoder();
+  {
+    std::lock_guard lock(framesMu);
+    storedFrames.clear();
+    pendingFrames.clear();
+    decodedValues.clear();
+    vehicleVitals = VehicleVitalsState{};
+  }
+  FrameRoadView* view = frameRoadView();
+  if (view) {
+    view->showVIN("");
+    view->clearFrameList();
+  }
+  resetTeslaBMSState();
+  applyManualTeslaPlatform(currentVehicleProfileMode());
+  lastShownVIN.clear();
+  if (view) view->showEmptySession();
+  setStatus("Wyczyszczono bieżącą sesję.");
+}
+
+}  // namespace twk

@@ -1,0 +1,10 @@
+// Vehicle pages whose real versions are not built yet. Each does nothing;
+// each goes away when its real version lands.
+#include "vehicle/view/brand_detection_view.h"
+
+namespace twk {
+
+void applyBrandAutoProgress() {}
+void applyBrandAutoResult() {}
+
+}  // namespace twk
