@@ -142,7 +142,12 @@ Result<AdminAuthConfig> decodeAdminConfig(std::string_view text) {
   const Json* re = member(j, "reset_expiry");
   const Json* rf = member(j, "reset_failures");
   TimePoint expiry{};
-  const bool expiryOk = re != nullptr && re->is_string() && parseRFC3339(re->get<std::string>(), expiry);
+  bool expiryOk = false;
+  if (re != nullptr && re->is_string()) {
+    auto [parsed, timeErr] = parseRFC3339(re->get<std::string>());
+    expiryOk = !timeErr;
+    expiry = parsed;
+  }
   if (rs && rs->is_string() && rh && rh->is_string() && expiryOk) {
     c.resetSalt = rs->get<std::string>();
     c.resetHash = rh->get<std::string>();

@@ -33,7 +33,7 @@ int runDesktop(const std::vector<std::string>& args) {
   (void)initVehicleRuntime();  // it keeps its own error text for its status lines
   ws.initCommonControls(win::ICC_LISTVIEW_CLASSES);
   resetTeslaFrameCountMap();
-  loadSignalMap();
+  (void)loadSignalMap();  // an invalid file shows its error in the status line
   ws.setProcessDPIAware();
 
   const std::string_view title = windowTitleForBrand(workspaceBrand.load());

@@ -8,7 +8,7 @@
 
 namespace twk {
 
-class Error {
+class [[nodiscard]] Error {
  public:
   Error() = default;
   explicit Error(std::string text);
@@ -40,7 +40,7 @@ class Error {
 // Result of an operation that yields a value or an error:
 //   auto [conn, err] = openSomething();
 template <class T>
-struct Result {
+struct [[nodiscard]] Result {
   T value{};
   Error error;
 };

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "common/errorf.h"
+
 namespace twk {
 namespace {
 
@@ -119,46 +121,98 @@ std::string formatRFC3339UTC(TimePoint t, Fraction f) {
   return formatRFC3339(utcCivilTime(t), f);
 }
 
-bool parseRFC3339(const std::string& s, TimePoint& out) {
+namespace {
+
+// Exactly n ASCII digits at text[at...]; no sign, no blank.
+bool digitsAt(std::string_view text, std::size_t at, std::size_t n, int& out) {
+  if (at + n > text.size()) return false;
+  int v = 0;
+  for (std::size_t i = at; i < at + n; ++i) {
+    const char c = text[i];
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  out = v;
+  return true;
+}
+
+bool isLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int daysInMonth(int y, int m) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && isLeapYear(y) ? 29 : kDays[m - 1];
+}
+
+// Seconds since the epoch plus a fraction as a clock value, or false when the
+// instant lies outside the clock's range.
+bool toClock(int64_t secs, int64_t nanos, TimePoint& out) {
+  using D = Clock::duration;
+  static_assert(D::period::num == 1 && D::period::den <= 1'000'000'000, "a clock of whole-second fractions");
+  constexpr int64_t kTicks = D::period::den;
+  int64_t fraction = nanos / (1'000'000'000 / kTicks);
+  // Below the epoch the whole seconds alone may not fit while the sum does.
+  if (secs < 0 && fraction > 0) {
+    secs += 1;
+    fraction -= kTicks;
+  }
+  D::rep ticks;
+  if (__builtin_mul_overflow(secs, kTicks, &ticks) || __builtin_add_overflow(ticks, fraction, &ticks)) return false;
+  out = TimePoint(D(ticks));
+  return true;
+}
+
+}  // namespace
+
+Result<TimePoint> parseRFC3339(std::string_view s) {
+  const auto refuse = [&](std::string_view why) {
+    return Result<TimePoint>{{}, errorf("not an RFC 3339 time ({}): \"{}\"", why, s)};
+  };
   int y, mo, d, h, mi, sec;
-  if (s.size() < 20) return false;
-  if (std::sscanf(s.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &y, &mo, &d, &h, &mi, &sec) != 6) return false;
-  if (s[4] != '-' || s[7] != '-' || (s[10] != 'T' && s[10] != 't') || s[13] != ':' || s[16] != ':') return false;
-  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || sec > 60) return false;
+  if (!digitsAt(s, 0, 4, y) || !digitsAt(s, 5, 2, mo) || !digitsAt(s, 8, 2, d) || !digitsAt(s, 11, 2, h) ||
+      !digitsAt(s, 14, 2, mi) || !digitsAt(s, 17, 2, sec) || s[4] != '-' || s[7] != '-' ||
+      (s[10] != 'T' && s[10] != 't') || s[13] != ':' || s[16] != ':') {
+    return refuse("layout");
+  }
+  if (mo < 1 || mo > 12) return refuse("month");
+  if (d < 1 || d > daysInMonth(y, mo)) return refuse("day");
+  if (h > 23) return refuse("hour");
+  if (mi > 59) return refuse("minute");
+  if (sec > 59) return refuse("second");
   std::size_t i = 19;
   int64_t nanos = 0;
   if (i < s.size() && s[i] == '.') {
     ++i;
     int digits = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-      if (digits < 9) {
-        nanos = nanos * 10 + (s[i] - '0');
-        ++digits;
-      }
-      ++i;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+      if (digits < 9) nanos = nanos * 10 + (s[i] - '0');
+      ++digits;
     }
-    if (digits == 0) return false;
-    while (digits++ < 9) nanos *= 10;
+    if (digits == 0) return refuse("fraction");
+    for (; digits < 9; ++digits) nanos *= 10;
   }
   int offset = 0;
   if (i < s.size() && (s[i] == 'Z' || s[i] == 'z')) {
     ++i;
-  } else if (i + 6 == s.size() && (s[i] == '+' || s[i] == '-') && s[i + 3] == ':') {
+  } else if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
     int oh, om;
-    if (std::sscanf(s.c_str() + i + 1, "%2d:%2d", &oh, &om) != 2) return false;
+    if (!digitsAt(s, i + 1, 2, oh) || i + 3 >= s.size() || s[i + 3] != ':' || !digitsAt(s, i + 4, 2, om)) {
+      return refuse("zone offset");
+    }
+    if (oh > 23 || om > 59) return refuse("zone offset");
     offset = (oh * 3600 + om * 60) * (s[i] == '-' ? -1 : 1);
     i += 6;
   } else {
-    return false;
+    return refuse("zone");
   }
-  if (i != s.size()) return false;
-  if (y == 1 && mo == 1 && d == 1 && h == 0 && mi == 0 && sec == 0 && nanos == 0 && offset == 0) {
-    out = TimePoint{};
-    return true;
-  }
+  if (i != s.size()) return refuse("text after the time");
+  // Every field is small now, so whole seconds cannot overflow.
   const int64_t secs = daysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + sec - offset;
-  out = TimePoint(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(secs) + std::chrono::nanoseconds(nanos)));
-  return true;
+  // The zero time is written as the first second of year 1 and means "not set".
+  static const int64_t kZeroTimeSecs = daysFromCivil(1, 1, 1) * 86400;
+  if (secs == kZeroTimeSecs && nanos == 0) return {TimePoint{}, {}};
+  TimePoint t;
+  if (!toClock(secs, nanos, t)) return refuse("outside the clock's range");
+  return {t, {}};
 }
 
 }  // namespace twk

@@ -3,8 +3,10 @@
 // RFC 3339 for files. Local time unless said otherwise.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/clock.h"
+#include "common/error.h"
 
 namespace twk {
 
@@ -29,8 +31,10 @@ std::string formatRFC3339Local(TimePoint t, Fraction f = Fraction::Nanos);
 std::string formatRFC3339UTC(TimePoint t, Fraction f = Fraction::Nanos);
 std::string formatRFC3339(const CivilTime& c, Fraction f);
 
-// Parses the RFC 3339 forms written above; false when the text is not one.
-bool parseRFC3339(const std::string& text, TimePoint& out);
+// Parses the RFC 3339 forms written above: exact digits in every field, each
+// field in its range, and an instant the clock can hold; the zero time's text
+// gives the zero time. Anything else is an error naming the field.
+Result<TimePoint> parseRFC3339(std::string_view text);
 
 // Days since 1970-01-01 of a proleptic Gregorian date, and back.
 int64_t daysFromCivil(int year, int month, int day);

@@ -6,6 +6,7 @@
 // Keys are interned: each key gets a slot that stays valid for the store's life
 // (also across clear()), so a decoder that publishes the same names over and over
 // looks them up once per store and then writes by slot, building no strings.
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <span>
@@ -54,8 +55,10 @@ class DecodedValues {
   // The slots of every key of a list, in list order (interned on first use).
   const Slot* slotsOf(const DecodedKeyList& list);
 
-  // Writes the entry of a slot (the last write wins).
+  // Writes the entry of a slot (the last write wins). A value that is not a
+  // finite number is refused: the entry keeps what it had.
   void set(Slot slot, double value, std::string_view unit, TimePoint time) {
+    if (!std::isfinite(value)) return;
     Entry& e = entries_[slot];
     e.value.Value = value;
     e.value.Time = time;

@@ -89,12 +89,7 @@ bool J2534Connection::lockForWriter(std::chrono::milliseconds limit) {
     std::lock_guard g(gateMu_);
     ++writersWaiting_;
   }
-  bool locked = true;
-  if (limit == std::chrono::milliseconds::max()) {
-    ioMu.lock();
-  } else {
-    locked = ioMu.try_lock_for(limit);
-  }
+  const bool locked = ioMu.try_lock_for(limit);
   {
     std::lock_guard g(gateMu_);
     --writersWaiting_;
@@ -293,7 +288,8 @@ Result<CANFrame> J2534Connection::ReadFrame(uint32_t timeoutMs) {
 }
 
 Error J2534Connection::WriteFrame(uint32_t id, std::span<const uint8_t> data) {
-  lockForWriter();
+  // A driver hung inside a read must not hang the sender with it.
+  if (!lockForWriter(ioLockLimit_)) return Error(std::string(kNotResponding) + " — ramki nie wysłano");
   struct Unlock {
     J2534Connection* c;
     ~Unlock() { c->unlockIO(); }
@@ -320,7 +316,7 @@ Error J2534Connection::WriteFrame(uint32_t id, std::span<const uint8_t> data) {
 
 Error J2534Connection::Close() {
   // Closing must end even when the driver hangs inside a read.
-  if (!lockForWriter(std::chrono::seconds(3))) return Error("interfejs J2534 nie odpowiada — połączenia nie zamknięto");
+  if (!lockForWriter(ioLockLimit_)) return Error(std::string(kNotResponding) + " — połączenia nie zamknięto");
   struct Unlock {
     J2534Connection* c;
     ~Unlock() { c->unlockIO(); }

@@ -31,6 +31,10 @@ class J2534Connection {
   Error Close();
   // The error for a failed driver call: "<operation>: kod <status> (<description>)".
   Error errorFor(std::string_view operation, int32_t status);
+  // How long WriteFrame and Close wait for a driver busy in a read before they
+  // give it up as hung and return the "not responding" error.
+  void setIOLockLimit(std::chrono::milliseconds limit) { ioLockLimit_ = limit; }
+  static constexpr std::string_view kNotResponding = "interfejs J2534 nie odpowiada";
 
   const std::string& deviceName() const { return deviceName_; }
   const std::string& dllPath() const { return dllPath_; }
@@ -62,11 +66,12 @@ class J2534Connection {
   // Writers get the I/O lock before the reader takes it again: the reader holds
   // it for up to its read timeout, back to back.
   // False when the lock did not come within the limit (a hung driver).
-  bool lockForWriter(std::chrono::milliseconds limit = std::chrono::milliseconds::max());
+  bool lockForWriter(std::chrono::milliseconds limit);
   void lockForReader();
   void unlockIO();
 
   std::timed_mutex ioMu;
+  std::chrono::milliseconds ioLockLimit_{std::chrono::seconds(3)};
   std::mutex gateMu_;
   std::condition_variable gateCv_;
   int writersWaiting_ = 0;  // guarded by gateMu_

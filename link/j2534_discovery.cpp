@@ -225,8 +225,8 @@ Result<std::vector<J2534Device>> enumeratePassThruRoot(const std::string& root, 
   for (uint32_t index = 0;; ++index) {
     std::string subkey;
     const int32_t status = rootKey->subkeyName(index, subkey);
-    if (status == platform::kRegNoMoreItems) break;
-    if (status != 0) continue;
+    // Any failure ends the walk: a call that keeps failing would never reach the end.
+    if (status != 0) break;
     auto [key, keyErr] = platform::registry().openLocalMachine(root + "\\" + subkey, view);
     if (keyErr) continue;
     const std::string name = regReadString(*key, "Name").value;

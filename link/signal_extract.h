@@ -36,11 +36,10 @@ inline uint64_t littleEndianBits(const uint8_t* data, std::size_t size, int star
   return v;
 }
 
-// Two's complement of a `length`-bit field.
+// Two's complement of a `length`-bit field (1..64). The sign is extended in
+// unsigned arithmetic: subtracting 2^length overflows for 63 and 64 bits.
 inline int64_t signExtend(uint64_t raw, int length) {
-  if (length >= 64) return static_cast<int64_t>(raw);
-  const uint64_t sign = uint64_t{1} << (length - 1);
-  if (raw & sign) return static_cast<int64_t>(raw) - static_cast<int64_t>(uint64_t{1} << length);
+  if (length < 64 && ((raw >> (length - 1)) & 1u)) raw |= ~uint64_t{0} << length;
   return static_cast<int64_t>(raw);
 }
 

@@ -35,17 +35,18 @@ Error readText(const Json& v, std::string_view key, std::size_t entry, std::stri
   return {};
 }
 
-Error readInteger(const Json& v, std::string_view key, std::size_t entry, int64_t& out) {
+// Every whole number of the file is checked as the JSON number it is, before
+// it becomes a field: a huge value must not wrap into a small one.
+Error readInteger(const Json& v, std::string_view key, std::size_t entry, int32_t& out) {
   if (v.is_null()) return {};
-  if (v.is_number_integer() && !v.is_number_unsigned()) {
-    out = v.get<int64_t>();
-    return {};
+  if (!v.is_number_integer()) return errorf("entry {}: \"{}\" must be an integer", entry, key);
+  const bool fits = v.is_number_unsigned() ? v.get<uint64_t>() <= static_cast<uint64_t>(INT32_MAX)
+                                           : v.get<int64_t>() >= INT32_MIN && v.get<int64_t>() <= INT32_MAX;
+  if (!fits) {
+    return errorf("entry {}: \"{}\" {} is out of range ({} to {})", entry, key, v.dump(), INT32_MIN, INT32_MAX);
   }
-  if (v.is_number_unsigned() && v.get<uint64_t>() <= static_cast<uint64_t>(INT64_MAX)) {
-    out = static_cast<int64_t>(v.get<uint64_t>());
-    return {};
-  }
-  return errorf("entry {}: \"{}\" must be an integer", entry, key);
+  out = static_cast<int32_t>(v.get<int64_t>());
+  return {};
 }
 
 Error readNumber(const Json& v, std::string_view key, std::size_t entry, double& out) {
@@ -99,11 +100,9 @@ void CompiledSignalList::decode(const CANFrame& frame, DecodedValues& values) {
   }
   for (auto it = first; it != byID_.end() && signals_[*it].FrameID == frame.ID; ++it) {
     const CompiledSignal& s = signals_[*it];
-    const ExtractedField f = extractSignal(frame.Data.span(), static_cast<int>(s.StartBit), static_cast<int>(s.Length),
-                                           s.ByteOrder);
+    const ExtractedField f = extractSignal(frame.Data.span(), s.StartBit, s.Length, s.ByteOrder);
     if (!f.ok) continue;
-    const int len = static_cast<int>(s.Length);
-    const double x = s.Signed ? static_cast<double>(signExtend(f.raw, len)) : static_cast<double>(f.raw);
+    const double x = s.Signed ? static_cast<double>(signExtend(f.raw, s.Length)) : static_cast<double>(f.raw);
     values.set(slots_[*it], x * s.Factor + s.Offset, s.Unit, frame.Time);
   }
 }

@@ -19,8 +19,8 @@ struct SignalDefinition {
   std::string ID;         // hexadecimal, with or without "0x"
   std::string Section;
   std::string Name;
-  int64_t StartBit = 0;
-  int64_t Length = 0;     // 1..64
+  int32_t StartBit = 0;
+  int32_t Length = 0;     // 1..64
   double Factor = 0;      // 0 means 1
   double Offset = 0;
   std::string Unit;

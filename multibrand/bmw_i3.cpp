@@ -158,7 +158,8 @@ bool BMWi3Decoder::decodeLocked(const Frame& frame, const std::string& source, T
 }
 
 bool BMWi3Decoder::ApplyCellVoltage(int32_t cell, double volts, TimePoint time) {
-  if (cell < 1 || cell > 96 || volts < 1.5 || volts > 5) return false;
+  // Written so that NaN, which fails every comparison, is refused too.
+  if (cell < 1 || cell > 96 || !storable(volts) || !inClosed(volts, 1.5, 5)) return false;
   const TimePoint t = callTime(time);
   std::unique_lock lock(mu);
   mergeByIndex(snapshot.CellVoltages, indexedNumber(cell, volts, "V", kCellSource, t));

@@ -56,6 +56,7 @@ void BrandDecoder::writeCellExtremesLocked(const ListExtremes& x, bool withIndex
 
 void BrandDecoder::setManufacturerLocked(const std::string& name, double v, const char* unit, const std::string& source,
                                          TimePoint t) {
+  if (!storable(v)) return;
   snapshot.ManufacturerValues[name] = numberValue(v, unit, source, t);
 }
 

@@ -7,10 +7,12 @@
 namespace twk::multibrand {
 
 NumberValue numberValue(double v, std::string_view unit, const std::string& source, TimePoint t) {
+  if (!storable(v)) return NumberValue{0, false, std::string(unit), source, t};
   return NumberValue{withoutNegativeZero(v), true, std::string(unit), source, t};
 }
 
 IndexedNumber indexedNumber(int32_t index, double v, std::string_view unit, const std::string& source, TimePoint t) {
+  if (!storable(v)) return IndexedNumber{index, 0, false, std::string(unit), source, t};
   return IndexedNumber{index, withoutNegativeZero(v), true, std::string(unit), source, t};
 }
 
@@ -56,6 +58,28 @@ ListExtremes listExtremesFrom(const std::vector<IndexedNumber>& list, double low
     ++x.count;
   }
   return x;
+}
+
+std::string quotedText(std::string_view text) {
+  std::string out = "\"";
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          out += fmt::format("\\x{:02x}", c);
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+  return out;
 }
 
 std::string hexSource(std::string_view prefix, uint32_t id, int digits) {

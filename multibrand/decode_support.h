@@ -1,6 +1,7 @@
 #pragma once
 // Building blocks the brand decoders share: reading reply bytes, stamping
 // values, list updates and list extremes.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -47,6 +48,10 @@ inline bool isPositiveDIDReply(const ByteView& b, uint16_t identifier, std::size
 inline bool inClosed(double v, double lo, double hi) { return v >= lo && v <= hi; }
 inline bool inOpen(double v, double lo, double hi) { return v > lo && v < hi; }
 
+// Values that are not finite numbers (NaN, infinities) are never stored: a
+// number made from one is not valid, and the setters leave their entry alone.
+inline bool storable(double v) { return std::isfinite(v); }
+
 NumberValue numberValue(double v, std::string_view unit, const std::string& source, TimePoint t);
 IndexedNumber indexedNumber(int32_t index, double v, std::string_view unit, const std::string& source, TimePoint t);
 TextValue textValue(std::string v, const std::string& source, TimePoint t);
@@ -72,6 +77,10 @@ ListExtremes listExtremes(const std::vector<IndexedNumber>& list, std::optional<
 // lowest from 10 V and the highest from 0 V); an entry that never beats its
 // seed leaves index 0 and the seed.
 ListExtremes listExtremesFrom(const std::vector<IndexedNumber>& list, double lowSeed, double highSeed);
+
+// A text in double quotes with quotes, backslashes and control characters
+// escaped, for messages that name what the user wrote.
+std::string quotedText(std::string_view text);
 
 // "Source text followed by the identifier", the one naming rule of every brand.
 std::string hexSource(std::string_view prefix, uint32_t id, int digits);

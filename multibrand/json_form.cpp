@@ -175,6 +175,18 @@ OrderedJSON toJSON(const FrameIDStats& s) {
   return j;
 }
 
+OrderedJSON toJSON(const ZoeDetection& d) {
+  OrderedJSON j;
+  j["generation"] = d.Generation;
+  j["platform"] = d.Platform;
+  j["request_id"] = d.RequestID;
+  j["response_id"] = d.ResponseID;
+  j["evidence_dids"] = d.EvidenceDIDs;
+  j["positive_responses"] = d.PositiveResponses;
+  j["confirmed_at"] = timeJSON(d.ConfirmedAt);
+  return j;
+}
+
 std::string dumpJSON(const OrderedJSON& value, int indent) {
   const std::string raw = value.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
   // The three characters only occur inside texts, so escaping them here is exact.
@@ -194,5 +206,6 @@ std::string dumpJSON(const OrderedJSON& value, int indent) {
 std::string SnapshotJSON(const BatterySnapshot& snapshot) { return dumpJSON(toJSON(snapshot)); }
 std::string FrameJSON(const Frame& frame) { return dumpJSON(toJSON(frame)); }
 std::string FrameIDStatsJSON(const FrameIDStats& stats) { return dumpJSON(toJSON(stats)); }
+std::string ZoeDetectionJSON(const ZoeDetection& detection) { return dumpJSON(toJSON(detection)); }
 
 }  // namespace twk::multibrand

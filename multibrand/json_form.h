@@ -11,6 +11,7 @@
 #include "multibrand/discovery.h"
 #include "multibrand/frame.h"
 #include "multibrand/snapshot.h"
+#include "multibrand/zoe_probe_detector.h"
 
 namespace twk::multibrand {
 
@@ -28,6 +29,7 @@ OrderedJSON toJSON(const DTC& v);
 OrderedJSON toJSON(const BatterySnapshot& s);
 OrderedJSON toJSON(const Frame& f);
 OrderedJSON toJSON(const FrameIDStats& s);
+OrderedJSON toJSON(const ZoeDetection& d);
 
 // The text of a value: indented by `indent` blanks per level (-1: one line),
 // invalid UTF-8 replaced, "<", ">" and "&" escaped.

@@ -7,6 +7,7 @@
 #include "multibrand/discovery.h"
 #include "multibrand/frame.h"
 #include "multibrand/snapshot.h"
+#include "multibrand/zoe_probe_detector.h"
 
 namespace twk::multibrand {
 
@@ -14,5 +15,6 @@ namespace twk::multibrand {
 std::string SnapshotJSON(const BatterySnapshot& snapshot);
 std::string FrameJSON(const Frame& frame);
 std::string FrameIDStatsJSON(const FrameIDStats& stats);
+std::string ZoeDetectionJSON(const ZoeDetection& detection);
 
 }  // namespace twk::multibrand

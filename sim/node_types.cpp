@@ -16,9 +16,9 @@ constexpr NodeType kNodeTypes[] = {
     {"tesla_legacy_sx", &makeTeslaLegacySXNode},
 };
 
-FrameData frameData(ScenarioReader& spec, const std::vector<uint8_t>& bytes) {
+FrameData frameData(ScenarioReader& node, const std::vector<uint8_t>& bytes) {
   FrameData d;
-  if (!d.assign(bytes)) spec.fail("a CAN frame carries at most 8 data bytes");
+  if (!d.assign(bytes)) node.fail("a CAN frame carries at most 8 data bytes");
   return d;
 }
 
@@ -26,9 +26,9 @@ FrameData frameData(ScenarioReader& spec, const std::vector<uint8_t>& bytes) {
 
 std::span<const NodeType> simNodeTypes() { return kNodeTypes; }
 
-Result<std::unique_ptr<SimNode>> makeBroadcastNode(ScenarioReader& spec, NodeContext&) {
+Result<std::unique_ptr<SimNode>> makeBroadcastNode(ScenarioReader& node, NodeContext&) {
   std::vector<BroadcastFrame> frames;
-  for (ScenarioReader& f : spec.objects("frames")) {
+  for (ScenarioReader& f : node.objects("frames")) {
     BroadcastFrame b;
     b.id = f.u32("id", 0);
     b.extended = f.flag("extended", b.id > 0x7FF);
@@ -44,35 +44,35 @@ Result<std::unique_ptr<SimNode>> makeBroadcastNode(ScenarioReader& spec, NodeCon
     if (Error e = f.finish()) return {nullptr, e};
     frames.push_back(std::move(b));
   }
-  spec.text("name", "");
-  if (Error e = spec.finish()) return {nullptr, e};
+  node.text("name", "");
+  if (Error e = node.finish()) return {nullptr, e};
   return {std::make_unique<BroadcastNode>(std::move(frames)), {}};
 }
 
-Result<std::unique_ptr<SimNode>> makeDiagnosticNode(ScenarioReader& spec, NodeContext& context) {
+Result<std::unique_ptr<SimNode>> makeDiagnosticNode(ScenarioReader& node, NodeContext& context) {
   IsoTpEndpointConfig c;
-  c.name = spec.text("name", "");
-  c.requestID = spec.u32("request_id", 0);
-  c.responseID = spec.u32("response_id", 0);
-  c.extended = spec.flag("extended", c.requestID > 0x7FF || c.responseID > 0x7FF);
-  if (!spec.has("request_id") || !spec.has("response_id")) spec.fail("request_id and response_id are needed");
-  if (spec.isNull("padding")) {
+  c.name = node.text("name", "");
+  c.requestID = node.u32("request_id", 0);
+  c.responseID = node.u32("response_id", 0);
+  c.extended = node.flag("extended", c.requestID > 0x7FF || c.responseID > 0x7FF);
+  if (!node.has("request_id") || !node.has("response_id")) node.fail("request_id and response_id are needed");
+  if (node.isNull("padding")) {
     c.options.padding.reset();  // frames carry only the bytes they use
   } else {
-    const uint32_t pad = spec.u32("padding", 0xAA);
-    if (pad > 0xFF) spec.fail("padding is one byte");
+    const uint32_t pad = node.u32("padding", 0xAA);
+    if (pad > 0xFF) node.fail("padding is one byte");
     c.options.padding = static_cast<uint8_t>(pad);
   }
-  c.options.flowControlTimeout = spec.millis("flow_control_timeout_ms", c.options.flowControlTimeout);
-  c.options.consecutiveFrameTimeout = spec.millis("consecutive_frame_timeout_ms", c.options.consecutiveFrameTimeout);
-  const uint32_t blockSize = spec.u32("block_size", 0);
-  const uint32_t stMin = spec.u32("st_min", 0);
-  if (blockSize > 0xFF || stMin > 0xFF) spec.fail("block_size and st_min are one byte each");
+  c.options.flowControlTimeout = node.millis("flow_control_timeout_ms", c.options.flowControlTimeout);
+  c.options.consecutiveFrameTimeout = node.millis("consecutive_frame_timeout_ms", c.options.consecutiveFrameTimeout);
+  const uint32_t blockSize = node.u32("block_size", 0);
+  const uint32_t stMin = node.u32("st_min", 0);
+  if (blockSize > 0xFF || stMin > 0xFF) node.fail("block_size and st_min are one byte each");
   c.flowControl.blockSize = static_cast<uint8_t>(blockSize);
   c.flowControl.stMin = static_cast<uint8_t>(stMin);
 
   std::vector<ScriptedService> services;
-  for (ScenarioReader& s : spec.objects("services")) {
+  for (ScenarioReader& s : node.objects("services")) {
     ScriptedService service;
     service.request = s.bytes("request");
     if (service.request.empty()) s.fail("request is needed");
@@ -86,42 +86,42 @@ Result<std::unique_ptr<SimNode>> makeDiagnosticNode(ScenarioReader& spec, NodeCo
     services.push_back(std::move(service));
   }
   std::optional<uint8_t> unknownCode;
-  if (auto code = spec.optionalU32("unknown_request_nrc")) {
-    if (*code > 0xFF) spec.fail("unknown_request_nrc is one byte");
+  if (auto code = node.optionalU32("unknown_request_nrc")) {
+    if (*code > 0xFF) node.fail("unknown_request_nrc is one byte");
     unknownCode = static_cast<uint8_t>(*code);
   }
-  if (Error e = spec.finish()) return {nullptr, e};
+  if (Error e = node.finish()) return {nullptr, e};
   auto server = std::make_unique<ScriptedServer>(std::move(services), unknownCode);
   return {std::make_unique<IsoTpEndpoint>(std::move(c), std::move(server), &context.simulation.log()), {}};
 }
 
-Result<std::unique_ptr<SimNode>> makeTeslaModel3YNode(ScenarioReader& spec, NodeContext&) {
-  spec.text("name", "");
-  const uint32_t groups = spec.u32("groups", 96);
-  if (groups != 96 && groups != 98 && groups != 106 && groups != 108) spec.fail("groups is 96, 98, 106 or 108");
+Result<std::unique_ptr<SimNode>> makeTeslaModel3YNode(ScenarioReader& node, NodeContext&) {
+  node.text("name", "");
+  const uint32_t groups = node.u32("groups", 96);
+  if (groups != 96 && groups != 98 && groups != 106 && groups != 108) node.fail("groups is 96, 98, 106 or 108");
   Model3YTruth truth = sampleModel3Y(static_cast<int>(groups));
-  const std::string layout = spec.text("energy_layout", "newer");
+  const std::string layout = node.text("energy_layout", "newer");
   if (layout == "older") {
     truth.energyLayout = EnergyLayout352::Older;
   } else if (layout != "newer") {
-    spec.fail("energy_layout is \"older\" or \"newer\"");
+    node.fail("energy_layout is \"older\" or \"newer\"");
   }
-  const std::string cells = spec.text("cell_frames", "broadcast");
+  const std::string cells = node.text("cell_frames", "broadcast");
   if (cells == "on_request") {
     truth.cellFrames = CellFrames::OnRequest;
   } else if (cells != "broadcast") {
-    spec.fail("cell_frames is \"broadcast\" or \"on_request\"");
+    node.fail("cell_frames is \"broadcast\" or \"on_request\"");
   }
-  truth.vin = spec.text("vin", truth.vin);
-  if (Error e = spec.finish()) return {nullptr, e};
+  truth.vin = node.text("vin", truth.vin);
+  if (Error e = node.finish()) return {nullptr, e};
   return {std::make_unique<Model3YVehicle>(std::move(truth)), {}};
 }
 
-Result<std::unique_ptr<SimNode>> makeTeslaLegacySXNode(ScenarioReader& spec, NodeContext&) {
-  spec.text("name", "");
+Result<std::unique_ptr<SimNode>> makeTeslaLegacySXNode(ScenarioReader& node, NodeContext&) {
+  node.text("name", "");
   LegacySXTruth truth = sampleLegacySX();
-  truth.vin = spec.text("vin", truth.vin);
-  if (Error e = spec.finish()) return {nullptr, e};
+  truth.vin = node.text("vin", truth.vin);
+  if (Error e = node.finish()) return {nullptr, e};
   return {std::make_unique<LegacySXVehicle>(std::move(truth)), {}};
 }
 

@@ -20,7 +20,7 @@ struct NodeContext {
   BusPins pins;
 };
 
-using NodeFactory = Result<std::unique_ptr<SimNode>> (*)(ScenarioReader& spec, NodeContext& context);
+using NodeFactory = Result<std::unique_ptr<SimNode>> (*)(ScenarioReader& node, NodeContext& context);
 
 struct NodeType {
   std::string_view type;
@@ -34,9 +34,9 @@ std::span<const NodeType> simNodeTypes();
 // "newer", "cell_frames": "broadcast" | "on_request", "vin": ...}) and
 // "tesla_legacy_sx" ({"vin": ...}): the exact Tesla vehicles of sim/tesla,
 // broadcasting their sample truths.
-Result<std::unique_ptr<SimNode>> makeBroadcastNode(ScenarioReader& spec, NodeContext& context);
-Result<std::unique_ptr<SimNode>> makeDiagnosticNode(ScenarioReader& spec, NodeContext& context);
-Result<std::unique_ptr<SimNode>> makeTeslaModel3YNode(ScenarioReader& spec, NodeContext& context);
-Result<std::unique_ptr<SimNode>> makeTeslaLegacySXNode(ScenarioReader& spec, NodeContext& context);
+Result<std::unique_ptr<SimNode>> makeBroadcastNode(ScenarioReader& node, NodeContext& context);
+Result<std::unique_ptr<SimNode>> makeDiagnosticNode(ScenarioReader& node, NodeContext& context);
+Result<std::unique_ptr<SimNode>> makeTeslaModel3YNode(ScenarioReader& node, NodeContext& context);
+Result<std::unique_ptr<SimNode>> makeTeslaLegacySXNode(ScenarioReader& node, NodeContext& context);
 
 }  // namespace twk::sim

@@ -336,6 +336,11 @@ int32_t SimPassThru::disconnect(uint32_t channelID) {
   return finishLocked(call, jc::kStatusNoError, "");
 }
 
+bool SimPassThru::waitUntilAReadWaits(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mu_);
+  return readWaitsCv_.wait_for(lock, limit, [&] { return waitingReads_ > 0; });
+}
+
 int32_t SimPassThru::readMsgs(uint32_t channelID, jc::PassThruMsg* msgs, uint32_t* numMsgs, uint32_t timeout) {
   std::unique_lock lock(mu_);
   CallRecord call{"PassThruReadMsgs"};
@@ -406,7 +411,10 @@ int32_t SimPassThru::readMsgs(uint32_t channelID, jc::PassThruMsg* msgs, uint32_
     if (clockMode_ == SimClockMode::Virtual) {
       virtualNow_ = std::max(virtualNow_, wake);
     } else {
+      ++waitingReads_;
+      readWaitsCv_.notify_all();
       cv_.wait_until(lock, origin_ + wake);
+      --waitingReads_;
     }
     catchUpLocked();
   }

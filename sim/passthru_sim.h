@@ -65,6 +65,9 @@ class SimPassThru {
   // Virtual clock only: moves time on (frames due meanwhile reach the channels).
   void advance(SimTime by);
   SimTime now();
+  // Real clock only: true once a read waits for frames (inside the driver,
+  // holding its caller) within the time.
+  bool waitUntilAReadWaits(std::chrono::milliseconds limit);
 
   // Runs f on the simulation under the driver's lock (add nodes, set bus faults).
   template <class F>
@@ -100,6 +103,8 @@ class SimPassThru {
 
   std::mutex mu_;
   std::condition_variable cv_;
+  std::condition_variable readWaitsCv_;  // for waitUntilAReadWaits; never wakes a read
+  int waitingReads_ = 0;
   std::unique_ptr<Simulation> sim_;
   DeviceInfo info_;
   SimClockMode clockMode_;

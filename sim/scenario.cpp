@@ -80,7 +80,7 @@ CallFault readCallFault(ScenarioReader& r) {
     s.dataSize = m.optionalU32("data_size");
     s.rxStatus = m.u32("rx_status", 0);
     s.protocolID = m.optionalU32("protocol");
-    m.finish();
+    (void)m.finish();  // its fault is the parent's too, checked once at the end
     f.message = std::move(s);
   }
   const bool result = f.numMsgs || f.message;
@@ -98,7 +98,7 @@ FaultPlan readFaultPlan(ScenarioReader& r) {
   plan.reset = r.flag("reset", false);
   for (ScenarioReader& c : r.objects("calls")) {
     plan.calls.push_back(readCallFault(c));
-    c.finish();
+    (void)c.finish();  // likewise
   }
   if (r.has("unplugged")) plan.unplugged = r.flag("unplugged", false);
   plan.unplugAt = r.optionalMillis("unplug_at_ms");
@@ -108,9 +108,9 @@ FaultPlan readFaultPlan(ScenarioReader& r) {
     if (!buses.has(pins.c_str())) continue;
     ScenarioReader b = buses.object(pins.c_str());
     plan.buses[i] = readBusFaultEdit(b);
-    b.finish();
+    (void)b.finish();
   }
-  buses.finish();
+  (void)buses.finish();
   return plan;
 }
 

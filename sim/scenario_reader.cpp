@@ -190,9 +190,12 @@ std::optional<SimTime> ScenarioReader::optionalMillis(const char* key) {
     read_.insert(key);
     return std::nullopt;
   }
+  // Bounded so that every time the simulation adds up stays far inside 64 bits
+  // of microseconds: a huge offset must not turn into an endless burst of frames.
+  constexpr double kMostMillis = 30.0 * 24 * 3600 * 1000;
   const double ms = number(key, -1);
-  if (ms < 0) {
-    failAt(key, "not a time in milliseconds from 0");
+  if (!(ms >= 0 && ms <= kMostMillis)) {
+    failAt(key, "not a time in milliseconds from 0 to 2592000000 (30 days)");
     return std::nullopt;
   }
   return SimTime(static_cast<int64_t>(std::llround(ms * 1000.0)));

@@ -1,6 +1,7 @@
 #include "testsupport/fake_j2534_driver.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -50,16 +51,20 @@ int32_t TWK_J2534_CALL fakeDisconnect(uint32_t channel) {
   return scripted("PassThruDisconnect", "PassThruDisconnect(" + std::to_string(channel) + ")");
 }
 std::atomic<int> readCalls_{0};
+std::condition_variable readsChanged;  // with mu: a read began, or held reads were let go
+bool readsHeld = false;                // guarded by mu
 
 int32_t TWK_J2534_CALL fakeRead(uint32_t channel, j2534::PassThruMsg* msg, uint32_t* count, uint32_t timeout) {
+  std::unique_lock lock(mu);
   ++readCalls_;
-  int sleepMs;
-  {
-    std::lock_guard lock(mu);
-    sleepMs = script_.incoming.empty() ? script_.emptyReadSleepMs : 0;
+  readsChanged.notify_all();
+  readsChanged.wait(lock, [] { return !readsHeld; });
+  const int sleepMs = script_.incoming.empty() ? script_.emptyReadSleepMs : 0;
+  if (sleepMs > 0) {
+    lock.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));  // the driver's own read timeout
+    lock.lock();
   }
-  if (sleepMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
-  std::lock_guard lock(mu);
   const int32_t s = scripted("PassThruReadMsgs", "PassThruReadMsgs(" + std::to_string(channel) + "," +
                                                      std::to_string(timeout) + ")");
   if (s != j2534::kStatusNoError) return s;
@@ -142,6 +147,7 @@ FakeJ2534Driver::FakeJ2534Driver(FakeJ2534Script script) {
     ioctls_.clear();
     nextFilter = 70;
     readCalls_ = 0;
+    readsHeld = false;
   }
   // Test programs run side by side: each driver file needs a name of its own.
   static const unsigned processTag = std::random_device{}();
@@ -170,12 +176,31 @@ FakeJ2534Driver::FakeJ2534Driver(FakeJ2534Script script) {
 }
 
 FakeJ2534Driver::~FakeJ2534Driver() {
+  holdReads(false);
   platform::registerInProcessLibrary(path_, {});
   std::error_code ec;
   std::filesystem::remove(pathFromUtf8(path_), ec);
 }
 
 FakeJ2534Script& FakeJ2534Driver::script() { return script_; }
+
+void FakeJ2534Driver::edit(const std::function<void(FakeJ2534Script&)>& change) {
+  std::lock_guard lock(mu);
+  change(script_);
+}
+
+bool FakeJ2534Driver::waitForReadCalls(int n, std::chrono::milliseconds limit) {
+  std::unique_lock lock(mu);
+  return readsChanged.wait_for(lock, limit, [n] { return readCalls_.load() >= n; });
+}
+
+void FakeJ2534Driver::holdReads(bool hold) {
+  {
+    std::lock_guard lock(mu);
+    readsHeld = hold;
+  }
+  readsChanged.notify_all();
+}
 
 std::vector<std::string> FakeJ2534Driver::calls() {
   std::lock_guard lock(mu);

@@ -1,8 +1,10 @@
 #pragma once
 // An in-process pass-thru driver for native tests of the connection code: its
 // functions answer from a script and log every call. One driver at a time.
+#include <chrono>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -32,7 +34,14 @@ class FakeJ2534Driver {
   ~FakeJ2534Driver();
 
   const std::string& path() const { return path_; }
+  // The script itself, for changes before any other thread calls the driver.
   FakeJ2534Script& script();
+  // Changes the script under the driver's lock, while a reader may be calling it.
+  void edit(const std::function<void(FakeJ2534Script&)>& change);
+  // True once n reads have begun, false when the time ran out first.
+  bool waitForReadCalls(int n, std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // While held, a read that has begun waits inside the driver (a hung driver).
+  void holdReads(bool hold);
   // Every call made, e.g. "PassThruOpen(NULL)", "PassThruConnect(1,5,0,500000)".
   std::vector<std::string> calls();
   std::vector<j2534::PassThruMsg> written();

@@ -132,7 +132,9 @@ TEST_F(AdminStore, TheFifthWrongCodeWithdrawsTheReset) {
 TEST_F(AdminStore, RecordRoundTrip) {
   AdminAuthConfig c{"AAECAwQFBgcICQoLDA0ODw==", "F5rXwkDwwWcSHylUsnhpcoksi6Q7TOOoKD2ob9mocNU=", "c2FsdA==",
                     "aGFzaA==", {}, 2};
-  ASSERT_TRUE(parseRFC3339("2026-12-15T13:30:00.25+01:00", c.resetExpiry));
+  auto [expiry, timeErr] = parseRFC3339("2026-12-15T13:30:00.25+01:00");
+  ASSERT_FALSE(timeErr) << timeErr.text();
+  c.resetExpiry = expiry;
   auto [back, err] = decodeAdminConfig(encodeAdminConfig(c));
   ASSERT_FALSE(err) << err.text();
   EXPECT_EQ(back.salt, c.salt);

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "app/controls.h"
 #include "app/desktop.h"
 #include "app/status.h"
@@ -129,7 +127,7 @@ TEST_F(MainWindowTest, CloseStopsTheReaderThenClosesTheConnection) {
   ASSERT_FALSE(err);
   storeActiveConnection(c);
   startReader();
-  while (drv.readCalls() < 3) std::this_thread::yield();
+  EXPECT_TRUE(drv.waitForReadCalls(3));  // the close below ends the reader either way
 
   windowProc(mainWindow.load(), win::WM_CLOSE, 0, 0);
   EXPECT_EQ(readerRunning.load(), 0);

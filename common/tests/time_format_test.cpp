@@ -29,16 +29,78 @@ TEST(TimeFormat, OffsetsAreWrittenAsHoursAndMinutes) {
 
 TEST(TimeFormat, ParseReadsWhatFormatWrites) {
   const TimePoint t = at(daysFromCivil(2024, 2, 29) * 86400 + 3661, 5'000);
-  TimePoint back;
-  ASSERT_TRUE(parseRFC3339(formatRFC3339Local(t), back));
+  auto [back, err] = parseRFC3339(formatRFC3339Local(t));
+  ASSERT_FALSE(err) << err.text();
   EXPECT_EQ(back, t);
-  ASSERT_TRUE(parseRFC3339("2024-02-29T02:01:01.000005+01:00", back));
-  EXPECT_EQ(back, t);
-  ASSERT_TRUE(parseRFC3339("0001-01-01T00:00:00Z", back));
-  EXPECT_TRUE(isZeroTime(back));
-  EXPECT_FALSE(parseRFC3339("2024-02-29 02:01:01Z", back));
-  EXPECT_FALSE(parseRFC3339("2024-02-29T02:01:01", back));
-  EXPECT_FALSE(parseRFC3339("garbage", back));
+  // The zero time, the clock's first and last instants and the fractions at its edges.
+  for (TimePoint edge : {TimePoint{}, TimePoint::min(), TimePoint::max(), TimePoint::min() + std::chrono::seconds(1),
+                         TimePoint::max() - std::chrono::seconds(1), at(-1, 1), at(0, 1)}) {
+    for (const std::string& text : {formatRFC3339UTC(edge), formatRFC3339Local(edge)}) {
+      auto [parsed, e] = parseRFC3339(text);
+      ASSERT_FALSE(e) << text << ": " << e.text();
+      EXPECT_EQ(parsed, edge) << text;
+    }
+  }
+}
+
+TEST(TimeFormat, ParseTakesOnlyExactFieldsInTheirRanges) {
+  const auto secs = [](int y, int mo, int d, int h, int mi, int s) {
+    return daysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
+  };
+  struct Case {
+    const char* text;
+    bool ok;
+    TimePoint want;
+  } cases[] = {
+      {"2024-02-29T02:01:01.000005+01:00", true, at(secs(2024, 2, 29, 1, 1, 1), 5'000)},
+      {"2024-02-29t01:01:01.000005z", true, at(secs(2024, 2, 29, 1, 1, 1), 5'000)},
+      {"2024-02-29T01:01:01.1234567891Z", true, at(secs(2024, 2, 29, 1, 1, 1), 123'456'789)},
+      {"2024-12-31T23:59:59-23:59", true, at(secs(2025, 1, 1, 23, 58, 59))},
+      {"0001-01-01T00:00:00Z", true, TimePoint{}},
+      {"0001-01-01T01:00:00+01:00", true, TimePoint{}},  // the same instant
+      {"1677-09-21T00:12:43.145224192Z", true, TimePoint::min()},
+      {"2262-04-11T23:47:16.854775807Z", true, TimePoint::max()},
+      {"1677-09-21T00:12:43.145224191Z", false, {}},  // one nanosecond before the clock's range
+      {"2262-04-11T23:47:16.854775808Z", false, {}},
+      {"0001-01-01T00:00:01Z", false, {}},
+      {"0001-01-01T00:00:00.5Z", false, {}},
+      {"0001-01-01T00:00:00+01:00", false, {}},
+      {"9999-12-31T23:59:59Z", false, {}},
+      {"1000-01-01T00:00:00Z", false, {}},
+      {"2020-01-01T-1:-1:-1Z", false, {}},
+      {"2024-+3-01T00:00:00Z", false, {}},
+      {"2024- 3-01T00:00:00Z", false, {}},
+      {" 2024-03-01T00:00:00Z", false, {}},
+      {"+024-03-01T00:00:00Z", false, {}},
+      {"2024-03-01T00:00:00+-1:00", false, {}},
+      {"2024-03-01T00:00:00+01:-1", false, {}},
+      {"2024-03-01T00:00:00+24:00", false, {}},
+      {"2024-03-01T00:00:00+01:60", false, {}},
+      {"2024-03-01T00:00:00+0100", false, {}},
+      {"2024-03-01T00:00:00+01:00x", false, {}},
+      {"2024-00-01T00:00:00Z", false, {}},
+      {"2024-13-01T00:00:00Z", false, {}},
+      {"2023-02-29T00:00:00Z", false, {}},
+      {"2024-04-31T00:00:00Z", false, {}},
+      {"2024-03-01T24:00:00Z", false, {}},
+      {"2024-03-01T00:60:00Z", false, {}},
+      {"2024-03-01T00:00:60Z", false, {}},
+      {"2024-03-01T00:00:00.Z", false, {}},
+      {"2024-02-29 02:01:01Z", false, {}},
+      {"2024-02-29T02:01:01", false, {}},
+      {"2024-02-29T02:01:01+01", false, {}},
+      {"garbage", false, {}},
+      {"", false, {}},
+  };
+  for (const Case& c : cases) {
+    auto [t, err] = parseRFC3339(c.text);
+    EXPECT_EQ(!err, c.ok) << c.text << ": " << err.text();
+    if (c.ok) {
+      EXPECT_EQ(t, c.want) << c.text;
+    } else {
+      EXPECT_NE(err.text().find(c.text), std::string::npos) << err.text();
+    }
+  }
 }
 
 TEST(TimeFormat, CivilDaysRoundTrip) {

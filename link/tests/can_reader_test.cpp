@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
-#include <thread>
+#include <vector>
 
 #include "app/status.h"
 #include "link/active_connection.h"
@@ -17,18 +17,13 @@ namespace twk {
 namespace {
 
 using testing::FakeJ2534Driver;
+using testing::FakeJ2534Script;
 
-std::size_t pendingCount() {
+std::vector<uint32_t> pendingIDs() {
   std::lock_guard lock(framesMu);
-  return pendingFrames.size();
-}
-
-bool waitFor(const std::function<bool()>& done) {
-  for (int i = 0; i < 500; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
+  std::vector<uint32_t> ids;
+  for (std::size_t i = 0; i < pendingFrames.size(); ++i) ids.push_back(pendingFrames[i].ID);
+  return ids;
 }
 
 TEST(CanReader, WithoutAConnectionItWarnsAndStartsNothing) {
@@ -54,28 +49,48 @@ TEST(CanReader, ReadsQueuesReportsErrorsAndStops) {
   ASSERT_FALSE(err);
   drv.script().emptyReadSleepMs = 2;
   storeActiveConnection(c);
+  // A failed check must not leave the reader running on a driver that is gone.
+  struct StopOnExit {
+    ~StopOnExit() {
+      stopReader();
+      storeActiveConnection(nullptr);
+    }
+  } stopOnExit;
   for (uint32_t i = 0; i < 20; ++i) drv.script().incoming.push_back(FakeJ2534Driver::message(0x100 + i, {1, 2}));
 
   startReader();
   EXPECT_EQ(readerRunning.load(), 1);
   startReader();  // already running: nothing more
-  ASSERT_TRUE(waitFor([] { return pendingCount() == 20; }));
-  EXPECT_EQ(pendingFrames[0].ID, 0x100u);
-  EXPECT_EQ(pendingFrames[19].ID, 0x113u);
+  // The reader reads, queues, then reads again: once the 21st read has begun,
+  // the frames of the 20 before it are queued.
+  ASSERT_TRUE(drv.waitForReadCalls(21));
+  std::vector<uint32_t> ids = pendingIDs();
+  ASSERT_EQ(ids.size(), 20u);
+  EXPECT_EQ(ids[0], 0x100u);
+  EXPECT_EQ(ids[19], 0x113u);
 
-  // A read error is shown and reading goes on.
-  drv.script().failures["PassThruReadMsgs"] = 8;
-  ASSERT_TRUE(waitFor([] { return pendingStatusText().rfind("Błąd odczytu CAN: PassThruReadMsgs: kod 8", 0) == 0; }));
-  drv.script().failures.clear();
-  drv.script().incoming.push_back(FakeJ2534Driver::message(0x200, {}));
-  ASSERT_TRUE(waitFor([] { return pendingCount() == 21; }));
+  // A read error is shown and reading goes on: the read after the failed one
+  // begins only once its status is out.
+  drv.edit([](FakeJ2534Script& s) { s.failures["PassThruReadMsgs"] = 8; });
+  ASSERT_TRUE(drv.waitForReadCalls(drv.readCalls() + 2));
+  EXPECT_EQ(pendingStatusText().rfind("Błąd odczytu CAN: PassThruReadMsgs: kod 8", 0), 0u) << pendingStatusText();
+  drv.edit([](FakeJ2534Script& s) {
+    s.failures.clear();
+    s.incoming.push_back(FakeJ2534Driver::message(0x200, {}));
+  });
+  ASSERT_TRUE(drv.waitForReadCalls(drv.readCalls() + 2));
+  ids = pendingIDs();
+  ASSERT_EQ(ids.size(), 21u);
+  EXPECT_EQ(ids[20], 0x200u);
 
-  stopReader();
+  stopReader();  // returns once the task has ended
   EXPECT_EQ(readerRunning.load(), 0);
   EXPECT_EQ(pendingStatusText(), "Zatrzymano podsłuch CAN.");
-  const int reads = drv.readCalls();
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  EXPECT_EQ(drv.readCalls(), reads);  // no more reads after the stop
+  // Nothing reads any more: a frame the driver holds now is still there for us.
+  drv.edit([](FakeJ2534Script& s) { s.incoming.push_back(FakeJ2534Driver::message(0x300, {})); });
+  auto [left, readErr] = c->ReadFrame(0);
+  EXPECT_FALSE(readErr);
+  EXPECT_EQ(left.ID, 0x300u);
   storeActiveConnection(nullptr);
   EXPECT_FALSE(c->Close());
 }

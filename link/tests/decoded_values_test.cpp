@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "link/decoded_value_rules.h"
 #include "link/signal_extract.h"
@@ -25,6 +26,19 @@ TEST(DecodedValues, LastWriteWinsPerKey) {
   EXPECT_EQ(soc->Unit, "pct");
   EXPECT_EQ(soc->Time, at(2));
   EXPECT_EQ(v.findKey("Bateria HV|SOC UI"), soc);
+}
+
+TEST(DecodedValues, NumbersThatAreNotFiniteAreRefused) {
+  DecodedValues v;
+  v.set(DecodedValue{"S", "a", 1, "V", at(1)});
+  for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    v.set(DecodedValue{"S", "a", bad, "A", at(2)});
+    v.set(DecodedValue{"S", "b", bad, "A", at(2)});
+  }
+  ASSERT_EQ(v.size(), 1u);
+  EXPECT_EQ(v.find("S", "a")->Value, 1);
+  EXPECT_EQ(v.find("S", "a")->Unit, "V");
+  EXPECT_EQ(v.find("S", "b"), nullptr);
 }
 
 TEST(DecodedValues, SlotsSurviveClearAndEntriesComeBackOnlyWhenWritten) {
@@ -80,37 +94,45 @@ TEST(SignalExtraction, LittleAndBigEndian) {
     std::size_t bytes;
     bool ok;
     uint64_t raw;
+    int64_t asSigned;  // the field read as two's complement of its length
   } cases[] = {
-      {8, 16, "little", 8, true, 0x5634},
-      {8, 16, "", 8, true, 0x5634},
-      {4, 8, "little", 8, true, 0x41},
-      {0, 64, "little", 8, true, 0xF0DEBC9A78563412ull},
-      {60, 4, "little", 8, true, 0xF},
-      {56, 16, "little", 8, false, 0},  // past the data
-      {0, 65, "little", 8, false, 0},
-      {0, 0, "little", 8, false, 0},
-      {16, 16, "Big", 8, true, 0x5678},
-      {16, 16, " big", 8, true, 0x7856},  // not "big": little-endian
-      {12, 16, "BIG", 8, false, 0},                    // not byte-aligned
-      {16, 12, "big", 8, false, 0},
-      {48, 16, "big", 7, false, 0},
-      {0, 64, "big", 8, true, 0x123456789ABCDEF0ull},
-      {3, 1, "little", 1, true, 0},
-      {4, 5, "little", 1, false, 0},
+      {8, 16, "little", 8, true, 0x5634, 0x5634},
+      {8, 16, "", 8, true, 0x5634, 0x5634},
+      {4, 8, "little", 8, true, 0x41, 0x41},
+      {0, 64, "little", 8, true, 0xF0DEBC9A78563412ull, -1090226688147180526},
+      {0, 63, "little", 8, true, 0x70DEBC9A78563412ull, -1090226688147180526},  // sign bit 62 set
+      {1, 63, "little", 8, true, 0x786F5E4D3C2B1A09ull, -545113344073590263},
+      {60, 4, "little", 8, true, 0xF, -1},
+      {56, 16, "little", 8, false, 0, 0},  // past the data
+      {0, 65, "little", 8, false, 0, 0},
+      {0, 0, "little", 8, false, 0, 0},
+      {16, 16, "Big", 8, true, 0x5678, 0x5678},
+      {16, 16, " big", 8, true, 0x7856, 0x7856},  // not "big": little-endian
+      {12, 16, "BIG", 8, false, 0, 0},            // not byte-aligned
+      {16, 12, "big", 8, false, 0, 0},
+      {48, 16, "big", 7, false, 0, 0},
+      {0, 64, "big", 8, true, 0x123456789ABCDEF0ull, 0x123456789ABCDEF0},
+      {32, 32, "big", 8, true, 0x9ABCDEF0ull, -1698898192},
+      {3, 1, "little", 1, true, 0, 0},
+      {4, 5, "little", 1, false, 0, 0},
   };
   for (const Case& c : cases) {
     const ExtractedField f = extractSignal(std::span<const uint8_t>(d, c.bytes), c.start, c.length, c.order);
     EXPECT_EQ(f.ok, c.ok) << c.start << "/" << c.length << " " << c.order;
     if (c.ok) {
       EXPECT_EQ(f.raw, c.raw) << c.start << "/" << c.length << " " << c.order;
+      EXPECT_EQ(signExtend(f.raw, c.length), c.asSigned) << c.start << "/" << c.length << " " << c.order;
     }
   }
   const uint8_t one[] = {0x08};
   EXPECT_TRUE(extractSignal(one, 3, 1, "little").ok);
   EXPECT_EQ(extractSignal(one, 3, 1, "little").raw, 1u);
+  EXPECT_EQ(signExtend(1, 1), -1);
   EXPECT_EQ(signExtend(0xFFF, 12), -1);
   EXPECT_EQ(signExtend(0x7FF, 12), 2047);
   EXPECT_EQ(signExtend(0xFFFFFFFFFFFFFFFFull, 64), -1);
+  EXPECT_EQ(signExtend(0x4000000000000000ull, 63), INT64_MIN / 2);
+  EXPECT_EQ(signExtend(0x8000000000000000ull, 64), INT64_MIN);
 }
 
 TEST(DecodedValueRules, ValueText) {

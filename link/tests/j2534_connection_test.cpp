@@ -325,7 +325,7 @@ TEST(J2534Lock, AWaitingWriterGoesBeforeTheReaderReadsAgain) {
   std::thread reader([&] {
     while (!stop) (void)c->ReadFrame(100);
   });
-  while (drv.readCalls() < 2) std::this_thread::yield();
+  EXPECT_TRUE(drv.waitForReadCalls(2));
   const uint8_t d[] = {1};
   for (int i = 0; i < 5; ++i) {
     const int before = drv.readCalls();
@@ -335,6 +335,31 @@ TEST(J2534Lock, AWaitingWriterGoesBeforeTheReaderReadsAgain) {
   }
   stop = true;
   reader.join();
+}
+
+TEST(J2534Lock, WritingAndClosingGiveUpOnADriverHungInARead) {
+  FakeJ2534Driver drv;
+  auto c = openOK(drv);
+  ASSERT_NE(c, nullptr);
+  c->setIOLockLimit(std::chrono::milliseconds(20));
+  drv.holdReads(true);
+  const int before = drv.readCalls();
+  std::thread reader([&] { (void)c->ReadFrame(100); });
+  const uint8_t d[] = {1};
+  // Once the read has begun the reader holds the connection inside the driver.
+  if (drv.waitForReadCalls(before + 1)) {
+    EXPECT_EQ(c->WriteFrame(0x123, d).text(), "interfejs J2534 nie odpowiada — ramki nie wysłano");
+    EXPECT_EQ(c->Close().text(), "interfejs J2534 nie odpowiada — połączenia nie zamknięto");
+    EXPECT_TRUE(drv.written().empty());
+  } else {
+    ADD_FAILURE() << "the read did not begin";
+  }
+  drv.holdReads(false);
+  reader.join();
+  // Once the driver answers again both work.
+  EXPECT_FALSE(c->WriteFrame(0x123, d));
+  EXPECT_FALSE(c->Close());
+  EXPECT_FALSE(c->connected());
 }
 
 }  // namespace

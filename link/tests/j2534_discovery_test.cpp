@@ -190,5 +190,47 @@ TEST(DiscoveryPE, MachineTypes) {
   EXPECT_EQ(peMachine(text(dir / "missing.dll")), "unknown");
 }
 
+// The fake registry's keys, except that the root's enumeration fails at every
+// index after the first: a key whose rights break the walk.
+class FailingEnumeration : public platform::Registry {
+ public:
+  explicit FailingEnumeration(platform::Registry& inner) : inner_(inner) {}
+  int failedCalls = 0;
+
+  Result<std::unique_ptr<platform::RegistryKey>> openLocalMachine(const std::string& path, uint32_t view) override {
+    auto opened = inner_.openLocalMachine(path, view);
+    if (opened.error || path != kRoot) return opened;
+    return {std::make_unique<Key>(*this, std::move(opened.value)), {}};
+  }
+
+ private:
+  struct Key : platform::RegistryKey {
+    Key(FailingEnumeration& o, std::unique_ptr<platform::RegistryKey> k) : owner(o), inner(std::move(k)) {}
+    int32_t subkeyName(uint32_t index, std::string& name) override {
+      if (index == 0) return inner->subkeyName(0, name);
+      // A loop that never gave up would spin here; end it for the test's sake.
+      return ++owner.failedCalls < 1000 ? 5 : platform::kRegNoMoreItems;  // ERROR_ACCESS_DENIED
+    }
+    Result<platform::RegistryValue> value(const std::string& n) override { return inner->value(n); }
+    FailingEnumeration& owner;
+    std::unique_ptr<platform::RegistryKey> inner;
+  };
+  platform::Registry& inner_;
+};
+
+TEST_F(DiscoveryTest, AFailingEnumerationEndsTheWalkOfItsRoot) {
+  writePE(dir / "a2534.dll", ownMachine());
+  reg.fake.setString(k32, kRoot + "\\First", "FunctionLibrary", text(dir / "a2534.dll"));
+  reg.fake.setString(k32, kRoot + "\\Second", "FunctionLibrary", text(dir / "a2534.dll"));
+  FailingEnumeration failing(reg.fake);
+  platform::installRegistry(&failing);
+  auto [devices, err] = enumeratePassThruRoot(kRoot, k32, "rejestr 32-bit");
+  platform::installRegistry(&reg.fake);
+  EXPECT_FALSE(err);
+  ASSERT_EQ(devices.size(), 1u);
+  EXPECT_EQ(devices[0].Registry, kRoot + "\\First");
+  EXPECT_EQ(failing.failedCalls, 1);
+}
+
 }  // namespace
 }  // namespace twk

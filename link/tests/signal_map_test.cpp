@@ -110,6 +110,42 @@ TEST(SignalMap, InvalidFiles) {
   }
 }
 
+TEST(SignalMap, WholeNumbersAreCheckedBeforeTheyBecomeFields) {
+  struct Case {
+    const char* text;
+    const char* error;  // "" when the file is valid
+  } cases[] = {
+      {R"([{"startBit":4294967304}])", R"(entry 1: "startBit" 4294967304 is out of range (-2147483648 to 2147483647))"},
+      {R"([{"length":-2147483649}])", R"(entry 1: "length" -2147483649 is out of range (-2147483648 to 2147483647))"},
+      {R"([{},{"length":18446744073709551615}])",
+       R"(entry 2: "length" 18446744073709551615 is out of range (-2147483648 to 2147483647))"},
+      {R"([{"startBit":1e3}])", R"(entry 1: "startBit" must be an integer)"},
+      {R"([{"startBit":2147483647,"length":-2147483648}])", ""},
+  };
+  for (const Case& c : cases) {
+    auto [defs, err] = parseSignalMap(c.text);
+    EXPECT_EQ(err.text(), c.error) << c.text;
+  }
+  // The largest start bit that fits is kept and never decodes past the frame.
+  CompiledSignalList list = compile(R"([{"enabled":true,"id":"1","section":"S","name":"n","startBit":2147483647,"length":64}])");
+  ASSERT_EQ(list.size(), 1u);
+  DecodedValues values;
+  list.decode(frame(0x1, {1, 2, 3, 4, 5, 6, 7, 8}), values);
+  EXPECT_TRUE(values.empty());
+}
+
+TEST(SignalMap, AValueBeyondTheFloatRangeIsNotStored) {
+  CompiledSignalList list = compile(R"([
+    {"enabled":true,"id":"1","section":"S","name":"huge","startBit":0,"length":64,"factor":1e308},
+    {"enabled":true,"id":"1","section":"S","name":"fine","startBit":0,"length":8,"factor":1e300}
+  ])");
+  DecodedValues values;
+  list.decode(frame(0x1, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), values);
+  EXPECT_EQ(values.find("S", "huge"), nullptr);
+  ASSERT_NE(values.find("S", "fine"), nullptr);
+  EXPECT_EQ(values.find("S", "fine")->Value, 255 * 1e300);
+}
+
 TEST(SignalMap, BigEndianAndSignedFields) {
   CompiledSignalList list = compile(R"([
     {"enabled":true,"id":"100","section":"T","name":"big12","startBit":12,"length":16,"byteOrder":"Big"},

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "multibrand/tests/reply_bytes.h"
 
 namespace twk::multibrand {
@@ -179,7 +181,9 @@ TEST(BMWi3Decoder, CellRoutineVoltages) {
   EXPECT_FALSE(d.ApplyCellVoltage(0, 3.7, replyTime()));
   EXPECT_FALSE(d.ApplyCellVoltage(5, 5.01, replyTime()));
   EXPECT_FALSE(d.ApplyCellVoltage(5, 1.49, replyTime()));
+  for (double notANumber : {std::nan(""), HUGE_VAL, -HUGE_VAL}) EXPECT_FALSE(d.ApplyCellVoltage(5, notANumber, replyTime()));
   EXPECT_TRUE(d.Snapshot().CellVoltages.empty());
+  EXPECT_TRUE(d.Snapshot().ManufacturerValues.empty());
   EXPECT_TRUE(d.ApplyCellVoltage(5, 3.70, replyTime(1)));
   EXPECT_TRUE(d.ApplyCellVoltage(5, 3.70, replyTime(2)));
   EXPECT_TRUE(d.ApplyCellVoltage(2, 3.65, replyTime(3)));

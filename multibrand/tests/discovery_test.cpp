@@ -78,6 +78,17 @@ TEST(FrameStats, IntervalsAndAnOlderFrame) {
   EXPECT_EQ(s.LastSeen, atMs(5));
 }
 
+TEST(FrameStats, GapsOfTimesFarApartSaturate) {
+  const auto at = [](TimePoint t) { return Frame{.Time = t, .ID = 0x7BB, .Data = {1}}; };
+  const TimePoint early = TimePoint::min() + std::chrono::seconds(1), late = TimePoint::max();
+  FrameIDStats s = statsOf({at(early), at(late), at(early), at(late)});
+  const double most = static_cast<double>(INT64_MAX) / 1'000'000;
+  EXPECT_DOUBLE_EQ(s.MinIntervalMS, most);  // both forward gaps are capped; the step back is no gap
+  EXPECT_DOUBLE_EQ(s.MaxIntervalMS, most);
+  EXPECT_DOUBLE_EQ(s.AverageIntervalMS, most / 2);  // the sum stopped at its end too
+  EXPECT_EQ(s.LastSeen, late);
+}
+
 TEST(FrameStats, DirectionsAndLengths) {
   const FrameIDStats s = statsOf({frame({}, 0, "tx"), frame({1}, 1, ""), frame({1}, 2, "TX"), frame({1}, 3, "RX")});
   EXPECT_EQ(s.Count, 4);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
 #include "multibrand/bmw_i3.h"
+#include "multibrand/decode_support.h"
 #include "multibrand/kia_ev6.h"
 #include "multibrand/nissan_leaf.h"
 #include "multibrand/porsche_taycan.h"
@@ -142,6 +144,16 @@ TEST(BatterySnapshot, ValueOutsideItsWindowKeepsTheEarlierOne) {
   const NumberValue v = d.Snapshot().PackVoltage;
   EXPECT_DOUBLE_EQ(v.Value, 800);
   EXPECT_EQ(v.UpdatedAt, replyTime(1));
+}
+
+TEST(BatterySnapshot, NumbersThatAreNotFiniteAreNeverValid) {
+  for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    EXPECT_FALSE(numberValue(bad, "V", "src", replyTime()).Valid);
+    EXPECT_EQ(numberValue(bad, "V", "src", replyTime()).Value, 0);
+    EXPECT_FALSE(indexedNumber(3, bad, "V", "src", replyTime()).Valid);
+  }
+  EXPECT_TRUE(numberValue(-0.0, "V", "src", replyTime()).Valid);
+  EXPECT_TRUE(indexedNumber(3, 1e308, "V", "src", replyTime()).Valid);
 }
 
 TEST(Frame, BlankDirectionIsReceived) {

@@ -132,13 +132,14 @@ TEST(ProcessSimDriver, ReplacingTheScenarioEndsAReadWaitingInTheOldOne) {
   ASSERT_EQ(simPassThruOpen(nullptr, &device), 0);
   ASSERT_EQ(simPassThruConnect(device, jc::kProtocolCAN, 0, 500000, &channel), 0);
   int32_t status = -1;
+  const std::shared_ptr<SimPassThru> old = processSimDriver();
   std::thread reader([&] {
     jc::PassThruMsg m{};
     uint32_t n = 1;
     status = simPassThruReadMsgs(channel, &m, &n, 60000);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_EQ(twkSimLoadScenario("{}", nullptr, 0), 0);
+  EXPECT_TRUE(old->waitUntilAReadWaits(std::chrono::seconds(10)));
+  EXPECT_EQ(twkSimLoadScenario("{}", nullptr, 0), 0);
   reader.join();  // long before its minute is up
   EXPECT_EQ(status, jc::kErrDeviceNotConnected);
 }

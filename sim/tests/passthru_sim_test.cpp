@@ -350,7 +350,7 @@ TEST(SimPassThru, RealTimeReadWakesWhenAFrameArrives) {
   t.open();
   ASSERT_EQ(t.setConfig(jc::kConfigLoopback, 1), 0);
   std::thread writer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_TRUE(d->waitUntilAReadWaits(std::chrono::seconds(10)));  // the read below is blocked by now
     t.write(0x321, "AA");
   });
   const auto r = t.read(10000);  // blocked until the echo, long before the timeout

@@ -95,6 +95,14 @@ TEST(Scenario, BrokenScenariosSayWhereAndWhy) {
        "nodes[0]: request_id and response_id are needed"},
       {R"({"buses": [{"pins": "6/14", "nodes": [{"type": "diagnostic", "request_id": "0x7E4", "response_id": "0x7EC", "services": [{"request": "22 01 01", "replies": [{"payload": "62", "delay": 5}]}]}]}]})",
        "services[0].replies[0].delay: unknown key"},
+      {R"({"buses": [{"pins": "6/14", "nodes": [{"type": "broadcast", "frames": [{"id": "0x132", "offset_ms": 1e300}]}]}]})",
+       "frames[0].offset_ms: not a time in milliseconds from 0 to 2592000000 (30 days)"},
+      {R"({"buses": [{"pins": "6/14", "nodes": [{"type": "broadcast", "frames": [{"id": "0x132", "period_ms": 2592000001}]}]}]})",
+       "frames[0].period_ms: not a time in milliseconds"},
+      {R"({"buses": [{"pins": "6/14", "nodes": [{"type": "broadcast", "frames": [{"id": "0x132", "period_ms": -0.5}]}]}]})",
+       "frames[0].period_ms: not a time in milliseconds"},
+      {R"({"faults": {"unplug_at_ms": 1e19}})", "faults.unplug_at_ms: not a time in milliseconds"},
+      {R"({"faults": {"buses": {"6/14": {"delay_ms": 1e300}}}})", "delay_ms: not a time in milliseconds"},
       {R"({"clock": "wall"})", "clock is \"real\" or \"virtual\""},
       {R"({"seed": -1})", "seed: not a whole number"},
       {R"({"devices": {}})", "devices: unknown key"},
@@ -112,6 +120,13 @@ TEST(Scenario, CommentsAndTheEmptyScenario) {
   EXPECT_EQ(sim->bus(BusPins::Obd6_14).bitRate(), 500000u);
   EXPECT_EQ(sim->bus(BusPins::Obd3_11).bitRate(), 500000u);
   EXPECT_FALSE(sim->nextEvent());
+}
+
+TEST(Scenario, TheLongestOffsetStillEndsItsFrames) {
+  auto [sim, err] = makeSimulation(
+      R"({"buses": [{"pins": "6/14", "nodes": [{"type": "broadcast", "frames": [{"id": "0x132", "offset_ms": 2592000000, "period_ms": 2592000000, "count": 2}]}]}]})");
+  ASSERT_FALSE(err) << err.text();
+  EXPECT_EQ(sim->nextEvent(), SimTime(std::chrono::hours(24 * 30)));
 }
 
 TEST(Scenario, AMissingFileIsAClearError) {

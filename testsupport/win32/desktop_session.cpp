@@ -1,7 +1,10 @@
 #include "testsupport/win32/desktop_session.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <stdexcept>
 
 #include "app/desktop.h"
@@ -17,11 +20,29 @@ UINT runMessageId() {
   return id;
 }
 
+// A posted marker: once the window thread handles it, everything posted
+// before it has been handled too (posted messages keep their order).
+UINT markerMessageId() {
+  static const UINT id = RegisterWindowMessageW(L"TwkTestPostedMarker");
+  return id;
+}
+std::mutex markerMu;
+std::condition_variable markerCv;
+LPARAM markerHandled = 0;  // guarded by markerMu
+
 WNDPROC originalProc = nullptr;
 
 LRESULT CALLBACK testSubclassProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   if (m == runMessageId()) {
     (*reinterpret_cast<const std::function<void()>*>(lp))();
+    return 0;
+  }
+  if (m == markerMessageId()) {
+    {
+      std::lock_guard lock(markerMu);
+      markerHandled = lp;
+    }
+    markerCv.notify_all();
     return 0;
   }
   return CallWindowProcW(originalProc, w, m, wp, lp);
@@ -86,6 +107,14 @@ void DesktopSession::command(int id, int notification) {
 
 void DesktopSession::onWindowThread(const std::function<void()>& fn) {
   SendMessageW(window_, runMessageId(), 0, reinterpret_cast<LPARAM>(&fn));
+}
+
+bool DesktopSession::waitForPostedMessages(DWORD milliseconds) {
+  static LPARAM lastMarker = 0;
+  const LPARAM mine = ++lastMarker;
+  if (!PostMessageW(window_, markerMessageId(), 0, mine)) return false;
+  std::unique_lock lock(markerMu);
+  return markerCv.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return markerHandled >= mine; });
 }
 
 int DesktopSession::close() {

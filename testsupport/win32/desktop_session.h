@@ -27,6 +27,9 @@ class DesktopSession {
   void command(int id, int notification = 0);
   // Runs fn on the window thread and waits for it.
   void onWindowThread(const std::function<void()>& fn);
+  // Waits until the window thread has handled every message posted to the
+  // window so far; false when the time ran out first.
+  bool waitForPostedMessages(DWORD milliseconds);
   // Closes the window (WM_CLOSE) and waits for the role to end; its exit status.
   int close();
 

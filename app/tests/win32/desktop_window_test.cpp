@@ -54,8 +54,8 @@ TEST(DesktopWindow, TwoQuickStatusTextsShowOnlyTheSecondOnce) {
     setStatus("drugi");
   });
   EXPECT_TRUE(testing::pumpUntil([&] { return DesktopSession::text(line) == "drugi"; }, 3000));
-  Sleep(300);  // both posts and a timer tick have been handled by now
-  s.onWindowThread([] {});
+  EXPECT_TRUE(s.waitForPostedMessages(3000));                         // both hand-offs' posts
+  s.onWindowThread([&] { SendMessageW(s.window(), WM_TIMER, 1, 0); });  // and a whole tick
   EXPECT_EQ(DesktopSession::text(line), "drugi");
   EXPECT_EQ(statusSetTextCount.load(), 1);
   EXPECT_EQ(s.close(), 0);

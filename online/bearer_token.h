@@ -1,0 +1,24 @@
+#pragma once
+// The bearer token of a run request. It travels only to the worker's standard
+// input and into the upload's "Authorization" header; it has no text form of its
+// own, the technical log prints it as "[redacted]", and every token made is
+// also scrubbed from any log line that would carry it some other way.
+#include <string>
+
+namespace twk {
+
+class BearerToken {
+ public:
+  BearerToken() = default;
+  explicit BearerToken(std::string value);
+
+  bool blank() const;
+  // For the two places the token must go: the worker's input and the upload header.
+  const std::string& secretValue() const { return value_; }
+  std::string authorizationHeader() const { return "Bearer " + value_; }
+
+ private:
+  std::string value_;
+};
+
+}  // namespace twk

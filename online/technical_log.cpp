@@ -1,0 +1,190 @@
+#include "online/technical_log.h"
+
+#include <fmt/args.h>
+#include <fmt/format.h>
+
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+#include "common/file_write.h"
+#include "common/text.h"
+#include "common/time_format.h"
+#include "online/log_redaction.h"
+#include "platform/file_append.h"
+#include "platform/process.h"
+
+namespace twk {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr fs::perms kFolderMode = fs::perms::owner_all;
+constexpr fs::perms kFileMode = fs::perms::owner_read | fs::perms::owner_write;
+
+// The folder and any missing parents, each made owner-only when this call creates it.
+bool ensureConnectorDir(const fs::path& dir) {
+  std::error_code ec;
+  if (fs::is_directory(dir, ec)) return true;
+  std::vector<fs::path> missing;
+  for (fs::path p = dir; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  fs::create_directories(dir, ec);  // another process may make some of them meanwhile
+  for (const fs::path& p : missing) fs::permissions(p, kFolderMode, fs::perm_options::replace, ec);
+  return fs::is_directory(dir, ec);
+}
+
+// Length of the longest prefix of at most `limit` bytes that does not cut a
+// UTF-8 sequence in two.
+std::size_t utf8Prefix(std::string_view s, std::size_t limit) {
+  if (s.size() <= limit) return s.size();
+  std::size_t n = limit;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return n;
+}
+
+std::string timeText(TimePoint t) { return formatRFC3339Local(t, Fraction::None); }
+
+}  // namespace
+
+fs::path onlineConnectorDir() {
+  const std::string base = platform::environmentVariable("LOCALAPPDATA").value_or("");
+  fs::path root;
+  if (!base.empty()) {
+    root = fs::path(std::u8string(base.begin(), base.end()));
+  } else {
+    std::error_code ec;
+    root = fs::temp_directory_path(ec);
+  }
+  return root / "Tarnwick" / "TWKDIAGConnector" / "logs";
+}
+
+std::string quoteOutsideText(std::string_view raw) {
+  const std::string text = redactLogSecrets(std::string(raw));
+  const std::size_t keep = utf8Prefix(text, kLoggedOutsideTextBytes);
+  std::string out = "\"";
+  for (std::size_t i = 0; i < keep; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) out += fmt::format("\\x{:02x}", c);
+        else out += static_cast<char>(c);
+    }
+  }
+  out += '"';
+  if (keep < text.size()) out += fmt::format("...(+{} bytes)", text.size() - keep);
+  return out;
+}
+
+LogArg::LogArg(OutsideText t) : kind_(Kind::Text), text_(quoteOutsideText(t.text)) {}
+LogArg::LogArg(const Error& e) : kind_(Kind::Text), text_(e ? quoteOutsideText(e.text()) : "<nil>") {}
+
+std::string formatLogLine(std::string_view format, std::initializer_list<LogArg> args) {
+  fmt::dynamic_format_arg_store<fmt::format_context> store;
+  for (const LogArg& a : args) {
+    switch (a.kind()) {
+      case LogArg::Kind::Signed: store.push_back(a.signedValue()); break;
+      case LogArg::Kind::Unsigned: store.push_back(a.unsignedValue()); break;
+      case LogArg::Kind::Real: store.push_back(a.realValue()); break;
+      case LogArg::Kind::Text: store.push_back(a.text()); break;
+    }
+  }
+  std::string line;
+  try {
+    line = fmt::vformat(fmt::string_view(format.data(), format.size()), store);
+  } catch (const fmt::format_error&) {
+    line = quoteOutsideText(format);
+    for (const LogArg& a : args) {
+      line += ' ';
+      switch (a.kind()) {
+        case LogArg::Kind::Signed: line += std::to_string(a.signedValue()); break;
+        case LogArg::Kind::Unsigned: line += std::to_string(a.unsignedValue()); break;
+        case LogArg::Kind::Real: line += fmt::format("{}", a.realValue()); break;
+        case LogArg::Kind::Text: line += a.text(); break;
+      }
+    }
+  }
+  // One event is one line, whatever a program text held.
+  for (char& c : line) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return redactLogSecrets(std::move(line));
+}
+
+void appendTechnicalLogLine(const fs::path& dir, std::string_view message, TimePoint t) {
+  if (!ensureConnectorDir(dir)) return;
+  std::string line = timeText(t);
+  line += ' ';
+  line += redactLogSecrets(std::string(message));
+  line += '\n';
+  const fs::path log = dir / "connector.log";
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(log, ec);
+  if (!ec && size + line.size() > kConnectorLogRotateBytes) {
+    fs::rename(log, dir / "connector.log.1", ec);  // another writer may have rotated it first
+  }
+  (void)platform::appendToFile(log, line, kFileMode);
+}
+
+std::string onlineStageLine(std::string_view stage, TimePoint t) {
+  std::string line = timeText(t);
+  line += " | ";
+  line += stage;
+  line += "\r\n";
+  return line;
+}
+
+OnlineStageFile::OnlineStageFile(fs::path dir) : dir_(std::move(dir)) {}
+OnlineStageFile::~OnlineStageFile() = default;
+
+void OnlineStageFile::write(std::string_view stage, TimePoint t) {
+  const std::string line = onlineStageLine(stage, t);
+  std::lock_guard lock(mu_);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!file_) {
+      if (!ensureConnectorDir(dir_)) return;
+      auto [file, err] = platform::openRewritableFile(dir_ / "last_stage.txt", kFileMode);
+      if (err) return;
+      file_ = std::move(file);
+    }
+    if (!file_->rewrite(line)) return;
+    file_.reset();  // a failed handle is opened afresh once
+  }
+}
+
+namespace {
+std::mutex processStageMu;
+std::unique_ptr<OnlineStageFile> processStage;  // guarded by processStageMu
+}  // namespace
+
+void onlineStage(std::string_view stage) {
+  const fs::path dir = onlineConnectorDir();
+  std::lock_guard lock(processStageMu);
+  if (!processStage || processStage->dir() != dir) processStage = std::make_unique<OnlineStageFile>(dir);
+  processStage->write(stage);
+}
+
+void closeOnlineStageFile() {
+  std::lock_guard lock(processStageMu);
+  processStage.reset();
+}
+
+std::string readOnlineLastStage(const fs::path& dir) {
+  auto [text, err] = readWholeFile(dir / "last_stage.txt");
+  if (err) return "unknown";
+  // A rewrite cut short before its truncation leaves a tail of the older,
+  // longer line behind the new one; the first line is the newest stage.
+  const std::size_t end = text.find_first_of("\r\n");
+  const std::string stage(trimSpace(std::string_view(text).substr(0, end)));
+  return stage.empty() ? "unknown" : stage;
+}
+
+std::string readOnlineLastStage() { return readOnlineLastStage(onlineConnectorDir()); }
+
+}  // namespace twk

@@ -1,0 +1,171 @@
+#include "online/technical_log.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <type_traits>
+
+#include "common/file_write.h"
+#include "online/commander_accumulator.h"
+#include "platform/file_append.h"
+#include "testsupport/environment.h"
+#include "testsupport/temp_dir.h"
+
+namespace twk {
+namespace {
+namespace fs = std::filesystem;
+
+// Raw texts cannot be handed to the log: they must come through fromOutside() or be literals.
+static_assert(!std::is_constructible_v<LogArg, std::string>);
+static_assert(!std::is_constructible_v<LogArg, std::string_view>);
+static_assert(!std::is_constructible_v<LogArg, const char*>);
+static_assert(std::is_constructible_v<LogArg, const BearerToken&>);
+
+const std::regex kTime(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d))");
+
+std::string fileText(const fs::path& p) { return readWholeFile(p).value; }
+
+TEST(TechnicalLog, LineFormats) {
+  struct Case {
+    std::string line;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {formatLogLine("run lang={} frames={} id=0x{:X}", {1, 42u, 0x6F2u}), "run lang=1 frames=42 id=0x6F2"},
+      {formatLogLine("soc={:.1f} ok={}", {81.25, true}), "soc=81.2 ok=true"},
+      {formatLogLine("session={} origin={}", {LogArg(fromOutside("ab\"c\nd")), LogArg(fromOutside("https://x"))}),
+       "session=\"ab\\\"c\\nd\" origin=\"https://x\""},
+      {formatLogLine("upload failed: {}", {Error("HTTP 500\r\nboom")}), "upload failed: \"HTTP 500\\r\\nboom\""},
+      {formatLogLine("stage {}", {"TRANSPORT_READ"}), "stage TRANSPORT_READ"},
+      {formatLogLine("ctl {}", {LogArg(fromOutside(std::string("a\x01z", 3)))}), "ctl \"a\\x01z\""},
+      // A format that does not fit its arguments still leaves a line.
+      {formatLogLine("bad {} {}", {1}), "\"bad {} {}\" 1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.line, c.expected);
+
+  const std::string longText(500, 'x');
+  const std::string capped = quoteOutsideText(longText);
+  EXPECT_EQ(capped, "\"" + std::string(kLoggedOutsideTextBytes, 'x') + "\"...(+300 bytes)");
+  // The cut never splits a character of several bytes.
+  const std::string euros = std::string(kLoggedOutsideTextBytes - 1, 'a') + "€€";
+  EXPECT_EQ(quoteOutsideText(euros), "\"" + std::string(kLoggedOutsideTextBytes - 1, 'a') + "\"...(+6 bytes)");
+}
+
+TEST(TechnicalLog, AppendsTimedLinesAndRotatesAtFiveMiB) {
+  testing::TempDir tmp("connector_log");
+  const fs::path dir = tmp.path() / "logs";
+  appendTechnicalLogLine(dir, "agent started");
+  appendTechnicalLogLine(dir, "worker done");
+  const std::string text = fileText(dir / "connector.log");
+  const std::regex twoLines(R"((\S+) agent started\n(\S+) worker done\n)");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(text, m, twoLines)) << text;
+  EXPECT_TRUE(std::regex_match(m[1].str(), kTime)) << m[1];
+
+  const std::string filler(kConnectorLogRotateBytes - 10, 'f');
+  ASSERT_FALSE(writeFileAtomic(dir / "connector.log", filler));
+  appendTechnicalLogLine(dir, "after rotation");
+  EXPECT_EQ(fs::file_size(dir / "connector.log.1"), filler.size());
+  EXPECT_TRUE(fileText(dir / "connector.log").ends_with(" after rotation\n"));
+  EXPECT_LT(fs::file_size(dir / "connector.log"), 100u);
+}
+
+TEST(TechnicalLog, FolderFollowsLocalAppDataOrTheTemporaryFolder) {
+  testing::TempDir tmp("connector_dir");
+  {
+    testing::ScopedEnvironmentVariable local("LOCALAPPDATA", tmp.text("local"));
+    EXPECT_EQ(onlineConnectorDir(), tmp.path() / "local" / "Tarnwick" / "TWKDIAGConnector" / "logs");
+    onlineTechnicalLog("probe {}", 7);
+    EXPECT_TRUE(fileText(onlineConnectorDir() / "connector.log").ends_with(" probe 7\n"));
+  }
+  testing::ScopedEnvironmentVariable local("LOCALAPPDATA", "");
+  testing::ScopedEnvironmentVariable tmpdir("TMPDIR", tmp.text("temp"));
+  testing::ScopedEnvironmentVariable tmpvar("TMP", tmp.text("temp"));
+  testing::ScopedEnvironmentVariable tempvar("TEMP", tmp.text("temp"));
+  fs::create_directories(tmp.path() / "temp");
+  onlineTechnicalLog("fallback");
+  const fs::path expected = tmp.path() / "temp" / "Tarnwick" / "TWKDIAGConnector" / "logs" / "connector.log";
+  EXPECT_TRUE(fileText(expected).ends_with(" fallback\n"));
+}
+
+// The token must not reach the log by any road: as the token itself, quoted as
+// an outside text, inside an error, or inside a whole request body.
+TEST(TechnicalLog, BearerTokenNeverReachesTheLog) {
+  testing::TempDir tmp("connector_token");
+  testing::ScopedEnvironmentVariable local("LOCALAPPDATA", tmp.text());
+  const std::string secret = "tok-9f8e7d6c5b4a";
+  const BearerToken token(secret);
+  onlineTechnicalLog("run token={}", token);
+  onlineTechnicalLog("request body={}", fromOutside(R"({"session_id":"s1","token":")" + secret + R"("})"));
+  onlineTechnicalLog("upload: {}", Error("401 for Bearer " + secret));
+  onlineTechnicalLog("header {}", fromOutside(token.authorizationHeader()));
+  appendTechnicalLogLine(onlineConnectorDir(), "raw " + secret);
+  // A read session named like the token, expired: the accumulator's own line.
+  commanderAccumulator stale = newCommanderAccumulator(secret, now() - std::chrono::hours(1));
+  saveCommanderAccumulator(&stale, true, tmp.path() / kCommanderAccumulatorFile, now() - std::chrono::hours(1));
+  loadCommanderAccumulator(secret, tmp.path() / kCommanderAccumulatorFile);
+  const std::string log = fileText(onlineConnectorDir() / "connector.log");
+  EXPECT_EQ(log.find(secret), std::string::npos) << log;
+  EXPECT_NE(log.find("run token=[redacted]"), std::string::npos) << log;
+  EXPECT_NE(log.find("raw [redacted]"), std::string::npos) << log;
+  EXPECT_NE(log.find("accumulator expired session=\"[redacted]\""), std::string::npos) << log;
+  EXPECT_EQ(token.authorizationHeader(), "Bearer " + secret);
+}
+
+TEST(StageFile, HoldsOnlyTheLastStageOfASequence) {
+  testing::TempDir tmp("stage");
+  const fs::path dir = tmp.path() / "logs";
+  EXPECT_EQ(readOnlineLastStage(dir), "unknown");
+  OnlineStageFile stages(dir);
+  for (const char* s : {"SESSION_RESET", "TRANSPORT_SELECT_J2534", "J2534_OPEN_Scanner_X_OBD_6_14", "CAN_READ_LOOP",
+                        "DECODE_RX_0x132", "TRANSPORT_READ"}) {
+    stages.write(s);
+  }
+  const std::string text = fileText(dir / "last_stage.txt");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(text, m, std::regex(R"((\S+) \| TRANSPORT_READ\r\n)"))) << text;
+  EXPECT_TRUE(std::regex_match(m[1].str(), kTime));
+  EXPECT_EQ(readOnlineLastStage(dir), text.substr(0, text.size() - 2));
+}
+
+TEST(StageFile, AnInterruptedRewriteStillReadsAsAStage) {
+  testing::TempDir tmp("stage_crash");
+  const fs::path dir = tmp.path();
+  OnlineStageFile stages(dir);
+  stages.write("J2534_OPEN_A_very_long_driver_name_OBD_3_11");
+  const std::string first = readOnlineLastStage(dir);
+  ASSERT_NE(first, "unknown");
+  // A worker killed between two stages leaves the first one whole.
+  EXPECT_EQ(readOnlineLastStage(dir), first);
+  // One killed inside a rewrite, after the write and before the cut, leaves the
+  // new line followed by the tail of the longer old one.
+  auto [raw, err] = platform::openRewritableFile(dir / "last_stage.txt", fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_FALSE(err);
+  const std::string shorter = onlineStageLine("TRANSPORT_READ", now());
+  ASSERT_FALSE(raw->writeAtStart(shorter));
+  raw.reset();
+  EXPECT_GT(fs::file_size(dir / "last_stage.txt"), shorter.size());
+  EXPECT_EQ(readOnlineLastStage(dir), shorter.substr(0, shorter.size() - 2));
+  // The next stage of a new worker cuts the tail away.
+  OnlineStageFile next(dir);
+  next.write("TRANSPORT_CLOSED");
+  const std::string after = fileText(dir / "last_stage.txt");
+  EXPECT_TRUE(after.ends_with(" | TRANSPORT_CLOSED\r\n")) << after;
+  EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 1);
+}
+
+TEST(StageFile, ProcessStageFollowsTheConnectorFolder) {
+  testing::TempDir tmp("stage_process");
+  testing::ScopedEnvironmentVariable local("LOCALAPPDATA", tmp.text());
+  onlineStage("TRANSPORT_CLOSE");
+  onlineStage("TRANSPORT_CLOSED");
+  closeOnlineStageFile();
+  EXPECT_TRUE(readOnlineLastStage().ends_with(" | TRANSPORT_CLOSED"));
+}
+
+}  // namespace
+}  // namespace twk

@@ -1,0 +1,104 @@
+// Child programs on POSIX systems (the native build): posix_spawn into a
+// process group of their own, so that the group can be ended as a whole.
+#ifndef _WIN32
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/errorf.h"
+#include "common/path_text.h"
+#include "platform/child_process.h"
+
+extern char** environ;
+
+namespace twk::platform {
+namespace {
+
+void endGroup(pid_t group) { kill(-group, SIGKILL); }
+
+}  // namespace
+
+Result<ChildOutcome> runChildProcess(const ChildRun& run) {
+  if (!run.program.is_absolute()) return {{}, errorf("program path is not absolute: {}", utf8FromPath(run.program))};
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return {{}, errorf("pipe: {}", std::strerror(errno))};
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
+
+  const std::string program = utf8FromPath(run.program);
+  std::vector<std::string> argv = {program};
+  argv.insert(argv.end(), run.arguments.begin(), run.arguments.end());
+  std::vector<char*> cargv;
+  for (auto& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+
+  pid_t pid = 0;
+  const int spawnError = posix_spawn(&pid, program.c_str(), &actions, &attr, cargv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  close(fds[1]);
+  if (spawnError != 0) {
+    close(fds[0]);
+    return {{}, errorf("nie można uruchomić {}: {}", program, std::strerror(spawnError))};
+  }
+
+  ChildOutcome outcome;
+  const auto deadline = std::chrono::steady_clock::now() + run.timeLimit;
+  bool pipeOpen = true;
+  int status = 0;
+  char buffer[8192];
+  const auto readAvailable = [&](int waitMs) {
+    pollfd p{fds[0], POLLIN, 0};
+    if (poll(&p, 1, waitMs) <= 0) return;
+    const ssize_t n = read(fds[0], buffer, sizeof buffer);
+    if (n <= 0) {
+      pipeOpen = false;
+      return;
+    }
+    const std::size_t room = run.outputLimit - std::min(run.outputLimit, outcome.output.size());
+    outcome.output.append(buffer, std::min(room, static_cast<std::size_t>(n)));
+  };
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      endGroup(pid);
+      waitpid(pid, &status, 0);
+      outcome.timedOut = true;
+      break;
+    }
+    if (pipeOpen) {
+      readAvailable(20);
+    } else {
+      pollfd none{};
+      poll(&none, 0, 20);
+    }
+  }
+  // What the program wrote just before it ended, then whatever it left running goes too.
+  while (pipeOpen) {
+    const std::size_t before = outcome.output.size();
+    readAvailable(0);
+    if (outcome.output.size() == before) break;
+  }
+  endGroup(pid);
+  close(fds[0]);
+  if (!outcome.timedOut) outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return {std::move(outcome), {}};
+}
+
+}  // namespace twk::platform
+#endif
