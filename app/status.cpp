@@ -1,13 +1,26 @@
 #include "app/status.h"
 
 #include "app/controls.h"
+#include "app/services/language.h"
 #include "app/ui_ops.h"
 
 namespace twk {
+namespace {
+std::string shownStatusOriginal;  // window thread: the text behind the status line, as handed over
+}  // namespace
 
 void drainPendingStatus() {
-  const std::string text = takePendingStatus();
-  if (!text.empty()) setText(statusLine, text);
+  std::string original;
+  const std::string text = takePendingStatus(&original);
+  if (text.empty()) return;
+  shownStatusOriginal = std::move(original);
+  setText(statusLine, text);
 }
+
+void reapplyLastStatus() {
+  if (!shownStatusOriginal.empty()) setText(statusLine, localizeRuntimeStatus(shownStatusOriginal));
+}
+
+void forgetShownStatus() { shownStatusOriginal.clear(); }
 
 }  // namespace twk

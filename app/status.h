@@ -7,4 +7,10 @@ namespace twk {
 // Window thread: shows the pending text, if any, and clears it.
 void drainPendingStatus();
 
+// Window thread: shows the last status shown again, translated into the
+// interface language when it is a known text (after a language change).
+void reapplyLastStatus();
+// Window thread: a new status line starts without a last status.
+void forgetShownStatus();
+
 }  // namespace twk

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 
+#include "app/services/app_settings.h"
 #include "platform/window_system.h"
 
 namespace twk {
@@ -17,13 +18,19 @@ extern platform::Handle titleFont, headingFont, boldFont, valueFont, bodyFont, s
 extern std::array<platform::Handle, 14> uiBrushes;
 
 void loadAppSettings();
-// The six fonts and the thirteen brushes, created once by the control tree.
+
+// A "Segoe UI" font of a character height in pixels (negative) and a weight; 0 on failure.
+platform::Handle createUIFont(int height, int weight);
+// The six fonts and the thirteen brushes, made once by the control tree.
 void initUIFonts();
 void initUIBrushes();
-// Gives every control the visual style of the theme and repaints it.
-void applyTheme();
 void deleteUIFonts();
 void deleteUIBrushes();
+
+// Gives every control the visual style of the theme and repaints the window.
+void applyTheme();
+// The theme combo's command: a new theme is saved and applied.
+void setThemeFromCombo();
 
 // WM_CTLCOLORSTATIC: the brush to paint a static with, 0 for the default colours.
 platform::Handle handleStaticColor(platform::Handle deviceContext, platform::Handle control);

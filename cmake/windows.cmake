@@ -3,7 +3,8 @@
 # System32, so only these are imported at link time.
 target_link_libraries(twk_platform PUBLIC kernel32 user32 gdi32 advapi32 shell32 ws2_32)
 
-add_executable(TarnwickDiagnostics WIN32 app/main.cpp)
+enable_language(RC)
+add_executable(TarnwickDiagnostics WIN32 app/main.cpp app/resources/TarnwickDiagnostics.rc)
 target_link_libraries(TarnwickDiagnostics PRIVATE twk_core)
 
 # The simulated pass-thru driver (a test tool, never shipped): the full

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "app/services/builtin_files.h"
 #include "app/services/folders.h"
 #include "app/services/language.h"
 #include "app/services/status.h"
@@ -224,15 +225,6 @@ void decodeFrameLocked(const CANFrame& frame, CompiledSignalList& signals, Decod
   signals.decode(frame, values);
 }
 
-std::string_view signalMapSampleText() {
-  return "[\n"
-         "  {\"enabled\":false,\"id\":\"0x123\",\"section\":\"Bateria HV\",\"name\":\"PRZYKŁAD — napięcie pakietu\","
-         "\"startBit\":0,\"length\":16,\"factor\":0.1,\"offset\":0,\"unit\":\"V\",\"signed\":false,"
-         "\"byteOrder\":\"little\"},\n"
-         "  {\"enabled\":false,\"id\":\"0x456\",\"section\":\"Alerty / DTC\",\"name\":\"PRZYKŁAD — flaga alertu\","
-         "\"startBit\":3,\"length\":1,\"factor\":1,\"offset\":0,\"unit\":\"bool\",\"signed\":false,"
-         "\"byteOrder\":\"little\"}\n"
-         "]";
-}
+std::string_view signalMapSampleText() { return builtinSignalMapSample(); }
 
 }  // namespace twk

@@ -4,7 +4,10 @@
 #include <mutex>
 #include <system_error>
 
+#include "app/services/builtin_files.h"
 #include "common/path_text.h"
+#include "platform/files.h"
+#include "platform/known_folders.h"
 #include "platform/process.h"
 
 namespace twk {
@@ -26,10 +29,16 @@ void makeFolder(const std::string& path) {
   fs::permissions(p, static_cast<fs::perms>(0755), fs::perm_options::replace, ec);
 }
 
-void setFolders() {
+fs::path documentsFolder() {
+  fs::path documents = platform::documentsFolder();
+  if (!documents.empty()) return documents;
   fs::path home = platform::userHomeDir();
   if (home.empty()) home = ".";
-  const fs::path product = home / "Documents" / "Tarnwick Diagnostics";
+  return home / "Documents";
+}
+
+void setFolders() {
+  const fs::path product = documentsFolder() / "Tarnwick Diagnostics";
   sessionsDir = utf8FromPath(product / "Sessions");
   makeFolder(sessionsDir);
   snapshotsDir = utf8FromPath(product / "Snapshots");
@@ -44,5 +53,16 @@ void setFolders() {
 }  // namespace
 
 void initFolders() { std::call_once(foldersOnce, setFolders); }
+
+void writeMissingBuiltinFiles() {
+  const fs::path dir = pathFromUtf8(appDir.empty() ? "." : appDir);
+  for (const BuiltinFile& file : builtinFiles()) {
+    std::error_code ec;
+    const fs::path path = dir / file.name;
+    if (fs::status(path, ec).type() != fs::file_type::not_found && !ec) continue;
+    // Whatever the examination said, an existing file keeps its bytes.
+    (void)platform::createNewFile(path, file.bytes, static_cast<fs::perms>(0644));
+  }
+}
 
 }  // namespace twk

@@ -1,6 +1,9 @@
 #include "app/services/language.h"
 
 #include <array>
+#include <cstdlib>
+
+#include "common/errorf.h"
 
 namespace twk {
 
@@ -20,6 +23,41 @@ std::string localizedStatus(std::string_view pl, std::string_view en, std::strin
     case 4: return std::string(cs);
     default: return std::string(pl);
   }
+}
+
+namespace {
+
+// Slavic plurals: the "few" form for a last digit 2..4 outside 12..14.
+bool takesFewForm(int n) {
+  const int last = std::abs(n) % 10, lastTwo = std::abs(n) % 100;
+  return last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14);
+}
+
+}  // namespace
+
+std::string localizedGroupsCount(int n) {
+  switch (languageIndex()) {
+    case 1: return n == 1 ? "1 group" : fmt::format("{} groups", n);
+    case 2: return n == 1 ? "1 Gruppe" : fmt::format("{} Gruppen", n);
+    case 3: {
+      const bool one = std::abs(n) % 10 == 1 && std::abs(n) % 100 != 11;
+      return fmt::format("{} {}", n, one ? "группа" : takesFewForm(n) ? "группы" : "групп");
+    }
+    case 4:
+      if (n == 1) return "1 skupina";
+      return fmt::format("{} {}", n, (n >= 2 && n <= 4) ? "skupiny" : "skupin");
+    default:
+      if (n == 1) return "1 grupa";
+      return fmt::format("{} {}", n, takesFewForm(n) ? "grupy" : "grup");
+  }
+}
+
+std::string localizedModuleName(int number, bool section) {
+  const std::string_view word = section ? std::array<std::string_view, 5>{"Sekcja", "Section", "Sektion", "Секция",
+                                                                          "Sekce"}[languageIndex()]
+                                        : std::array<std::string_view, 5>{"Moduł", "Module", "Modul", "Модуль",
+                                                                          "Modul"}[languageIndex()];
+  return fmt::format("{} {}", word, number);
 }
 
 namespace {

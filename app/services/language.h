@@ -18,6 +18,13 @@ int languageIndex();
 std::string localizedStatus(std::string_view pl, std::string_view en, std::string_view de, std::string_view ru,
                             std::string_view cs);
 
+// "24 grupy", "24 groups", ...: a group count with the plural form the
+// interface language asks for.
+std::string localizedGroupsCount(int count);
+
+// The caption of a battery section ("Sekcja 2") or module ("Moduł 2").
+std::string localizedModuleName(int number, bool section);
+
 // Translates one of the known Polish status texts, or a text that begins with
 // a known Polish prefix, into English, German or Russian; unchanged otherwise
 // (and always in Polish and Czech).

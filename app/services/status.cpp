@@ -9,7 +9,8 @@
 namespace twk {
 namespace {
 std::mutex pendingStatusMu;
-std::string pendingStatus;  // guarded by pendingStatusMu
+std::string pendingStatus;          // guarded by pendingStatusMu
+std::string pendingStatusOriginal;  // the same as handed over, before translation; guarded by pendingStatusMu
 }  // namespace
 
 void setStatus(std::string_view text) {
@@ -17,6 +18,7 @@ void setStatus(std::string_view text) {
   {
     std::lock_guard lock(pendingStatusMu);
     pendingStatus = std::move(localized);
+    pendingStatusOriginal = std::string(text);
   }
   // With no main window (the online roles) the text is only stored.
   if (const platform::Handle w = mainWindow.load()) platform::windowSystem().postMessage(w, win::WM_APP_STATUS, 0, 0);
@@ -27,10 +29,12 @@ std::string pendingStatusText() {
   return pendingStatus;
 }
 
-std::string takePendingStatus() {
+std::string takePendingStatus(std::string* original) {
   std::string text;
   std::lock_guard lock(pendingStatusMu);
   text.swap(pendingStatus);
+  if (original) original->swap(pendingStatusOriginal);
+  pendingStatusOriginal.clear();
   return text;
 }
 

@@ -12,7 +12,8 @@ void setStatus(std::string_view text);
 // The text handed over and not yet shown (for the windowless roles and tests).
 std::string pendingStatusText();
 
-// Takes the text handed over and not yet shown, leaving none.
-std::string takePendingStatus();
+// Takes the text handed over and not yet shown, leaving none; original, when
+// given, receives the text as it was handed over (before translation).
+std::string takePendingStatus(std::string* original = nullptr);
 
 }  // namespace twk

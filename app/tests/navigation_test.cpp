@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/services/text_tables.h"
+
 #include <algorithm>
 #include <set>
 
@@ -202,7 +204,7 @@ TEST_F(NavigationTest, OtherWorkspacesShowTheKeyTextsOfTheBatteryEntries) {
   start({"nissan"});
   uiLanguage = 1;
   applyBatteryEntryTexts();
-  EXPECT_EQ(window(navButtons[2]).text, "navBattery3Y");  // the key's text in the text table
+  EXPECT_EQ(window(navButtons[2]).text, tr("navBattery3Y"));  // the key's own text, not the Tesla one
   EXPECT_FALSE(window(navBatterySXButton).visible);
   for (int id : {1002, 1004, 1006, 1000}) {
     handleCommand(id, 0);

@@ -1,0 +1,121 @@
+#include "app/services/app_settings.h"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <system_error>
+
+#include "app/services/folders.h"
+#include "app/services/language.h"
+#include "app/services/status.h"
+#include "app/services/vehicle_profile_keys.h"
+#include "common/errorf.h"
+#include "common/file_write.h"
+#include "common/path_text.h"
+#include "common/text.h"
+
+namespace twk {
+namespace fs = std::filesystem;
+
+std::atomic<int> uiTheme{0};
+std::atomic<int> savedVehicleProfile{0};
+
+namespace {
+
+std::string jsonText(std::string_view text) { return nlohmann::json(std::string(text)).dump(); }
+
+enum class Unusable { Missing, Unreadable, Oversized, Invalid };
+
+// The reason in Polish, English, German, Russian and Czech.
+std::array<std::string_view, 5> reasonTexts(Unusable why) {
+  switch (why) {
+    case Unusable::Missing: return {"nie istnieje", "does not exist", "fehlt", "отсутствует", "neexistuje"};
+    case Unusable::Unreadable:
+      return {"nie daje się odczytać", "cannot be read", "ist nicht lesbar", "не читается", "nelze přečíst"};
+    case Unusable::Oversized:
+      return {"jest większy niż 1 MiB", "is larger than 1 MiB", "ist größer als 1 MiB", "больше 1 МиБ",
+              "je větší než 1 MiB"};
+    case Unusable::Invalid:
+      break;
+  }
+  return {"nie jest poprawnym plikiem ustawień", "is not a valid settings file", "ist keine gültige Einstellungsdatei",
+          "не является корректным файлом настроек", "není platný soubor nastavení"};
+}
+
+void reportUnusableFile(const fs::path& path, Unusable why) {
+  const std::string file = utf8FromPath(path);
+  const auto r = reasonTexts(why);
+  setStatus(localizedStatus(
+      fmt::format("Plik {} {} — użyto ustawień domyślnych, plik pozostawiono bez zmian.", file, r[0]),
+      fmt::format("The file {} {} — default settings are in use, the file was left as it is.", file, r[1]),
+      fmt::format("Die Datei {} {} — Standardeinstellungen aktiv, die Datei bleibt unverändert.", file, r[2]),
+      fmt::format("Файл {} {} — действуют настройки по умолчанию, файл оставлен без изменений.", file, r[3]),
+      fmt::format("Soubor {} {} — platí výchozí nastavení, soubor zůstal beze změny.", file, r[4])));
+}
+
+}  // namespace
+
+fs::path appSettingsPath() {
+  if (appDir.empty()) initFolders();
+  return pathFromUtf8(appDir) / kSettingsFileName;
+}
+
+std::string formatAppSettings(const AppSettings& settings) {
+  std::string out = "{\n  \"theme\": " + jsonText(settings.theme);
+  if (!settings.vehicleProfile.empty()) out += ",\n  \"vehicle_profile\": " + jsonText(settings.vehicleProfile);
+  out += "\n}";
+  return out;
+}
+
+Result<AppSettings> parseAppSettings(std::string_view text) {
+  const nlohmann::json doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (doc.is_discarded()) return {{}, Error("niepoprawny JSON")};
+  if (!doc.is_object()) return {{}, Error("to nie jest obiekt JSON")};
+  AppSettings s;
+  for (const auto& [name, target] : {std::pair{"theme", &s.theme}, std::pair{"vehicle_profile", &s.vehicleProfile}}) {
+    const auto it = doc.find(name);
+    if (it == doc.end()) continue;
+    if (!it->is_string()) return {{}, errorf("\"{}\" nie jest tekstem", name)};
+    *target = it->get<std::string>();
+  }
+  return {std::move(s), {}};
+}
+
+void loadAppSettings() {
+  uiTheme = 0;
+  savedVehicleProfile = 0;
+  const fs::path path = appSettingsPath();
+  std::error_code ec;
+  if (!fs::exists(path, ec)) {
+    reportUnusableFile(path, Unusable::Missing);
+    return;
+  }
+  const std::uintmax_t size = fs::file_size(path, ec);
+  if (ec) {
+    reportUnusableFile(path, Unusable::Unreadable);
+    return;
+  }
+  if (size > kSettingsFileLimit) {
+    reportUnusableFile(path, Unusable::Oversized);
+    return;
+  }
+  auto [text, readErr] = readWholeFile(path);
+  if (readErr) {
+    reportUnusableFile(path, Unusable::Unreadable);
+    return;
+  }
+  auto [settings, parseErr] = parseAppSettings(text);
+  if (parseErr) {
+    reportUnusableFile(path, Unusable::Invalid);
+    return;
+  }
+  uiTheme = equalsIgnoreCase(settings.theme, "dark") ? 1 : 0;
+  savedVehicleProfile = vehicleProfileFromKey(settings.vehicleProfile);
+}
+
+void saveAppSettings() {
+  const AppSettings s{uiTheme.load() == 1 ? "dark" : "light", std::string(vehicleProfileKey(savedVehicleProfile.load()))};
+  (void)writeFileAtomic(appSettingsPath(), formatAppSettings(s));  // a failed save keeps the theme for this run
+}
+
+}  // namespace twk

@@ -1,0 +1,133 @@
+// Theme switch, fonts, brushes and static colouring under the fake window system.
+#include "app/theme.h"
+
+#include <gtest/gtest.h>
+
+#include "link/view/connection_page.h"
+
+#include "app/control_handles.h"
+#include "app/services/folders.h"
+#include "app/main_window.h"
+#include "app/redraw_seams.h"
+#include "app/static_colors.h"
+#include "common/file_write.h"
+#include "testsupport/fake_painting.h"
+#include "testsupport/fake_window_system.h"
+#include "testsupport/temp_dir.h"
+
+namespace twk {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Theme : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedAppDir_ = appDir;
+    appDir = dir_.text();
+    window_ = ws_.fake.createWindow(0, "#main", "", 0, 0, 0, 100, 100, 0, 0);
+    mainWindow = window_;
+    initUIFonts();
+    initUIBrushes();
+  }
+  void TearDown() override {
+    deleteUIBrushes();
+    deleteUIFonts();
+    mainWindow = 0;
+    themeCombo = 0;
+    vinBadge = 0;
+    lampLabels[0] = lampLabels[1] = lampLabels[2] = 0;
+    cellLabels[0] = 0;
+    cellStates[0] = 0;
+    setLamp("red", "");
+    uiTheme = 0;
+    appDir = savedAppDir_;
+  }
+  platform::Handle makeStatic() { return ws_.fake.createWindow(0, "STATIC", "", 0x50000000, 0, 0, 10, 10, window_, 0); }
+
+  testing::ScopedFakeWindowSystem ws_;
+  testing::ScopedFakePainting paint_;
+  testing::TempDir dir_{"theme"};
+  std::string savedAppDir_;
+  platform::Handle window_ = 0;
+};
+
+TEST_F(Theme, MakesSixSegoeFontsAndThirteenBrushes) {
+  const std::vector<std::pair<int, int>> want = {{-25, 700}, {-15, 600}, {-14, 600}, {-20, 700}, {-13, 400}, {-9, 600}};
+  ASSERT_EQ(paint_.fake.fonts.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(paint_.fake.fonts[i].height, want[i].first);
+    EXPECT_EQ(paint_.fake.fonts[i].weight, want[i].second);
+    EXPECT_EQ(paint_.fake.fonts[i].face, "Segoe UI");
+  }
+  ASSERT_EQ(paint_.fake.brushes.size(), 13u);
+  for (std::size_t n = 1; n <= 13; ++n) {
+    EXPECT_NE(uiBrushes[n], 0u);
+    EXPECT_EQ(paint_.fake.brushes[n - 1], kBrushColours[n - 1]);
+  }
+  deleteUIBrushes();
+  deleteUIFonts();
+  EXPECT_EQ(ws_.fake.deletedObjects.size(), 19u);
+  EXPECT_EQ(titleFont, 0u);
+}
+
+TEST_F(Theme, AnUnnamedStaticIsDefaultInLightAndTheDarkSurfaceInDark) {
+  const platform::Handle label = makeStatic(), dc = 0x900;
+  EXPECT_EQ(handleStaticColor(dc, label), 0u);
+  EXPECT_TRUE(paint_.fake.background.empty());
+  EXPECT_TRUE(paint_.fake.text.empty());
+  uiTheme = 1;
+  EXPECT_EQ(handleStaticColor(dc, label), uiBrushes[12]);
+  EXPECT_EQ(paint_.fake.background[dc], rgb(0x0F, 0x1E, 0x2A));
+  EXPECT_EQ(paint_.fake.text[dc], rgb(0xE6, 0xEC, 0xF2));
+}
+
+TEST_F(Theme, LampsAndVinBadgeFollowTheLampColour) {
+  for (auto& lamp : lampLabels) lamp = makeStatic();
+  vinBadge = makeStatic();
+  setLamp("yellow", "");
+  EXPECT_EQ(handleStaticColor(1, lampLabels[0]), uiBrushes[4]);
+  EXPECT_EQ(handleStaticColor(2, lampLabels[1]), uiBrushes[2]);
+  EXPECT_EQ(handleStaticColor(3, lampLabels[2]), uiBrushes[4]);
+  EXPECT_EQ(handleStaticColor(4, vinBadge), uiBrushes[4]);
+  EXPECT_EQ(paint_.fake.background[4], rgb(0xE0, 0xE4, 0xEA));
+  setLamp("green", "");
+  EXPECT_EQ(handleStaticColor(4, vinBadge), uiBrushes[3]);
+}
+
+TEST_F(Theme, ATileTakesTheBrushOfItsState) {
+  cellLabels[0] = makeStatic();
+  cellStates[0] = 3;
+  EXPECT_EQ(handleStaticColor(5, cellLabels[0]), uiBrushes[7]);
+  cellStates[0] = 0;
+  EXPECT_EQ(handleStaticColor(5, cellLabels[0]), uiBrushes[8]);
+}
+
+TEST_F(Theme, ADarkChoiceIsSavedAndStylesEveryControl) {
+  themeCombo = ws_.fake.createWindow(0, "COMBOBOX", "", 0x50000000, 0, 0, 10, 10, window_, 1751);
+  ws_.fake.windows[themeCombo].selection = 1;
+  setThemeFromCombo();
+  EXPECT_EQ(uiTheme.load(), 1);
+  EXPECT_EQ(readWholeFile(dir_.path() / "settings.json").value,
+            "{\n  \"theme\": \"dark\",\n  \"vehicle_profile\": \"auto\"\n}");
+  ASSERT_FALSE(paint_.fake.styles.empty());
+  EXPECT_EQ(paint_.fake.styles.front(), std::make_pair(themeCombo, std::string("DarkMode_Explorer")));
+  ws_.fake.windows[themeCombo].selection = 0;
+  setThemeFromCombo();
+  EXPECT_EQ(uiTheme.load(), 0);
+  EXPECT_EQ(paint_.fake.styles.back().second, "Explorer");
+}
+
+TEST_F(Theme, ChoosingTheThemeInForceChangesAndWritesNothing) {
+  themeCombo = ws_.fake.createWindow(0, "COMBOBOX", "", 0x50000000, 0, 0, 10, 10, window_, 1751);
+  ws_.fake.windows[themeCombo].selection = 0;
+  setThemeFromCombo();
+  EXPECT_FALSE(fs::exists(dir_.path() / "settings.json"));
+  EXPECT_TRUE(paint_.fake.styles.empty());
+  ws_.fake.windows[themeCombo].selection = -1;  // no selection reads as light
+  setThemeFromCombo();
+  EXPECT_FALSE(fs::exists(dir_.path() / "settings.json"));
+}
+
+}  // namespace
+}  // namespace twk

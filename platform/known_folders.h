@@ -1,0 +1,14 @@
+#pragma once
+// Folders the system keeps for the user.
+#include <filesystem>
+
+namespace twk::platform {
+
+// The user's Documents folder as the system names it; empty when unknown.
+std::filesystem::path documentsFolder();
+
+// Tests answer the lookup themselves (nullptr puts the system's back).
+using FolderLookup = std::filesystem::path (*)();
+void installDocumentsFolderLookup(FolderLookup lookup);
+
+}  // namespace twk::platform
