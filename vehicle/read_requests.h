@@ -65,25 +65,37 @@ consteval ReadRequest bmwCellResults() {
   return ReadRequest(0x615, 0x607, {0x04, 0x31, 0x03, 0xAD, 0x6E, 0, 0, 0}, ReplyRule::CellRoutine, 0x03);
 }
 
+template <std::size_t N, std::size_t... I>
+consteval std::array<ReadRequest, N> nissanGroupsAt(std::array<uint8_t, N> groups, std::index_sequence<I...>) {
+  return std::array<ReadRequest, N>{nissanGroup(groups[I])...};
+}
 template <std::size_t N>
 consteval std::array<ReadRequest, N> nissanGroups(std::array<uint8_t, N> groups) {
-  return [&]<std::size_t... I>(std::index_sequence<I...>) consteval { return std::array<ReadRequest, N>{nissanGroup(groups[I])...}; }(
-      std::make_index_sequence<N>());
+  return nissanGroupsAt(groups, std::make_index_sequence<N>());
+}
+template <std::size_t N, std::size_t... I>
+consteval std::array<ReadRequest, N> kiaDIDsAt(std::array<uint16_t, N> ids, std::index_sequence<I...>) {
+  return std::array<ReadRequest, N>{kiaDID(ids[I])...};
 }
 template <std::size_t N>
 consteval std::array<ReadRequest, N> kiaDIDs(std::array<uint16_t, N> ids) {
-  return [&]<std::size_t... I>(std::index_sequence<I...>) consteval { return std::array<ReadRequest, N>{kiaDID(ids[I])...}; }(
-      std::make_index_sequence<N>());
+  return kiaDIDsAt(ids, std::make_index_sequence<N>());
+}
+template <std::size_t N, std::size_t... I>
+consteval std::array<ReadRequest, N> porscheDIDsAt(std::array<uint16_t, N> ids, std::index_sequence<I...>) {
+  return std::array<ReadRequest, N>{porscheDID(ids[I])...};
 }
 template <std::size_t N>
 consteval std::array<ReadRequest, N> porscheDIDs(std::array<uint16_t, N> ids) {
-  return [&]<std::size_t... I>(std::index_sequence<I...>) consteval { return std::array<ReadRequest, N>{porscheDID(ids[I])...}; }(
-      std::make_index_sequence<N>());
+  return porscheDIDsAt(ids, std::make_index_sequence<N>());
+}
+template <std::size_t N, std::size_t... I>
+consteval std::array<ReadRequest, N> vwDIDsAt(std::array<uint16_t, N> ids, std::index_sequence<I...>) {
+  return std::array<ReadRequest, N>{vwDID(ids[I])...};
 }
 template <std::size_t N>
 consteval std::array<ReadRequest, N> vwDIDs(std::array<uint16_t, N> ids) {
-  return [&]<std::size_t... I>(std::index_sequence<I...>) consteval { return std::array<ReadRequest, N>{vwDID(ids[I])...}; }(
-      std::make_index_sequence<N>());
+  return vwDIDsAt(ids, std::make_index_sequence<N>());
 }
 template <std::size_t N>
 consteval std::array<uint16_t, N> ascending(uint16_t from) {
