@@ -2,6 +2,8 @@
 // made here as the control tree makes them.
 #include <gtest/gtest.h>
 
+#include "link/view/connection_page.h"
+
 #include "app/control_handles.h"
 #include "app/services/folders.h"
 #include "app/window_pictures.h"
@@ -52,7 +54,7 @@ FrameControls makeFrame(HWND window, const std::string& dir) {
 
 void forgetFrame(const FrameControls& f) {
   lampTextLabel = languageCombo = themeCombo = 0;
-  lampText.clear();
+  setLamp("red", "");
   clearLocalizedControls();
   uiLanguage = 0;
   uiTheme = 0;
@@ -66,8 +68,7 @@ TEST(ThemeLanguageWindow, ALanguageChangeKeepsTheLampTextAndTheLastStatus) {
   FrameControls f;
   s.onWindowThread([&] {
     f = makeFrame(s.window(), dir.text());
-    lampText = "Interfejs jest w USB. Program oczekuje na dane z auta.";
-    setText(lampTextLabel, lampText);
+    setLamp("yellow", "Interfejs jest w USB. Program oczekuje na dane z auta.");
   });
   setStatus("Zatrzymano podsłuch CAN.");
   ASSERT_TRUE(testing::pumpUntil(
