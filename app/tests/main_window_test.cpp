@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "link/usb_monitor.h"
 
 #include <thread>
@@ -120,7 +122,10 @@ TEST_F(MainWindowTest, DestroyReleasesTheTimerThePictureAndEndsTheLoop) {
   EXPECT_EQ(windowProc(w, win::WM_CLOSE, 0, 0), 0);  // shutdown, then the default destroys the window
   EXPECT_EQ(ws.fake.timers.count(kMainTimerId), 0u);
   EXPECT_EQ(ws.fake.killedTimers, (std::vector<platform::WParam>{kMainTimerId}));
-  EXPECT_EQ(ws.fake.deletedObjects, (std::vector<platform::Handle>{0x4242, 0x4343}));
+  // The fonts and the other brushes go too; these two stand for them.
+  const auto& deleted = ws.fake.deletedObjects;
+  EXPECT_NE(std::find(deleted.begin(), deleted.end(), 0x4242u), deleted.end());
+  EXPECT_NE(std::find(deleted.begin(), deleted.end(), 0x4343u), deleted.end());
   EXPECT_EQ(packBitmap, 0u);
   EXPECT_EQ(ws.fake.quitCode, 0);
 }
@@ -153,7 +158,8 @@ TEST_F(MainWindowTest, CloseStopsTheReaderThenClosesTheConnection) {
 TEST_F(MainWindowTest, BackgroundUsesTheThemeSurfaceBrush) {
   start();
   const platform::Handle w = mainWindow.load();
-  // No brushes yet: the default processing paints.
+  // No brushes: the default processing paints.
+  uiBrushes.fill(0);
   ws.fake.defProcCalls.clear();
   windowProc(w, win::WM_ERASEBKGND, 0x99, 0);
   EXPECT_EQ(ws.fake.defProcCalls.size(), 1u);

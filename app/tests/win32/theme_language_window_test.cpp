@@ -2,6 +2,7 @@
 // made here as the control tree makes them.
 #include <gtest/gtest.h>
 
+#include "link/usb_monitor.h"
 #include "link/view/connection_page.h"
 
 #include "app/control_handles.h"
@@ -62,6 +63,11 @@ void forgetFrame(const FrameControls& f) {
 }
 
 TEST(ThemeLanguageWindow, ALanguageChangeKeepsTheLampTextAndTheLastStatus) {
+  // The USB monitor must not repaint the lamp while the language changes.
+  setUSBQueryForTests([] { return USBQueryResult{USBQueryResult::Outcome::Unknown, ""}; });
+  struct RestoreQuery {
+    ~RestoreQuery() { setUSBQueryForTests(nullptr); }
+  } restoreQuery;
   testing::TempDir dir("langwin");
   DesktopSession s;
   ASSERT_NE(s.window(), nullptr);
