@@ -22,6 +22,11 @@ wine_env_start() {
   fi
   /usr/lib/wine/wineserver -p 2>/dev/null || true
   "$WINE64" wineboot -u >/dev/null 2>&1 </dev/null
+  # Our stand-in replaces wine's PowerShell, which never answers the USB query.
+  if [ -f "$_wine_build/twk_standin_powershell.exe" ]; then
+    local ps="$WINEPREFIX/drive_c/windows/system32/WindowsPowerShell/v1.0"
+    mkdir -p "$ps" && cp -f "$_wine_build/twk_standin_powershell.exe" "$ps/powershell.exe"
+  fi
 }
 
 wine_env_stop() {

@@ -18,6 +18,7 @@
 #include "app/settings_panels.h"
 #include "app/ui_ops.h"
 #include "app/services/workspace.h"
+#include "link/usb_monitor.h"
 #include "testsupport/fake_window_system.h"
 
 namespace twk {
@@ -33,8 +34,16 @@ class NavigationTest : public ::testing::Test {
     batteryView = 0;
     adminUnlocked = false;
     uiLanguage = 0;
+    // The window's USB monitor must not start a real query from a unit test;
+    // its task may outlive the test, so the answer stays for the program's life.
+    setUSBQueryForTests([] { return USBQueryResult{USBQueryResult::Outcome::Unknown, kNoUSBDeviceText}; });
   }
   void TearDown() override {
+    {
+      std::lock_guard lock(usbState.mu);
+      if (usbState.monitorStop) usbState.monitorStop->close();
+      usbState.monitorStop.reset();
+    }
     mainWindow = 0;
     uiLanguage = 0;
   }

@@ -84,7 +84,7 @@ ProcessRun runHiddenProcess(const std::filesystem::path& program, const std::vec
   PROCESS_INFORMATION pi{};
   const BOOL ok = CreateProcessW(
       path.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-      CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | (haveList ? EXTENDED_STARTUPINFO_PRESENT : 0), nullptr, nullptr,
+      CREATE_NO_WINDOW | CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | (haveList ? EXTENDED_STARTUPINFO_PRESENT : 0), nullptr, nullptr,
       &si.StartupInfo, &pi);
   const DWORD startError = ok ? 0 : GetLastError();
   if (haveList) DeleteProcThreadAttributeList(attrs);
@@ -96,6 +96,19 @@ ProcessRun runHiddenProcess(const std::filesystem::path& program, const std::vec
     return run;
   }
   run.started = true;
+  // The child dies with us: a query still running when the program quits must
+  // not live on (holding the pipes of whoever started the program).
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (job) {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) ||
+        !AssignProcessToJobObject(job, pi.hProcess)) {
+      CloseHandle(job);
+      job = nullptr;
+    }
+  }
+  ResumeThread(pi.hThread);
   CloseHandle(pi.hThread);
 
   PipeReader reader{outRead, {}};
@@ -120,6 +133,7 @@ ProcessRun runHiddenProcess(const std::filesystem::path& program, const std::vec
     readPipe(&reader);
   }
   CloseHandle(outRead);
+  if (job) CloseHandle(job);
   run.output = std::move(reader.text);
   return run;
 }
