@@ -16,6 +16,7 @@
 namespace twk {
 
 std::function<TimePoint()> adminStoreClock = [] { return now(); };
+std::function<Error(std::span<uint8_t>)> adminStoreRandom = platform::secureRandom;
 
 namespace {
 
@@ -34,7 +35,7 @@ std::string envText(const char* name) {
 
 Result<std::vector<uint8_t>> randomBytes(size_t n) {
   std::vector<uint8_t> bytes(n);
-  if (Error err = platform::secureRandom(bytes)) return {{}, err};
+  if (Error err = adminStoreRandom(bytes)) return {{}, err};
   return {std::move(bytes), {}};
 }
 

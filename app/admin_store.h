@@ -57,7 +57,8 @@ Error resetAdminPasswordWithCode(std::string_view code, std::string_view newPass
 // only way in. Never shown.
 Result<std::string> initialAdminPassword();
 
-// The store's clock (tests move it).
+// The store's clock (tests move it) and random source (tests give their own).
 extern std::function<TimePoint()> adminStoreClock;
+extern std::function<Error(std::span<uint8_t>)> adminStoreRandom;
 
 }  // namespace twk

@@ -46,7 +46,8 @@ Handle vitalsRefreshButton = 0, vitalsOpenFolderButton = 0, vitalsPDFButton = 0,
 Handle alertsPDFButton = 0, alertsList = 0;
 Handle liveList = 0;
 Handle canFilterEdit = 0, canFrameCountLabel = 0, canFrameList = 0;
-Handle sessionList = 0;
+Handle sessionList = 0, sessionsExportButton = 0;
+Handle infoManualButton = 0;
 
 Handle settingsBrightnessButton = 0, settingsAdminButton = 0, settingsBackButton = 0;
 ControlList brightnessPanel, adminLoginPanel, adminResetPanel, adminPanel;
@@ -195,7 +196,7 @@ constexpr ControlRow kSessions[] = {
     {L::KeyedStatic, 0, 0, "sessionsTitle", F::Default, {235, 72, 500, 34}},
     {L::KeyedStatic, 0, 0, "sessionsInfo", F::Default, {235, 108, 900, 30}},
     {L::KeyedButton, 0, 1401, "saveSession", F::Default, {240, 150, 190, 38}},
-    {L::KeyedButton, 0, 1503, "exportHTML", F::Default, {445, 150, 205, 38}},
+    {L::KeyedButton, 0, 1503, "exportHTML", F::Default, {445, 150, 205, 38}, &sessionsExportButton},
     {L::KeyedButton, 0, 1402, "openLogs", F::Default, {665, 150, 190, 38}},
     {L::KeyedButton, 0, 1403, "openConfig", F::Default, {870, 150, 210, 38}},
     {L::ListBox, 0, 0, "", F::Default, {240, 220, 900, 455}, &sessionList},
@@ -204,7 +205,7 @@ constexpr ControlRow kSessions[] = {
 constexpr ControlRow kInformation[] = {
     {L::KeyedStatic, 0, 0, "infoTitle", F::Default, {235, 82, 500, 34}},
     {L::KeyedButton, 0, 1791, "infoAboutProgram", F::Default, {240, 145, 270, 64}},
-    {L::KeyedButton, 0, 1792, "infoInstruction", F::Default, {530, 145, 270, 64}},
+    {L::KeyedButton, 0, 1792, "infoInstruction", F::Default, {530, 145, 270, 64}, &infoManualButton},
     {L::KeyedButton, 0, 1793, "infoLicense", F::Default, {820, 145, 270, 64}},
 };
 

@@ -54,7 +54,10 @@ extern platform::Handle vitalsRefreshButton, vitalsOpenFolderButton, vitalsPDFBu
 extern platform::Handle alertsPDFButton, alertsList;
 extern platform::Handle liveList;
 extern platform::Handle canFilterEdit, canFrameCountLabel, canFrameList;
-extern platform::Handle sessionList;
+extern platform::Handle sessionList, sessionsExportButton;
+
+// Page 8, information.
+extern platform::Handle infoManualButton;
 
 // Page 9, settings: the menu, the back button and the four sub-panels.
 extern platform::Handle settingsBrightnessButton, settingsAdminButton, settingsBackButton;

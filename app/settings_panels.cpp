@@ -44,6 +44,8 @@ void showSettingsAdminReset() { showSubPanel(adminResetPanel); }
 void showSettingsAdminPanel() {
   showSubPanel(adminPanel);
   setText(smtpPasswordStatusLabel, smtpPasswordStatusText());
+  // The file is the user's own: the address is checked again each time it is shown.
+  setText(reportRecipientEdit, loadReportRecipient());
 }
 
 void refuseAdminLogin() {

@@ -7,6 +7,7 @@
 #include "common/base64.h"
 #include "common/file_write.h"
 #include "common/time_format.h"
+#include "platform/secure_random.h"
 #include "testsupport/environment.h"
 #include "testsupport/fake_registry.h"
 #include "testsupport/temp_dir.h"
@@ -25,7 +26,10 @@ class AdminStore : public ::testing::Test {
     clock = now();
     adminStoreClock = [this] { return clock; };
   }
-  void TearDown() override { adminStoreClock = [] { return now(); }; }
+  void TearDown() override {
+    adminStoreClock = [] { return now(); };
+    adminStoreRandom = platform::secureRandom;
+  }
 
   std::string fileText() { return readWholeFile(adminAuthPath()).value; }
   void writeFile(const std::string& text) { ASSERT_FALSE(writeFileAtomic(adminAuthPath(), text)); }
@@ -127,6 +131,56 @@ TEST_F(AdminStore, TheFifthWrongCodeWithdrawsTheReset) {
   }
   EXPECT_EQ(resetAdminPasswordWithCode(code, "nowe1234").text(), "brak aktywnego żądania resetu");
   EXPECT_TRUE(verifyAdminPassword("Start-2024"));
+}
+
+// Codes drawn from given 32-bit numbers (each followed by salt bytes).
+TEST_F(AdminStore, CodesHaveSixDigitsAndAreUniform) {
+  struct Case {
+    std::vector<uint32_t> draws;  // the numbers the source gives, in order
+    const char* code;
+  } cases[] = {
+      {{42}, "000042"},
+      {{0}, "000000"},
+      {{999999}, "999999"},
+      {{1000000}, "000000"},
+      {{4293999999u}, "999999"},  // the last value of the accepted range
+      {{4294000000u, 4294967295u, 7}, "000007"},  // the top of the range is drawn again
+  };
+  for (const auto& c : cases) {
+    std::size_t next = 0;
+    adminStoreRandom = [&](std::span<uint8_t> out) {
+      if (out.size() == 4 && next < c.draws.size()) {
+        const uint32_t n = c.draws[next++];
+        out[0] = uint8_t(n >> 24), out[1] = uint8_t(n >> 16), out[2] = uint8_t(n >> 8), out[3] = uint8_t(n);
+        return Error();
+      }
+      return platform::secureRandom(out);
+    };
+    auto [code, err] = createAdminResetCode();
+    ASSERT_FALSE(err) << err.text();
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(next, c.draws.size());
+  }
+  adminStoreRandom = platform::secureRandom;
+  EXPECT_FALSE(resetAdminPasswordWithCode("000007", "nowe1234"));
+}
+
+TEST_F(AdminStore, ARandomSourceThatFailsIsReported) {
+  adminStoreRandom = [](std::span<uint8_t>) { return Error("brak entropii"); };
+  EXPECT_EQ(newAdminConfig("abcd").error.text(), "brak entropii");
+  EXPECT_EQ(createAdminResetCode().error.text(), "brak entropii");
+  EXPECT_EQ(setAdminPassword("abcd1234").text(), "brak entropii");
+  EXPECT_FALSE(verifyAdminPassword("Start-2024"));  // no file could be made
+  EXPECT_FALSE(fs::exists(adminAuthPath()));
+}
+
+TEST_F(AdminStore, ANewPasswordCancelsAPendingReset) {
+  auto [code, err] = createAdminResetCode();
+  ASSERT_FALSE(err);
+  EXPECT_NE(fileText().find("reset_hash"), std::string::npos);
+  ASSERT_FALSE(setAdminPassword("inne1234"));
+  EXPECT_EQ(fileText().find("reset_hash"), std::string::npos);
+  EXPECT_EQ(resetAdminPasswordWithCode(code, "nowe1234").text(), "brak aktywnego żądania resetu");
 }
 
 TEST_F(AdminStore, RecordRoundTrip) {

@@ -1,0 +1,156 @@
+#include "app/admin_commands.h"
+
+#include <memory>
+#include <string>
+
+#include "app/admin_store.h"
+#include "app/command_seams.h"
+#include "app/command_tasks.h"
+#include "app/controls.h"
+#include "app/navigation.h"
+#include "app/settings_panels.h"
+#include "app/ui_ops.h"
+#include "common/text.h"
+#include "report/mail_settings.h"
+
+namespace twk {
+
+AdminMail adminMail{sendAdminResetEmail, sendSMTPTestEmail};
+
+namespace {
+
+constexpr uint32_t kError = 16;
+constexpr uint32_t kWarning = 48;
+constexpr uint32_t kInformation = 64;
+
+constexpr int kResetMailCommand = 1806;
+constexpr int kTestMailCommand = 1812;
+
+TimePoint lastResetMail{};  // window thread only; zero before the first mail of the run
+
+// Whole seconds until another reset mail may go, 0 when it may go now.
+long long resetMailWait(TimePoint t) {
+  if (isZeroTime(lastResetMail)) return 0;
+  const auto since = t - lastResetMail;
+  // A clock set back counts as no time passed.
+  if (since < Clock::duration::zero()) return kAdminResetMailCooldown.count();
+  if (since >= kAdminResetMailCooldown) return 0;
+  const auto left = kAdminResetMailCooldown - since;
+  return std::chrono::ceil<std::chrono::seconds>(left).count();
+}
+
+}  // namespace
+
+void resetAdminMailCooldown() { lastResetMail = {}; }
+
+void adminLogin() {
+  if (!verifyAdminPassword(getText(adminPasswordEdit))) {
+    refuseAdminLogin();
+    return;
+  }
+  adminUnlocked = true;
+  setText(adminPasswordEdit, "");
+  showSettingsAdminPanel();
+}
+
+void adminRequestResetCode() {
+  if (commandTaskRunning(kResetMailCommand)) return;
+  const TimePoint t = adminStoreClock();
+  if (const long long wait = resetMailWait(t); wait > 0) {
+    showMessage("Reset hasła",
+                "Kod resetujący został wysłany przed chwilą. Kolejne żądanie można wysłać za " + std::to_string(wait) +
+                    " s.",
+                kWarning);
+    return;
+  }
+  auto [code, err] = createAdminResetCode();
+  if (err) {
+    showMessage("Reset hasła", "Nie udało się utworzyć kodu resetującego: " + err.text(), kError);
+    return;
+  }
+  lastResetMail = t;
+  const std::string address = mailSettings().resetAddress;
+  auto result = std::make_shared<Error>();
+  runCommandTask(
+      kResetMailCommand, adminForgotButton,
+      [result, code = std::move(code), send = adminMail.sendResetCode] { *result = send(code); },
+      [result, address] {
+        if (*result) {
+          // The code stays stored and valid for its 30 minutes.
+          showMessage("Reset hasła", "Nie udało się wysłać żądania na " + address + ": " + result->text(), kError);
+          return;
+        }
+        if (currentPage == kPageSettings) showSettingsAdminReset();
+        showMessage("Reset hasła",
+                    "Jednorazowy kod został wysłany na " + address +
+                        ". Kod jest ważny przez 30 minut i powinien zostać przekazany użytkownikowi dopiero po "
+                        "potwierdzeniu przez TARNWICK.",
+                    kInformation);
+      });
+}
+
+void adminResetWithCode() {
+  if (Error err = resetAdminPasswordWithCode(getText(adminResetCodeEdit), getText(adminResetPasswordEdit))) {
+    showMessage("Reset hasła", err.text(), kError);
+    return;
+  }
+  adminUnlocked = true;
+  setText(adminResetCodeEdit, "");
+  setText(adminResetPasswordEdit, "");
+  showSettingsAdminPanel();
+  showMessage("Administrator", "Hasło administratora zostało zmienione.", kInformation);
+}
+
+void adminChangePassword() {
+  if (!adminUnlocked) return;
+  if (Error err = setAdminPassword(getText(adminNewPasswordEdit))) {
+    showMessage("Administrator", err.text(), kError);
+    return;
+  }
+  setText(adminNewPasswordEdit, "");
+  showMessage("Administrator", "Nowe hasło administratora zostało zapisane.", kInformation);
+}
+
+void adminSaveMailboxPassword() {
+  if (!adminUnlocked) return;
+  const std::string password = getText(smtpPasswordEdit);
+  if (password.empty()) {
+    showMessage("SMTP", "Wpisz nowe hasło skrzynki " + mailSettings().senderAddress + ".", kWarning);
+    return;
+  }
+  if (Error err = saveSMTPPassword(password)) {
+    showMessage("SMTP", "Nie udało się zapisać hasła: " + err.text(), kError);
+    return;
+  }
+  setText(smtpPasswordEdit, "");
+  setText(smtpPasswordStatusLabel, smtpPasswordStatusText());
+  showMessage("SMTP", "Nowe hasło zapisano lokalnie i zabezpieczono przez Windows DPAPI.", kInformation);
+}
+
+void adminSaveRecipient() {
+  if (!adminUnlocked) return;
+  if (Error err = saveReportRecipient(trimSpace(getText(reportRecipientEdit)))) {
+    showMessage("SMTP", "Nie udało się zapisać adresu odbiorcy: " + err.text(), kError);
+    return;
+  }
+  // What the mail will use, read back through its own check.
+  const std::string recipient = loadReportRecipient();
+  setText(reportRecipientEdit, recipient);
+  showMessage("SMTP", "Adres odbiorcy raportów został zapisany: " + recipient, kInformation);
+}
+
+void adminSendTestMail() {
+  if (!adminUnlocked || commandTaskRunning(kTestMailCommand)) return;
+  auto result = std::make_shared<Error>();
+  runCommandTask(
+      kTestMailCommand, smtpTestButton, [result, send = adminMail.sendTest] { *result = send(); },
+      [result] {
+        if (*result) {
+          showMessage("SMTP", "Test wysyłki nie powiódł się: " + result->text(), kError);
+        } else {
+          showMessage("SMTP", "Wiadomość testowa została wysłana na " + loadReportRecipient() + ".", kInformation);
+        }
+      });
+}
+
+}  // namespace twk

@@ -1,0 +1,51 @@
+// Stand-ins for actions whose owners are not in the program yet: each says so
+// in the status line (or as its error) and changes nothing. Each goes away
+// when its real version lands.
+#include "app/command_seams.h"
+
+#include "app/services/language.h"
+#include "app/services/status.h"
+
+namespace twk {
+namespace {
+
+std::string notAvailableText(std::string_view action) {
+  return localizedStatus("Ta funkcja nie jest jeszcze dostępna w tej wersji: ",
+                         "This function is not available in this version yet: ",
+                         "Diese Funktion ist in dieser Version noch nicht verfügbar: ",
+                         "Эта функция пока недоступна в этой версии: ",
+                         "Tato funkce v této verzi zatím není k dispozici: ") +
+         std::string(action);
+}
+
+void notAvailable(std::string_view action) { setStatus(notAvailableText(action)); }
+
+}  // namespace
+
+void toggleSimulator() { notAvailable("toggleSimulator"); }
+void toggleBMSLoggingRequest() { notAvailable("toggleBMSLoggingRequest"); }
+
+void setVehicleProfileFromCombo() { notAvailable("setVehicleProfileFromCombo"); }
+Error reloadRenaultZoeProfile() { return Error(notAvailableText("reloadRenaultZoeProfile")); }
+bool saveRenaultDiscoveryBundle(bool) {
+  notAvailable("saveRenaultDiscoveryBundle");
+  return false;
+}
+
+void exportHTMLReport() { notAvailable("exportHTMLReport"); }
+void openInstructionPDF() { notAvailable("openInstructionPDF"); }
+void generateCurrentViewPDF(int kind) { notAvailable(kind == 0 ? "generateCurrentViewPDF(0)" : "generateCurrentViewPDF(1)"); }
+
+void startProcedureSession(std::string_view key) { notAvailable("startProcedureSession(" + std::string(key) + ")"); }
+void finishProcedureSession(std::string_view) { notAvailable("finishProcedureSession"); }
+std::string procedureLogDir() {
+  notAvailable("procedureLogDir");
+  return {};
+}
+
+Error sendAdminResetEmail(std::string_view) { return Error(notAvailableText("sendAdminResetEmail")); }
+Error sendSMTPTestEmail() { return Error(notAvailableText("sendSMTPTestEmail")); }
+Error saveSMTPPassword(std::string_view) { return Error(notAvailableText("saveSMTPPassword")); }
+Error saveReportRecipient(std::string_view) { return Error(notAvailableText("saveReportRecipient")); }
+
+}  // namespace twk
