@@ -23,6 +23,7 @@
 #include "testsupport/temp_dir.h"
 #include "testsupport/win32/desktop_session.h"
 #include "testsupport/win32/dialog_recorder.h"
+#include "testsupport/win32/program_process.h"
 
 namespace twk {
 namespace {
@@ -146,14 +147,21 @@ class AdminWindow : public ::testing::Test {
     adminStoreClock = [] { return now(); };
   }
 
-  template <class F>
-  auto onWindow(F fn) {
-    decltype(fn()) out{};
+  bool onWindow(const std::function<bool()>& fn) {
+    bool out = false;
     s.onWindowThread([&] { out = fn(); });
     return out;
   }
   static bool pumpUntil(const std::function<bool()>& done) { return testing::pumpUntil(done, 15000); }
 
+  void screenshot(const std::wstring& name) {
+    const std::wstring folder = testing::besideTestProgram(L"screenshots");
+    CreateDirectoryW(folder.c_str(), nullptr);
+    s.onWindowThread([&] {
+      RedrawWindow(s.window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    });
+    EXPECT_TRUE(testing::saveScreenshot(folder + L"\\" + name));
+  }
   void press(int id) {
     s.command(id);
     ASSERT_TRUE(s.waitForPostedMessages(15000));
@@ -362,6 +370,21 @@ TEST_F(AdminWindow, MailSettingsOnlyWhileUnlocked) {
   press(1812);
   expectBox("SMTP", "Test wysyłki nie powiódł się: 535 odmowa uwierzytelnienia", 16);
   EXPECT_EQ(mail.tests(), 2);
+}
+
+// Pictures of the three administrator panels, for a person to look at. One
+// window per test program, so this is not among the shell's screenshot suites;
+// run it alone for clean pictures.
+TEST_F(AdminWindow, PicturesOfTheThreePanels) {
+  openLogin();
+  type(adminPasswordEdit, "tajne");
+  screenshot(L"admin_login_panel.png");
+  (void)requestCode();
+  type(adminResetCodeEdit, "123456");
+  screenshot(L"admin_reset_panel.png");
+  login(kInstalledPassword);
+  ASSERT_TRUE(shown(adminPanel));
+  screenshot(L"admin_panel.png");
 }
 
 }  // namespace

@@ -283,6 +283,47 @@ TEST(CommandDispatchWindow, EveryCommandReachesItsAction) {
   EXPECT_EQ(s.close(), 0);
 }
 
+// The actions whose owners are not in the program yet say so; each row goes
+// when its owner lands.
+TEST(CommandDispatchWindow, ActionsNotBuiltYetSaySo) {
+  quietProgram();
+  DialogRecorder dialogs;
+  DesktopSession s({"renault"});
+  ASSERT_NE(s.window(), nullptr);
+  const std::pair<int, const char*> seams[] = {
+      {1208, "setVehicleProfileFromCombo"},
+      {1401, "saveRenaultDiscoveryBundle"},
+      {1504, "toggleSimulator"},
+      {1702, "toggleBMSLoggingRequest"},
+      {1503, "exportHTMLReport"},
+      {1792, "openInstructionPDF"},
+      {1763, "generateCurrentViewPDF(0)"},
+      {1764, "generateCurrentViewPDF(1)"},
+      {1771, "startProcedureSession(clear_dtc)"},
+      {1772, "startProcedureSession(purge_3y)"},
+      {1773, "startProcedureSession(purge_sx)"},
+      {1774, "finishProcedureSession"},
+      {1775, "procedureLogDir"},
+  };
+  for (const auto& [id, name] : seams) {
+    s.command(id, id == 1208 ? CBN_SELCHANGE : 0);
+    EXPECT_TRUE(statusShows(std::string("Ta funkcja nie jest jeszcze dostępna w tej wersji: ") + name)) << id;
+  }
+  // The Renault profile's reload reports its error in a box.
+  s.command(1204);
+  ASSERT_TRUE(dialogs.waitForCount(1, 10000));
+  EXPECT_EQ(dialogs.messages().at(0).title, "Profil Renault Zoe");
+  EXPECT_EQ(dialogs.messages().at(0).text, "Ta funkcja nie jest jeszcze dostępna w tej wersji: reloadRenaultZoeProfile");
+  EXPECT_TRUE(testing::pumpUntil(
+      [&] {
+        bool busy = false;
+        s.onWindowThread([&] { busy = commandTaskRunning(1503) || commandTaskRunning(1792); });
+        return !busy;
+      },
+      20000));
+  EXPECT_EQ(s.close(), 0);
+}
+
 // Command 1704 starts the battery report on a task of its own; pressed again
 // while it runs, it starts nothing and says so.
 TEST(CommandDispatchWindow, TheReportCommandStartsOneReportAtATime) {
@@ -324,7 +365,7 @@ TEST(CommandDispatchWindow, TheAboutBoxFollowsTheWorkspaceAndTheLanguage) {
   ASSERT_TRUE(dialogs.waitForCount(1, 10000));
   s.onWindowThread([&] {
     SendMessageW(hwnd(languageCombo), CB_SETCURSEL, 2, 0);
-    SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(1750, CBN_SELCHANGE), reinterpret_cast<LPARAM>(languageCombo));
+    SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(1750, CBN_SELCHANGE), static_cast<LPARAM>(languageCombo));
   });
   s.command(1791);
   s.command(1793);
@@ -341,7 +382,7 @@ TEST(CommandDispatchWindow, TheAboutBoxFollowsTheWorkspaceAndTheLanguage) {
   EXPECT_EQ(boxes[2].text, licenceNoticeText(2));
   s.onWindowThread([&] {
     SendMessageW(hwnd(languageCombo), CB_SETCURSEL, 0, 0);
-    SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(1750, CBN_SELCHANGE), reinterpret_cast<LPARAM>(languageCombo));
+    SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(1750, CBN_SELCHANGE), static_cast<LPARAM>(languageCombo));
   });
   EXPECT_EQ(s.close(), 0);
 }
