@@ -19,7 +19,9 @@
 #include "link/usb_monitor.h"
 #include "platform/win32/wide.h"
 #include "report/mail_settings.h"
+#include "platform/registry.h"
 #include "testsupport/environment.h"
+#include "testsupport/fake_registry.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/win32/desktop_session.h"
 #include "testsupport/win32/dialog_recorder.h"
@@ -136,7 +138,8 @@ class AdminWindow : public ::testing::Test {
   void SetUp() override {
     clockOffsetSeconds = 0;
     adminStoreClock = [] { return kClockStart + std::chrono::seconds(clockOffsetSeconds.load()); };
-    ASSERT_TRUE(installed.ok());
+    registry.fake.setString(platform::kRegistryViewDefault, "SOFTWARE\\Tarnwick Diagnostics", "InitialAdminPassword",
+                            kInstalledPassword);
     ASSERT_NE(s.window(), nullptr);
     s.onWindowThread([] { resetAdminMailCooldown(); });
   }
@@ -229,7 +232,9 @@ class AdminWindow : public ::testing::Test {
   QuietUSB quietUSB;
   testing::TempDir home{"adminwin"};
   testing::ScopedEnvironmentVariable appData{"APPDATA", home.text()};
-  InstalledPassword installed{kInstalledPassword};
+  // The installer's setting, in a registry of this test's own: the machine's
+  // is shared with the tests running beside it.
+  testing::ScopedFakeRegistry registry;
   DialogRecorder dialogs;
   MailSeam mail;
   DesktopSession s{{"tesla"}};
@@ -237,6 +242,10 @@ class AdminWindow : public ::testing::Test {
 };
 
 TEST_F(AdminWindow, LoginWithTheInstalledPasswordThenAWrongOne) {
+  // Here the setting comes from the machine's registry, as the installer writes it.
+  platform::installRegistry(nullptr);
+  InstalledPassword installed(kInstalledPassword);
+  ASSERT_TRUE(installed.ok());
   const fs::path file = home.path() / "Tarnwick Diagnostics" / "admin_auth.json";
   ASSERT_FALSE(fs::exists(file));
   login(kInstalledPassword);
