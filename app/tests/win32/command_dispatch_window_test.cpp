@@ -16,7 +16,9 @@
 #include "app/services/folders.h"
 #include "app/services/workspace.h"
 #include "link/usb_monitor.h"
+#include "link/frames_mutex.h"
 #include "report/report_command.h"
+#include "tesla/tesla_state.h"
 #include "testsupport/environment.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/win32/desktop_session.h"
@@ -324,23 +326,44 @@ TEST(CommandDispatchWindow, ActionsNotBuiltYetSaySo) {
   EXPECT_EQ(s.close(), 0);
 }
 
+// The report's wait for vehicle data ends once the Tesla state has what a
+// report needs (or, with ready false, waits on: the test decides when).
+void teslaReportDataReady(bool ready) {
+  {
+    std::lock_guard lock(framesMu);
+    vehicleVitals.haveOdometer = ready;
+    vehicleVitals.odometerKm = ready ? 12345 : 0;
+  }
+  std::lock_guard lock(teslaBMS.mu);
+  teslaBMS.brickCommittedCount = ready ? 96 : 0;
+  teslaBMS.haveEnergy = ready;
+  teslaBMS.haveSOC = ready;
+}
+
 // Command 1704 starts the battery report on a task of its own; pressed again
 // while it runs, it starts nothing and says so.
 TEST(CommandDispatchWindow, TheReportCommandStartsOneReportAtATime) {
   quietProgram();
   DialogRecorder dialogs;
-  DesktopSession s({"nissan"});
+  DesktopSession s({"tesla"});
   ASSERT_NE(s.window(), nullptr);
   auto reportBoxes = [&] { return dialogs.messages().size(); };
+  auto reportDone = [&](std::size_t boxes) {
+    return testing::pumpUntil([&] { return reportBoxes() >= boxes && !batteryReportRunning(); }, 30000);
+  };
 
-  // A double press: one task, so one outcome box.
+  // A double press: one task, so one outcome box once the data is there.
+  teslaReportDataReady(false);
   s.command(1704);
   s.command(1704);
   ASSERT_TRUE(s.waitForPostedMessages(10000));
-  ASSERT_TRUE(testing::pumpUntil([&] { return reportBoxes() >= 1 && !batteryReportRunning(); }, 30000));
+  EXPECT_TRUE(batteryReportRunning());
+  teslaReportDataReady(true);
+  ASSERT_TRUE(reportDone(1));
   EXPECT_EQ(reportBoxes(), 1u);
 
-  // Again, the second press surely inside the first one's wait for data.
+  // Again, and the second press says so in the status line.
+  teslaReportDataReady(false);
   s.command(1704);
   ASSERT_TRUE(statusShows("Raport baterii: zbieranie snapshotu wybranego dekodera…"));
   bool running = false;
@@ -350,9 +373,13 @@ TEST(CommandDispatchWindow, TheReportCommandStartsOneReportAtATime) {
   });
   EXPECT_TRUE(running);
   EXPECT_TRUE(statusShows("Raport jest już generowany…"));
-  ASSERT_TRUE(testing::pumpUntil([&] { return reportBoxes() >= 2 && !batteryReportRunning(); }, 30000));
+  teslaReportDataReady(true);
+  ASSERT_TRUE(reportDone(2));
   EXPECT_EQ(reportBoxes(), 2u);
-  for (const auto& box : dialogs.messages()) EXPECT_EQ(box.flags, 0x30u) << box.text;  // no data: a warning
+  for (const auto& box : dialogs.messages()) {
+    EXPECT_EQ(box.title, "Raport baterii");
+    EXPECT_EQ(box.flags, 0x30u) << box.text;  // no platform known: a warning
+  }
   EXPECT_EQ(s.close(), 0);
 }
 
