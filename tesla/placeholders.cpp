@@ -5,7 +5,6 @@
 
 namespace twk {
 
-void stopBMSLoggingRequest(std::string_view) {}
 std::string currentTeslaModelLabel(std::string_view) { return ""; }
 
 }  // namespace twk
