@@ -24,15 +24,15 @@ void showRenaultInfo() {
           "The BMS Data button remains a Tesla function. In Renault mode a separate LBC driver automatically performs "
           "read-only 0x21 (Phase 1) or UDS 0x22 (Phase 2) polling and feeds the common BatterySnapshot. Save the "
           "session to export RX and read-only TX frames.",
-          "Die Schaltfläche BMS-Daten bleibt eine Tesla-Funktion. Im Renault-Modus sendet das Programm nur kurze "
-          "UDS-0x22-Identifikationsanfragen zum Lesen; eine aktive Erfassung des vollständigen Batteriesatzes wird "
-          "noch nicht gestartet. Speichern Sie die Sitzung, um RX- und Identifikations-TX-Frames zu exportieren.",
-          "Кнопка Данные BMS остаётся функцией Tesla. В режиме Renault программа отправляет только короткие запросы "
-          "идентификации UDS 0x22 для чтения; активный сбор полного набора данных батареи пока не запускается. "
-          "Сохраните сеанс для экспорта RX-кадров и идентификационных TX-кадров.",
-          "Tlačítko Data BMS zůstává funkcí Tesla. V režimu Renault program odesílá pouze krátké čtecí identifikační "
-          "požadavky UDS 0x22; aktivní získávání celé sady dat baterie zatím nespouští. Uložte relaci pro export RX "
-          "rámců a identifikačních TX rámců."),
+          "Die Schaltfläche BMS-Daten bleibt eine Tesla-Funktion. Im Renault-Modus führt ein separater LBC-Treiber "
+          "automatisch ausschließlich lesende Abfragen 0x21 (Phase 1) bzw. UDS 0x22 (Phase 2) aus und speist den "
+          "gemeinsamen BatterySnapshot. Speichern Sie die Sitzung, um RX- und lesende TX-Frames zu exportieren.",
+          "Кнопка Данные BMS остаётся функцией Tesla. В режиме Renault отдельный драйвер LBC автоматически "
+          "выполняет только запросы чтения 0x21 (Phase 1) или UDS 0x22 (Phase 2) и наполняет общий "
+          "BatterySnapshot. Сохраните сеанс для экспорта RX-кадров и TX-кадров чтения.",
+          "Tlačítko Data BMS zůstává funkcí Tesla. V režimu Renault samostatný ovladač LBC automaticky provádí "
+          "pouze čtecí dotazy 0x21 (Phase 1) nebo UDS 0x22 (Phase 2) a plní společný BatterySnapshot. Uložte "
+          "relaci pro export RX rámců a čtecích TX rámců."),
       kInformation);
 }
 
