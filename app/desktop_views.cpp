@@ -81,6 +81,7 @@ class DesktopTeslaStateView final : public TeslaStateView {
   }
   void redrawBatteryPage() override { populateBatteryModules(); }
   void showBMSButtonCaption(std::string_view caption) override { setText(bmsStartButton, caption); }
+  int batteryView() const override { return twk::batteryView; }
 };
 
 }  // namespace

@@ -11,7 +11,6 @@ void applyBrandAutoProgress() {}
 void applyBrandAutoResult() {}
 void beginBrandAutoDetection() {}
 void refreshVehicleProfileCombo() {}
-void setBatteryViewForCurrentVehicle() {}
 
 // The battery page's controls that the shell has not built yet.
 void showBrandBatteryPageControls(const BrandBatteryPage&) {}
