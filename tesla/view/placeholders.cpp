@@ -1,12 +1,9 @@
 // Tesla pages whose real versions are not built yet. Each does nothing; each
 // goes away when its real version lands.
-#include "tesla/view/battery_page.h"
 #include "tesla/view/vitals_page.h"
 
 namespace twk {
 
-void refreshBatterySimulationTick() {}
-void populateBatteryModules() {}
 void refreshVitalsSnapshot(bool) {}
 
 }  // namespace twk
