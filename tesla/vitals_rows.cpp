@@ -324,16 +324,20 @@ std::vector<VitalItem> buildTeslaVitalItems(const TeslaVitalsInputs& in) {
           "BMS max regen power from 0x252", "BMS max regen power");
   constexpr std::string_view kCAC = "Calculated amp-hour capacity";
   constexpr std::string_view kNoCAC = "No verified passive CAN decoder in the current DBC";
-  const std::pair<const char*, std::initializer_list<std::string_view>> cacRows[] = {
+  struct CACRow {
+    const char* name;
+    std::array<std::string_view, 3> candidates;
+  };
+  static constexpr CACRow kCACRows[] = {
       {"CAC Min", {"CAC Min", "BMS CAC Min", "CAC_min"}},
       {"CAC Max", {"CAC Max", "BMS CAC Max", "CAC_max"}},
       {"CAC Average", {"CAC Average", "BMS CAC Average", "CAC_avg"}},
   };
-  for (const auto& [name, candidates] : cacRows) {
-    if (auto d = findDecodedVital(in.decoded, candidates)) {
-      r.shown(name, f("{:.1f} Ah", d->Value), kCAC, d->Time);
+  for (const CACRow& c : kCACRows) {
+    if (auto d = findDecodedVital(in.decoded, {c.candidates[0], c.candidates[1], c.candidates[2]})) {
+      r.shown(c.name, f("{:.1f} Ah", d->Value), kCAC, d->Time);
     } else {
-      r.unknown(name, kNoCAC);
+      r.unknown(c.name, kNoCAC);
     }
   }
   r.state(b.haveDCDC12VSupportStatus, "DCDC 12V Support Status", [&] { return std::to_string(b.dcdc12VSupportStatus); },

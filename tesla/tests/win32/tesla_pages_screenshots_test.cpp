@@ -23,6 +23,7 @@
 #include "tesla/tesla_state.h"
 #include "tesla/view/battery_page.h"
 #include "tesla/view/bms_button.h"
+#include "tesla/view/vitals_page.h"
 #include "testsupport/win32/desktop_session.h"
 #include "testsupport/win32/program_process.h"
 #include "testsupport/win32/sim_driver.h"
@@ -82,11 +83,6 @@ class SimCar {
     canActive.store(0);
   }
   bool ok() const { return connection_ != nullptr; }
-  std::string logHead() {
-    std::string text(readLog_(nullptr, 0) * 2 + (1u << 20), '\0');
-    text.resize(readLog_(text.data(), static_cast<uint32_t>(text.size())));
-    return text.substr(0, 600);
-  }
   const std::string& error() const { return error_; }
   // The 0x333 frames the program put on the bus.
   std::vector<std::string> sent333() {
@@ -179,13 +175,19 @@ TEST(TeslaPagesScreenshots, RequestFillsTheGridAndEveryPageIsShown) {
     s.onWindowThread([] { toggleBMSLoggingRequest(); });  // stops it
     EXPECT_EQ(bmsRequestActive.load(), 0);
     const auto sent = car.sent333();
-    ASSERT_FALSE(sent.empty()) << bmsRequestSentCount.load() << " sent; " << car.logHead();
+    ASSERT_FALSE(sent.empty());
     for (const auto& d : sent) EXPECT_EQ(d, "48 00 20 00 00");
     const uint64_t after = tesla333RxCount.load();
     ASSERT_TRUE(waitFor([after] { return tesla333RxCount.load() >= after + 4; }));
     EXPECT_EQ(car.sent333().size(), sent.size()) << "no 0x333 from the program after the stop";
     if (groups == 96) {
       SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(1004, 0), 0);  // VITALS
+      LRESULT rows = 0;
+      s.onWindowThread([&] {
+        refreshVitalsSnapshot(false);
+        rows = SendMessageW(reinterpret_cast<HWND>(vitalsList), 0x1004 /* LVM_GETITEMCOUNT */, 0, 0);
+      });
+      EXPECT_EQ(rows, 68);
       shoot(s, "vitals_3y");
       SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(1002, 0), 0);
     }
