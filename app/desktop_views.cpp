@@ -80,6 +80,8 @@ class DesktopTeslaStateView final : public TeslaStateView {
     layoutControls(mainWindow.load());
   }
   void redrawBatteryPage() override { populateBatteryModules(); }
+  void showBMSButtonCaption(std::string_view caption) override { setText(bmsStartButton, caption); }
+  int batteryView() const override { return twk::batteryView; }
 };
 
 }  // namespace

@@ -118,6 +118,8 @@ Result<std::unique_ptr<SimNode>> makeTeslaModel3YNode(ScenarioReader& node, Node
   } else if (cells != "broadcast") {
     node.fail("cell_frames is \"broadcast\" or \"on_request\"");
   }
+  if (node.flag("standing", false)) parkModel3Y(truth);
+  truth.own333StopsAfterMs = static_cast<int>(node.u32("own_333_stops_after_ms", 0));
   truth.vin = node.text("vin", truth.vin);
   if (Error e = node.finish()) return {nullptr, e};
   return {std::make_unique<Model3YVehicle>(std::move(truth)), {}};

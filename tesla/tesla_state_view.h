@@ -13,6 +13,10 @@ class TeslaStateView {
   virtual void showPlatformLabel(std::string_view label) = 0;
   // The whole battery page is drawn afresh.
   virtual void redrawBatteryPage() = 0;
+  // The battery page's layout: 0 Model 3/Y, 1 legacy S/X.
+  virtual int batteryView() const { return 0; }
+  // Window thread: the caption of the BMS start button.
+  virtual void showBMSButtonCaption(std::string_view caption) { (void)caption; }
 };
 
 // Installed before any task starts; nullptr removes it.

@@ -6,8 +6,10 @@
 #include "app/services/workspace.h"
 #include "common/path_text.h"
 #include "link/frames_mutex.h"
+#include "tesla/bms_request.h"
 #include "tesla/tesla_state.h"
 #include "vehicle/brand_readers.h"
+#include "vehicle/frame_queue.h"
 #include "vehicle/frame_router.h"
 #include "vehicle/renault_steps.h"
 #include "vehicle/vehicle_profile.h"
@@ -40,6 +42,7 @@ void VehicleRuntime::resetDecodersLocked(bool detectorToo) {
 }
 
 Error initVehicleRuntime() {
+  installBMSRequestRoad({&allowTeslaDecoders, &currentVehicleProfileMode, &enqueueFrame});
   if (appDir.empty()) initFolders();
   const std::string profilePath = utf8FromPath(pathFromUtf8(appDir) / "renault_zoe_profile.json");
   Error result = loadRenaultZoeProfileAtStart(profilePath);

@@ -72,11 +72,17 @@ Model3YVehicle::Model3YVehicle(Model3YTruth truth, TimePoint base) : truth_(std:
 
 bool Model3YVehicle::cellFramesActive(SimTime now) const {
   if (truth_.cellFrames == CellFrames::Broadcast) return true;
-  return lastRequest_ && now >= *lastRequest_ && now - *lastRequest_ <= ms(1000);
+  return lastRequest_ && now >= *lastRequest_ && now - *lastRequest_ <= ms(1500);
 }
 
 void Model3YVehicle::receive(const CANFrame& frame, SimTime now) {
-  if (frame.ID == 0x333 && !frame.Extended && !frame.Data.empty() && (frame.Data[0] & 0x08)) lastRequest_ = now;
+  if (frame.ID != 0x333 || frame.Extended || frame.Data.size() != 5) return;
+  for (std::size_t i = 0; i < 5; ++i) {
+    uint8_t own = i < truth_.own333.size() ? truth_.own333[i] : 0;
+    if (i == 0) own |= 0x08;
+    if (frame.Data[i] != own) return;
+  }
+  lastRequest_ = now;
 }
 
 void Model3YVehicle::poll(SimTime now, std::vector<CANFrame>& out) { frames_.poll(now, base_, out); }
@@ -153,7 +159,7 @@ void Model3YVehicle::build() {
     FramePacker p(5);
     for (std::size_t i = 0; i < 5 && i < t.own333.size(); ++i) p.byte(static_cast<int>(i), t.own333[i]);
     return p.data();
-  });
+  }, [&t](SimTime now) { return t.own333StopsAfterMs <= 0 || now < ms(t.own333StopsAfterMs); });
   add(0x352, t.energyLayout == EnergyLayout352::Older ? 1000 : 500, 13, {0, 1},
       [&t](int mux) { return energyFrame(t, mux); });
   add(0x392, 500, 14, {0, 1}, [&t](int mux) {

@@ -21,8 +21,9 @@ class Model3YVehicle : public SimNode {
   Model3YVehicle& operator=(const Model3YVehicle&) = delete;
 
   void poll(SimTime now, std::vector<CANFrame>& out) override;
-  // A 0x333 frame with bit 0x08 of byte 0 set asks for the cell-group frames;
-  // an OnRequest car sends them until 1 s after the last such request.
+  // A well-formed request (0x333, five bytes, the car's own frame with bit 0x08
+  // of byte 0 set and nothing else changed) asks for the cell-group frames; an
+  // OnRequest car sends them until 1.5 s after the last one.
   void receive(const CANFrame& frame, SimTime now) override;
 
   Model3YTruth& truth() { return truth_; }

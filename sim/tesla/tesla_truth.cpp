@@ -71,6 +71,12 @@ Model3YTruth sampleModel3Y(int groups) {
   return t;
 }
 
+void parkModel3Y(Model3YTruth& t) {
+  t.gear = 'P';
+  t.speedKph = 0;
+  t.mainState = 3;  // CHARGE
+}
+
 LegacySXTruth sampleLegacySX() {
   LegacySXTruth t;
   t.groupVolts.clear();

@@ -39,7 +39,8 @@ struct Model3YTruth {
   double maxRegenKW = 0, maxDischargeKW = 0;
   int reservedConfig0 = 0;
   double packMassKg = 0, beginningOfLifeKWh = 0;
-  std::vector<uint8_t> own333{0x01, 0x00, 0x00, 0x00, 0x00};  // the car's own 0x333 payload
+  std::vector<uint8_t> own333{0x40, 0x00, 0x20, 0x00, 0x00};  // the car's own 0x333 payload, no momentary bits
+  int own333StopsAfterMs = 0;  // the car falls silent on 0x333 from then on; 0 never
 
   std::string vin;
   double odometerKm = 0, speedKph = 0, rangeMiles = 0;
@@ -66,8 +67,11 @@ struct LegacySXTruth {
   char gear = 'P';
 };
 
-// A plausible Model 3/Y with n groups (96, 98, 106 or 108) around 3.9 V.
+// A plausible Model 3/Y with n groups (96, 98, 106 or 108) around 3.9 V,
+// driving (gear D, 52 km/h, BMS in its drive state).
 Model3YTruth sampleModel3Y(int groups);
+// The same car parked and charging a little: gear P, standing, BMS charging.
+void parkModel3Y(Model3YTruth& t);
 // A plausible legacy Model S 85.
 LegacySXTruth sampleLegacySX();
 

@@ -142,7 +142,8 @@ namespace {
 
 TEST(BrandScenarios, EveryShippedScenarioBuilds) {
   for (const char* name : {"nissan_leaf", "kia_ev6", "porsche_taycan", "vw_meb", "bmw_i3", "bmw_foreign_0x112",
-                           "tesla_legacy_sx"}) {
+                           "tesla_legacy_sx", "tesla_model3y_request", "tesla_model3y_request_108",
+                           "tesla_model3y_moving", "tesla_model3y_no333"}) {
     auto [text, readErr] =
         readScenarioFile(std::filesystem::path(TWK_SOURCE_DIR) / "sim/scenarios" / (std::string(name) + ".json"));
     ASSERT_FALSE(readErr) << name << ": " << readErr.text();

@@ -251,12 +251,46 @@ TEST(Model3YRoundTrip, CellFramesOnlyWhileTheTesterAsks) {
   expectModel3YTruth(rx, truth);
 
   const uint64_t asked = rx.rig.rx401.load();
-  drive(car, rx, ms(5010), ms(6500));  // the tester stops: the frames stop within a second
+  drive(car, rx, ms(5010), ms(7000));  // the tester stops: the frames stop within 1.5 s
   const uint64_t afterStop = rx.rig.rx401.load();
-  EXPECT_LE(afterStop - asked, 100u);
-  drive(car, rx, ms(6510), ms(9000));
+  EXPECT_LE(afterStop - asked, 150u);
+  drive(car, rx, ms(7010), ms(9000));
   EXPECT_EQ(rx.rig.rx401.load(), afterStop);
   EXPECT_FALSE(car.cellFramesActive(ms(9000)));
+}
+
+// Only the car's own frame with bit 0x08 added, and nothing else changed, counts as a request.
+TEST(Model3YRoundTrip, OnlyAWellFormedRequestOpensTheCellFrames) {
+  struct Case {
+    const char* name;
+    uint32_t id;
+    bool extended;
+    std::vector<uint8_t> data;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"the car's frame with 0x08", 0x333, false, {0x48, 0x00, 0x20, 0x00, 0x00}, true},
+      {"without 0x08", 0x333, false, {0x40, 0x00, 0x20, 0x00, 0x00}, false},
+      {"another bit changed", 0x333, false, {0x48, 0x00, 0x21, 0x00, 0x00}, false},
+      {"a charge request bit added", 0x333, false, {0x49, 0x00, 0x20, 0x00, 0x00}, false},
+      {"eight bytes", 0x333, false, {0x48, 0x00, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00}, false},
+      {"extended identifier", 0x333, true, {0x48, 0x00, 0x20, 0x00, 0x00}, false},
+      {"other identifier", 0x334, false, {0x48, 0x00, 0x20, 0x00, 0x00}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::Model3YTruth truth = sim::sampleModel3Y(96);
+    truth.cellFrames = sim::CellFrames::OnRequest;
+    sim::Model3YVehicle car(truth);
+    CANFrame req;
+    req.ID = c.id;
+    req.Extended = c.extended;
+    req.Data.assign(c.data);
+    car.receive(req, ms(1000));
+    EXPECT_EQ(car.cellFramesActive(ms(1000)), c.opens);
+    EXPECT_EQ(car.cellFramesActive(ms(2500)), c.opens) << "open for 1.5 s";
+    EXPECT_FALSE(car.cellFramesActive(ms(2501)));
+  }
 }
 
 void expectLegacySXTruth(const Receiver& rx, const sim::LegacySXTruth& t) {

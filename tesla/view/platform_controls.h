@@ -1,9 +1,17 @@
 #pragma once
 // The controls the Tesla platform decides over.
+#include <string>
+#include <string_view>
 
 namespace twk {
 
 // Window thread, every tick: enables the controls the Tesla platform supports.
 void updatePlatformAvailabilityUI();
+
+// Window thread: the dashboard vehicle line for a vehicle key (a Tesla
+// platform text or a brand key such as "NISSAN_LEAF").
+void updateDashboardVehicleLabel(std::string_view key);
+// The text of that line in the interface language, for the effective profile.
+std::string dashboardVehicleText(std::string_view key, int profile);
 
 }  // namespace twk

@@ -1,0 +1,228 @@
+// The 0x333 request against the simulated Model 3/Y, whose cell-group frames
+// come only while a well-formed request keeps arriving, through the program's
+// own connection and frame road; the simulator's log shows what was written.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "app/services/status.h"
+#include "app/services/workspace.h"
+#include "common/hex.h"
+#include "link/active_connection.h"
+#include "link/frames_mutex.h"
+#include "sim/passthru_exports.h"
+#include "sim/passthru_sim.h"
+#include "sim/simulation.h"
+#include "tesla/bms_request.h"
+#include "tesla/tesla_state.h"
+#include "testsupport/brand_sim_rig.h"
+#include "vehicle/frame_queue.h"
+#include "vehicle/tests/runtime_fixture.h"
+#include "vehicle/vehicle_profile.h"
+
+namespace twk {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::BrandSimRig;
+
+struct SentRecord {
+  std::chrono::microseconds at;
+  uint32_t id;
+  std::string data;
+};
+
+std::vector<SentRecord> sentOnBus() {
+  return sim::processSimDriver()->withSimulation([](sim::Simulation& s) {
+    std::vector<SentRecord> out;
+    for (const auto& r : s.log().sent.records()) out.push_back({r.time, r.id, hexBytes(r.data.span())});
+    return out;
+  });
+}
+
+std::chrono::microseconds simNow() {
+  return sim::processSimDriver()->withSimulation([](sim::Simulation& s) { return s.now(); });
+}
+
+// The window thread's part: drains the frame road until done or the deadline.
+bool drainUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    drainPendingFrames();
+    if (done()) return true;
+    std::this_thread::yield();
+  }
+  drainPendingFrames();
+  return done();
+}
+
+std::string carType() {
+  std::lock_guard lock(framesMu);
+  return vehicleVitals.carType;
+}
+
+int committedGroups() {
+  std::lock_guard lock(teslaBMS.mu);
+  return teslaBMS.brickCommittedCount;
+}
+
+class BMSRequestSimTest : public testing::VehicleRuntimeTest {
+ protected:
+  void SetUp() override {
+    VehicleRuntimeTest::SetUp();
+    workspaceBrand.store(2);
+    installBMSRequestRoad({&allowTeslaDecoders, &currentVehicleProfileMode, &enqueueFrame});
+    resetTeslaBMSState();
+    resetVehicleVitalsState();
+    clearFrames();
+    canActive.store(0);
+    (void)takePendingStatus();
+  }
+  void TearDown() override {
+    stopBMSLoggingRequest("");
+    resetTeslaBMSState();
+    resetVehicleVitalsState();
+    canActive.store(0);
+    VehicleRuntimeTest::TearDown();
+  }
+
+  // Waits for the car's VIN and the first drained batch (canActive).
+  static bool waitForCar(const char* type) {
+    const bool ok = drainUntil([type] { return canActive.load() == 1 && carType() == type; });
+    if (!ok) {
+      std::lock_guard lock(framesMu);
+      ADD_FAILURE() << "canActive " << canActive.load() << " carType '" << vehicleVitals.carType << "' vin '"
+                    << vehicleVitals.vin << "' stored " << storedFrames.size();
+    }
+    return ok;
+  }
+  // The request task ran to its own end; its end text.
+  static std::string waitForEnd(std::chrono::milliseconds limit = 10s) {
+    EXPECT_TRUE(drainUntil([] { return bmsRequestActive.load() == 0; }, limit));
+    return pendingStatusText();
+  }
+  static std::size_t count333(const std::vector<SentRecord>& sent) {
+    std::size_t n = 0;
+    for (const auto& r : sent) n += r.id == 0x333;
+    return n;
+  }
+};
+
+std::string parkedCar(int groups, const std::string& more = "") {
+  return BrandSimRig::scenario("tesla_model3y", R"("groups": )" + std::to_string(groups) +
+                                                    R"(, "cell_frames": "on_request", "standing": true)" + more);
+}
+
+TEST_F(BMSRequestSimTest, TheRequestFillsEveryGroupAndStopsWritingWhenStopped) {
+  for (int groups : {96, 108}) {
+    SCOPED_TRACE(groups);
+    BrandSimRig rig(parkedCar(groups));
+    ASSERT_TRUE(rig.connection()) << rig.error();
+    ASSERT_TRUE(waitForCar("3"));
+    // Without the request the car keeps its cell groups to itself.
+    const uint64_t heard = tesla333RxCount.load();
+    ASSERT_TRUE(drainUntil([heard] { return tesla333RxCount.load() >= heard + 3; }));
+    EXPECT_EQ(tesla401RxCount.load(), 0u);
+    EXPECT_EQ(committedGroups(), 0);
+
+    startBMSLoggingRequest();
+    EXPECT_EQ(bmsRequestActive.load(), 1);
+    ASSERT_TRUE(drainUntil([groups] { return committedGroups() == groups; })) << pendingStatusText();
+    stopBMSLoggingRequest("");
+    EXPECT_EQ(bmsRequestActive.load(), 0);
+    EXPECT_EQ(pendingStatusText(), "Zatrzymano żądanie danych BMS.");
+
+    const auto atStop = sentOnBus();
+    ASSERT_GT(count333(atStop), 0u);
+    for (const auto& r : atStop) EXPECT_EQ(r.data, "48 00 20 00 00") << "only bit 0x08 differs from the car's 40 00 20 00 00";
+    EXPECT_EQ(bmsRequestSentCount.load(), count333(atStop));
+    EXPECT_EQ(bmsWriteResult().error, "");
+    // The sent frames were recorded as TX on the frame road (the store keeps the newest 10000 frames).
+    drainPendingFrames();
+    std::size_t tx = 0;
+    for (const CANFrame& f : snapshotStoredFrames()) {
+      if (!f.isTX()) continue;
+      ++tx;
+      EXPECT_EQ(f.ID, 0x333u);
+      EXPECT_EQ(hexBytes(f.Data.span()), "48 00 20 00 00");
+    }
+    EXPECT_GT(tx, 0u);
+    EXPECT_LE(tx, count333(atStop));
+    // After the stop the car keeps talking and the program writes nothing more.
+    const uint64_t before = tesla333RxCount.load();
+    ASSERT_TRUE(drainUntil([before] { return tesla333RxCount.load() >= before + 4; }));
+    EXPECT_EQ(sentOnBus().size(), atStop.size());
+    clearFrames();
+    resetTeslaBMSState();
+    resetVehicleVitalsState();
+    canActive.store(0);
+  }
+}
+
+TEST_F(BMSRequestSimTest, ACarThatStopsSending0x333EndsTheRequestAndNoStaleBaseIsUsed) {
+  BrandSimRig rig(parkedCar(96, R"(, "own_333_stops_after_ms": 2500)"));
+  ASSERT_TRUE(rig.connection()) << rig.error();
+  ASSERT_TRUE(waitForCar("3"));
+  ASSERT_LT(simNow(), 2000ms) << "the car must still be sending its 0x333";
+  startBMSLoggingRequest();
+  EXPECT_EQ(waitForEnd(), "Przerwano żądanie BMS — samochód od 3 s nie wysyła ramki 0x333.");
+  const auto sent = sentOnBus();
+  ASSERT_GT(count333(sent), 0u);
+  // The car's last 0x333 left before 2.5 s: no frame was built on a base older than 1 s.
+  for (const auto& r : sent) EXPECT_LE(r.at, 2500ms + 1000ms + 150ms);
+  const std::size_t n = sent.size();
+  ASSERT_TRUE(drainUntil([] { return simNow() > 7000ms; }));
+  EXPECT_EQ(sentOnBus().size(), n);
+}
+
+struct RefusalCase {
+  const char* name;
+  std::string scenario;
+  int profile;
+  const char* carType;  // what the VIN gives, to wait for
+  BMSInterlock interlock;
+  const char* endText;
+};
+
+TEST_F(BMSRequestSimTest, EachInterlockEndsTheRequestWithItsTextAndWritesNothing) {
+  const RefusalCase cases[] = {
+      {"moving car", BrandSimRig::scenario("tesla_model3y", R"("cell_frames": "on_request")"), 0, "3",
+       BMSInterlock::NotStanding,
+       "Przerwano żądanie BMS — pojazd nie stoi (wymagany bieg P, prędkość do 1 km/h, brak stanu jazdy)."},
+      {"platform unknown (7SA VIN)", parkedCar(96, R"(, "vin": "7SAYGDEE1NF300001")"), 0, "", BMSInterlock::No3YEvidence,
+       "Przerwano żądanie BMS — brak potwierdzenia Tesli Model 3/Y (VIN lub profil Model 3/Y)."},
+      {"legacy S/X", BrandSimRig::scenario("tesla_legacy_sx"), 0, "S", BMSInterlock::LegacySX,
+       "Zatrzymano żądanie 0x333 — wykryto Tesla Legacy S/X."},
+      {"Nissan profile", parkedCar(96), 4, "", BMSInterlock::OtherMakeProfile,
+       "Błąd żądania BMS: aktywna transmisja Tesla jest zablokowana poza profilem Tesla"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    setProfile(c.profile);
+    BrandSimRig rig(c.scenario);
+    ASSERT_TRUE(rig.connection()) << rig.error();
+    if (*c.carType) {
+      ASSERT_TRUE(waitForCar(c.carType));
+    } else {
+      ASSERT_TRUE(drainUntil([] { return canActive.load() == 1 && tesla333RxCount.load() + teslaBMSKnownFrameCount() > 0; }) ||
+                  c.profile != 0);
+      ASSERT_TRUE(drainUntil([] { return canActive.load() == 1; }));
+      ASSERT_TRUE(drainUntil([] { return simNow() > 800ms; }));  // the VIN had its time
+    }
+    EXPECT_EQ(checkBMSInterlocks(currentBMSInterlockInputs()), c.interlock);
+    startBMSLoggingRequest();
+    EXPECT_EQ(waitForEnd(), c.endText);
+    EXPECT_EQ(count333(sentOnBus()), 0u);
+    EXPECT_EQ(bmsRequestSentCount.load(), 0u);
+    resetTeslaBMSState();
+    resetVehicleVitalsState();
+    canActive.store(0);
+    setProfile(0);
+  }
+}
+
+}  // namespace
+}  // namespace twk

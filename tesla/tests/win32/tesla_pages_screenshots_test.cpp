@@ -1,0 +1,246 @@
+// The Tesla pages in the real window against the simulated Model 3/Y whose
+// cell-group frames come only on the 0x333 request: the request fills the
+// grid, stopping it stops the frames on the bus (the simulator's log), the
+// interlocks write nothing; pictures of each page for a person to look at.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "app/control_handles.h"
+#include "common/hex.h"
+#include "link/active_connection.h"
+#include "link/frames_mutex.h"
+#include "link/j2534_connection.h"
+#include "link/usb_monitor.h"
+#include "platform/dialog_hook.h"
+#include "platform/win32/wide.h"
+#include "sim/passthru_exports.h"
+#include "tesla/bms_request.h"
+#include "tesla/tesla_state.h"
+#include "tesla/view/battery_page.h"
+#include "tesla/view/bms_button.h"
+#include "tesla/view/vitals_page.h"
+#include "testsupport/win32/desktop_session.h"
+#include "testsupport/win32/program_process.h"
+#include "testsupport/win32/sim_driver.h"
+#include "vehicle/can_reader.h"
+#include "vehicle/frame_queue.h"
+
+namespace twk {
+namespace {
+
+using json = nlohmann::json;
+using testing::DesktopSession;
+
+std::wstring screenshotPath(const std::string& name) {
+  const std::wstring folder = testing::besideTestProgram(L"screenshots");
+  CreateDirectoryW(folder.c_str(), nullptr);
+  return folder + L"\\tesla_" + std::wstring(name.begin(), name.end()) + L".png";
+}
+
+void shoot(DesktopSession& s, const std::string& name) {
+  s.onWindowThread([&] {
+    RedrawWindow(s.window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    GdiFlush();
+  });
+  EXPECT_TRUE(testing::saveScreenshot(screenshotPath(name))) << name;
+}
+
+std::string scenarioFile(const char* name) {
+  std::ifstream in(std::string(TWK_SOURCE_DIR) + "/sim/scenarios/" + name + ".json");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The simulated car behind the program's own connection and reader task.
+class SimCar {
+ public:
+  SimCar(const char* scenario, const wchar_t* file)
+      : copy_(testing::simDriverPath(), file, scenarioFile(scenario)), controls_(copy_.path()) {
+    readLog_ = controls_.get<sim::TwkSimReadLogFn>("TwkSimReadLog");
+    J2534Device d;
+    d.Name = "TWK Tesla Sim";
+    d.DLLPath = platform::narrow(copy_.path());
+    d.Compatible = true;
+    auto [c, err] = openJ2534Device(d, 500000, "Standard OBD 6/14");
+    error_ = err ? err.text() : "";
+    connection_ = c;
+    if (connection_) {
+      storeActiveConnection(connection_);
+      startReader();
+    }
+  }
+  ~SimCar() {
+    stopBMSLoggingRequest("");
+    stopReader();
+    storeActiveConnection(nullptr);
+    if (connection_) (void)connection_->Close();
+    canActive.store(0);
+  }
+  bool ok() const { return connection_ != nullptr; }
+  const std::string& error() const { return error_; }
+  // The 0x333 frames the program put on the bus.
+  std::vector<std::string> sent333() {
+    // The reader's calls keep growing the log: leave room for them.
+    std::string text(readLog_(nullptr, 0) * 2 + (1u << 20), '\0');
+    const uint32_t n = readLog_(text.data(), static_cast<uint32_t>(text.size()));
+    text.resize(n);
+    std::vector<std::string> out;
+    const json log = json::parse(text);
+    for (const auto& r : log["sent"]) {
+      if (r["id"] == 0x333) out.push_back(r["data"].get<std::string>());
+    }
+    return out;
+  }
+
+ private:
+  testing::DriverCopy copy_;
+  testing::DriverLibrary controls_;
+  sim::TwkSimReadLogFn readLog_ = nullptr;
+  std::shared_ptr<J2534Connection> connection_;
+  std::string error_;
+};
+
+std::string carType() {
+  std::lock_guard lock(framesMu);
+  return vehicleVitals.carType;
+}
+int committedGroups() {
+  std::lock_guard lock(teslaBMS.mu);
+  return teslaBMS.brickCommittedCount;
+}
+bool waitFor(const std::function<bool()>& done, DWORD ms = 15000) { return testing::pumpUntil(done, ms); }
+
+// A fresh vehicle between the cars (what a disconnect does).
+void forgetCar(DesktopSession& s) {
+  s.onWindowThread([] {
+    drainPendingFrames();
+    resetTeslaBMSState();
+    resetVehicleVitalsState();
+  });
+}
+
+std::string tileText(DesktopSession& s, int index) {
+  std::string t;
+  s.onWindowThread([&] { t = DesktopSession::text(reinterpret_cast<HWND>(cellLabels[index])); });
+  return t;
+}
+
+TEST(TeslaPagesScreenshots, RequestFillsTheGridAndEveryPageIsShown) {
+  setUSBQueryForTests([] { return USBQueryResult{USBQueryResult::Outcome::Unknown, ""}; });  // for the program's life
+  // Message boxes are answered here (yes/no with Yes) and their titles kept.
+  std::mutex boxesMu;
+  std::vector<std::string> boxes;
+  platform::setDialogHook([&](const platform::DialogRequest& r) {
+    std::lock_guard lock(boxesMu);
+    boxes.push_back(r.title + " | " + r.text);
+    return (r.flags & 0x0F) == 0x04 ? 6 : 1;
+  });
+  auto lastBox = [&] {
+    std::lock_guard lock(boxesMu);
+    return boxes.empty() ? std::string() : boxes.back();
+  };
+  DesktopSession s;
+  ASSERT_NE(s.window(), nullptr);
+  SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(980, 0), 0);   // the TESLA tile
+  SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(1002, 0), 0);  // the battery page
+
+  for (int groups : {96, 108}) {
+    SCOPED_TRACE(groups);
+    forgetCar(s);
+    SimCar car(groups == 96 ? "tesla_model3y_request" : "tesla_model3y_request_108",
+               groups == 96 ? L"tesla_request.dll" : L"tesla_request_108.dll");
+    ASSERT_TRUE(car.ok()) << car.error();
+    ASSERT_TRUE(waitFor([] { return canActive.load() == 1 && carType() == "3"; }));
+    const uint64_t heard = tesla333RxCount.load();
+    ASSERT_TRUE(waitFor([heard] { return tesla333RxCount.load() >= heard + 3; }));
+    EXPECT_EQ(tesla401RxCount.load(), 0u) << "no cell groups without the request";
+    s.onWindowThread([] { populateBatteryModules(); });
+    EXPECT_EQ(tileText(s, 0), "1\r\n—");
+    if (groups == 96) shoot(s, "battery_3y_before_request");
+
+    s.onWindowThread([] { toggleBMSLoggingRequest(); });  // answered Yes
+    EXPECT_EQ(lastBox().rfind("Aktywny odczyt napięć BMS | ", 0), 0u) << lastBox();
+    EXPECT_EQ(bmsRequestActive.load(), 1);
+    ASSERT_TRUE(waitFor([groups] { return committedGroups() == groups; }));
+    s.onWindowThread([] { populateBatteryModules(); });
+    EXPECT_NE(tileText(s, groups - 1).find("\r\n3."), std::string::npos) << tileText(s, groups - 1);
+    shoot(s, "battery_3y_" + std::to_string(groups));
+
+    s.onWindowThread([] { toggleBMSLoggingRequest(); });  // stops it
+    EXPECT_EQ(bmsRequestActive.load(), 0);
+    const auto sent = car.sent333();
+    ASSERT_FALSE(sent.empty());
+    for (const auto& d : sent) EXPECT_EQ(d, "48 00 20 00 00");
+    const uint64_t after = tesla333RxCount.load();
+    ASSERT_TRUE(waitFor([after] { return tesla333RxCount.load() >= after + 4; }));
+    EXPECT_EQ(car.sent333().size(), sent.size()) << "no 0x333 from the program after the stop";
+    if (groups == 96) {
+      SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(1004, 0), 0);  // VITALS
+      LRESULT rows = 0;
+      s.onWindowThread([&] {
+        refreshVitalsSnapshot(false);
+        rows = SendMessageW(reinterpret_cast<HWND>(vitalsList), 0x1004 /* LVM_GETITEMCOUNT */, 0, 0);
+      });
+      EXPECT_EQ(rows, 68);
+      shoot(s, "vitals_3y");
+      SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(1002, 0), 0);
+    }
+  }
+  forgetCar(s);
+
+  {  // A moving car: the button refuses, nothing is written.
+    SimCar car("tesla_model3y_moving", L"tesla_moving.dll");
+    ASSERT_TRUE(car.ok()) << car.error();
+    ASSERT_TRUE(waitFor([] { return canActive.load() == 1 && carType() == "3"; }));
+    ASSERT_TRUE(waitFor([] {
+      std::lock_guard lock(framesMu);
+      return vehicleVitals.haveGear;
+    }));
+    s.onWindowThread([] { toggleBMSLoggingRequest(); });
+    EXPECT_EQ(bmsRequestActive.load(), 0);
+    s.onWindowThread([] { startBMSLoggingRequest(); });  // even started directly it ends at its first step
+    ASSERT_TRUE(waitFor([] { return bmsRequestActive.load() == 0; }));
+    EXPECT_TRUE(car.sent333().empty());
+  }
+  forgetCar(s);
+
+  {  // The legacy S/X: passive groups, a weak group highlighted; the request is refused.
+    SimCar car("tesla_legacy_sx", L"tesla_sx.dll");
+    ASSERT_TRUE(car.ok()) << car.error();
+    ASSERT_TRUE(waitFor([] { return canActive.load() == 1 && committedGroups() == 96; }));
+    s.onWindowThread([] { toggleBMSLoggingRequest(); });  // only the information box
+    EXPECT_EQ(bmsRequestActive.load(), 0);
+    EXPECT_NE(lastBox().find("0x6F2"), std::string::npos) << lastBox();
+    SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(1003, 0), 0);  // the S/X battery page
+    s.onWindowThread([] { populateBatteryModules(); });
+    int red = 0;
+    s.onWindowThread([&] {
+      for (int i = 0; i < 96; ++i) red += cellStates[i] == 3;
+    });
+    EXPECT_GE(red, 1) << "the weakest group stands out";
+    shoot(s, "battery_sx_96");
+    EXPECT_TRUE(car.sent333().empty());
+  }
+  forgetCar(s);
+
+  // The simulator without any car.
+  SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(1002, 0), 0);
+  s.onWindowThread([] { toggleSimulator(); });
+  EXPECT_TRUE(simulatorOn());
+  EXPECT_NE(tileText(s, 0).find("\r\n4.0"), std::string::npos) << tileText(s, 0);
+  shoot(s, "battery_simulator");
+  s.onWindowThread([] { toggleSimulator(); });
+  EXPECT_FALSE(simulatorOn());
+
+  EXPECT_EQ(s.close(), 0);
+  platform::setDialogHook(nullptr);
+}
+
+}  // namespace
+}  // namespace twk

@@ -1,0 +1,47 @@
+#include "tesla/view/vitals_page.h"
+
+#include "app/controls.h"
+#include "app/services/folders.h"
+#include "app/services/language.h"
+#include "app/services/status.h"
+#include "app/ui_ops.h"
+#include "common/errorf.h"
+#include "common/path_text.h"
+#include "common/time_format.h"
+#include "report/vitals_items.h"
+#include "tesla/vitals_snapshot.h"
+#include "vehicle/brand_snapshots.h"
+
+namespace twk {
+
+void refreshVitalsSnapshot(bool save) {
+  if (!vitalsList) return;
+  std::vector<VitalItem> rows = currentVitalItems();
+  vitalsClear(vitalsList);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    vitalsAddRow(vitalsList, static_cast<int>(i), rows[i].Name, rows[i].Value, rows[i].Description);
+  }
+  const TimePoint at = now();
+  const CivilTime c = localCivilTime(at);
+  setText(vitalsSnapshotLabel, fmt::format("VITALS Basic snapshot: {:04}-{:02}-{:02} {:02}:{:02}:{:02}", c.year,
+                                           c.month, c.day, c.hour, c.minute, c.second));
+  if (!save) return;
+  VitalSnapshot s;
+  s.CreatedAt = at;
+  s.Language = vitalsLanguageCode(uiLanguage.load());
+  s.Vehicle = currentVehicleDisplayName();
+  s.Items = std::move(rows);
+  auto [name, err] = saveVitalSnapshot(pathFromUtf8(snapshotsDir), s);
+  if (err) {
+    setStatus(localizedStatus("Nie zapisano snapshotu VITALS: ", "VITALS snapshot not saved: ",
+                              "VITALS-Snapshot nicht gespeichert: ", "Snapshot VITALS не сохранён: ",
+                              "Snapshot VITALS neuložen: ") +
+              err.text());
+    return;
+  }
+  setStatus(localizedStatus("Zapisano snapshot VITALS: ", "VITALS snapshot saved: ", "VITALS-Snapshot gespeichert: ",
+                            "Snapshot VITALS сохранён: ", "Snapshot VITALS uložen: ") +
+            name);
+}
+
+}  // namespace twk
