@@ -46,9 +46,11 @@ def make_certs(folder):
 
 
 class Handler:
-    def __init__(self, args):
+    count = 0  # shared by both listeners
+
+    def __init__(self, args, listener):
         self.args = args
-        self.count = 0
+        self.listener = listener
 
     async def handle_EHLO(self, server, session, envelope, hostname, responses):
         session.host_name = hostname
@@ -64,8 +66,8 @@ class Handler:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
-        self.count += 1
-        base = os.path.join(self.args.out, str(self.count))
+        Handler.count += 1
+        base = os.path.join(self.args.out, str(Handler.count))
         raw = envelope.original_content or envelope.content
         with open(base + ".eml", "wb") as f:
             f.write(raw)
@@ -75,7 +77,8 @@ class Handler:
             "mail_options": envelope.mail_options,
             "rcpt_tos": envelope.rcpt_tos,
             "login": session.auth_data.login.decode() if isinstance(session.auth_data, LoginPassword) else None,
-            "tls": session.ssl is not None,
+            "listener": self.listener,
+            "tls": self.listener == "implicit" or session.ssl is not None,
             "from": str(msg["From"]),
             "to": str(msg["To"]),
             "subject": str(email.header.make_header(email.header.decode_header(msg["Subject"]))),
@@ -107,7 +110,7 @@ def authenticator_for(args):
     def check(server, session, envelope, mechanism, auth_data):
         ok = (isinstance(auth_data, LoginPassword) and auth_data.login.decode() == args.user
               and auth_data.password.decode() == args.password)
-        return AuthResult(success=ok)
+        return AuthResult(success=ok, handled=False, auth_data=auth_data if ok else None)
     return check
 
 
@@ -115,15 +118,15 @@ async def serve(args):
     os.makedirs(args.out, exist_ok=True)
     ctx = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
     ctx.load_cert_chain(args.cert, args.key)
-    handler = Handler(args)
     loop = asyncio.get_running_loop()
     common = dict(auth_required=True, authenticator=authenticator_for(args), auth_exclude_mechanism=["LOGIN"])
     submission = await loop.create_server(
-        lambda: SMTP(handler, hostname="localhost", tls_context=None if args.no_starttls else ctx,
+        lambda: SMTP(Handler(args, "starttls"), hostname="localhost", tls_context=None if args.no_starttls else ctx,
                      require_starttls=not args.no_starttls, **common),
         "127.0.0.1", 0)
-    implicit = await loop.create_server(lambda: SMTP(handler, hostname="localhost", **common), "127.0.0.1", 0,
-                                        ssl=ctx)
+    # The implicit listener is TLS from the first byte, which aiosmtpd does not see by itself.
+    implicit = await loop.create_server(
+        lambda: SMTP(Handler(args, "implicit"), hostname="localhost", auth_require_tls=False, **common), "127.0.0.1", 0, ssl=ctx)
     ports = [s.sockets[0].getsockname()[1] for s in (submission, implicit)]
     print("ready", *ports, flush=True)
     await loop.run_in_executor(None, sys.stdin.read)  # until the test closes our input
