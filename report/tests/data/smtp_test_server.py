@@ -6,6 +6,8 @@
   smtp_test_server.py serve ...      a STARTTLS listener and an implicit-TLS listener
                                      on free ports; prints "ready <starttls> <tls>" and
                                      runs until its standard input closes
+                                     (or, with --ready-file, writes that line there and
+                                     runs until --stop-file exists)
 
 Each accepted message is stored as DIR/<n>.eml, parsed with the email package
 into DIR/<n>.json, its first attachment's bytes in DIR/<n>.attachment.
@@ -20,6 +22,7 @@ import os
 import ssl
 import subprocess
 import sys
+import warnings
 
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
@@ -115,6 +118,8 @@ def authenticator_for(args):
 
 
 async def serve(args):
+    # The implicit-TLS listener logs in without STARTTLS on purpose.
+    warnings.filterwarnings("ignore", message="Requiring AUTH while not requiring TLS")
     os.makedirs(args.out, exist_ok=True)
     ctx = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
     ctx.load_cert_chain(args.cert, args.key)
@@ -128,8 +133,19 @@ async def serve(args):
     implicit = await loop.create_server(
         lambda: SMTP(Handler(args, "implicit"), hostname="localhost", auth_require_tls=False, **common), "127.0.0.1", 0, ssl=ctx)
     ports = [s.sockets[0].getsockname()[1] for s in (submission, implicit)]
-    print("ready", *ports, flush=True)
-    await loop.run_in_executor(None, sys.stdin.read)  # until the test closes our input
+    ready = "ready %d %d\n" % tuple(ports)
+    if args.ready_file:
+        # A Windows test under wine cannot read our output: it watches for this file.
+        with open(args.ready_file + ".tmp", "w") as f:
+            f.write(ready)
+        os.replace(args.ready_file + ".tmp", args.ready_file)
+        deadline = loop.time() + args.max_life
+        # Also ends once the test's folder is gone, should the stop file come too late to be seen.
+        while not os.path.exists(args.stop_file) and os.path.isdir(args.out) and loop.time() < deadline:
+            await asyncio.sleep(0.1)
+    else:
+        print(ready, end="", flush=True)
+        await loop.run_in_executor(None, sys.stdin.read)  # until the test closes our input
     submission.close()
     implicit.close()
 
@@ -149,6 +165,9 @@ def main():
     s.add_argument("--no-8bitmime", action="store_true")
     s.add_argument("--hang", action="store_true")
     s.add_argument("--quit-fail", action="store_true")
+    s.add_argument("--ready-file")
+    s.add_argument("--stop-file")
+    s.add_argument("--max-life", type=float, default=300)
     args = parser.parse_args()
     if args.cmd == "certs":
         make_certs(args.folder)
