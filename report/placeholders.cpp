@@ -1,6 +1,5 @@
 // Report services whose real versions are not built yet. Each goes away when
 // its real version lands.
-#include "report/mail_settings.h"
 #include "report/report_command.h"
 #include "report/vehicle_sources.h"
 #include "vehicle/brand_views.h"
@@ -35,12 +34,5 @@ multibrand::BatterySnapshot reportBrandSnapshot(int profile) {
 }
 
 bool reportBrandDataAvailable() { return false; }
-
-// Mail delivery is not built yet: the PDF stays in the reports folder only.
-void sendBatteryReportEmail(BatteryReportSnapshot, std::string) {}
-
-MailSettings mailSettings() { return {}; }
-std::string loadReportRecipient() { return {}; }
-std::string smtpPasswordStatusText() { return {}; }
 
 }  // namespace twk

@@ -1,0 +1,139 @@
+#include "report/mail_send.h"
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+
+#include "app/services/status.h"
+#include "common/errorf.h"
+#include "common/path_text.h"
+#include "common/text.h"
+#include "common/time_format.h"
+#include "report/mail_log.h"
+#include "report/mail_message.h"
+#include "report/mail_password.h"
+#include "report/mail_recipient.h"
+#include "report/mail_settings.h"
+
+namespace twk {
+
+namespace {
+
+MailServices withLiveServices(MailServices s) {
+  if (!s.password) s.password = loadSMTPPassword;
+  if (!s.status) s.status = setStatus;
+  return s;
+}
+
+std::string envText(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+std::string civilText(TimePoint t) {
+  const CivilTime c = localCivilTime(t);
+  return fmt::format("{:04d}-{:02d}-{:02d} {:02d}:{:02d}:{:02d}", c.year, c.month, c.day, c.hour, c.minute, c.second);
+}
+
+// The password for a mail: one of blanks counts as none.
+Result<SecretText> mailPassword(const MailServices& s) {
+  auto [password, err] = s.password();
+  if (err) return {{}, err};
+  if (trimSpace(password.reveal()).empty()) return {{}, Error("brak hasła SMTP")};
+  return {std::move(password), {}};
+}
+
+struct TwoRoads {
+  Error startTLS;
+  Error implicitTLS;
+  bool viaImplicitTLS = false;
+  bool sent() const { return !startTLS || !implicitTLS; }
+};
+
+TwoRoads sendBothRoads(const MailServices& services, const SecretText& password, const MailMessage& message,
+                       std::string_view recipient) {
+  SmtpRoute route = smtpRouteNow(mailSettings());
+  route.connect = services.connect;
+  TwoRoads r;
+  r.startTLS = smtpSendSTARTTLS(route, password, message, recipient);
+  if (!r.startTLS) return r;
+  r.implicitTLS = smtpSendSSL(route, password, message, recipient);
+  r.viaImplicitTLS = !r.implicitTLS;
+  return r;
+}
+
+}  // namespace
+
+void sendBatteryReportEmail(BatteryReportSnapshot snapshot, std::string pdfPath) {
+  deliverBatteryReportEmail(snapshot, pdfPath, {});
+}
+
+void deliverBatteryReportEmail(const BatteryReportSnapshot& snapshot, const std::string& pdfPath,
+                            const MailServices& input) {
+  const MailServices services = withLiveServices(input);
+  const std::string recipient = loadReportRecipient();
+  auto [password, passwordError] = mailPassword(services);
+  if (passwordError) {
+    appendSMTPLog("FAILED-CREDENTIAL", pathFromUtf8(pdfPath), recipient, passwordError.text());
+    services.status("Raport zapisany lokalnie. Nie udało się odczytać konfiguracji wysyłki e-mail.");
+    return;
+  }
+  const MailSettings settings = mailSettings();
+  auto [message, buildError] =
+      buildBatteryReportEmail(snapshot, pathFromUtf8(pdfPath), settings.senderAddress, recipient);
+  if (buildError) {
+    appendSMTPLog("FAILED-BUILD", pathFromUtf8(pdfPath), recipient, buildError.text());
+    services.status("Raport zapisany lokalnie. Błąd przygotowania wiadomości e-mail.");
+    return;
+  }
+  const TwoRoads roads = sendBothRoads(services, password, message, recipient);
+  if (roads.sent()) {
+    appendSMTPLog(roads.viaImplicitTLS ? "SENT-465-SSL" : "SENT-587-STARTTLS", pathFromUtf8(pdfPath), recipient);
+    services.status("Raport zapisany i wysłany: " + recipient);
+    return;
+  }
+  const std::string error = fmt::format("587/STARTTLS: {} | 465/SSL: {}", roads.startTLS.text(), roads.implicitTLS.text());
+  appendSMTPLog("FAILED-SMTP", pathFromUtf8(pdfPath), recipient, error);
+  services.status("Raport zapisany lokalnie, ale wysyłka do TARNWICK nie powiodła się. Szczegóły: email_delivery.log");
+}
+
+Error sendSimpleSMTPMessage(std::string_view to, std::string_view subject, std::string_view body,
+                            const MailServices& input) {
+  const MailServices services = withLiveServices(input);
+  auto [password, err] = mailPassword(services);
+  if (err) return err;
+  const MailMessage message = buildSimpleSMTPMessage(mailSettings().senderAddress, to, subject, body);
+  const TwoRoads roads = sendBothRoads(services, password, message, to);
+  if (roads.sent()) return {};
+  return errorf("SMTP 587/465: {} | {}", roads.startTLS.text(), roads.implicitTLS.text());
+}
+
+std::string adminResetMailBody(std::string_view code, std::string_view computer, std::string_view user,
+                               TimePoint when) {
+  return fmt::format(
+      "Żądanie resetu hasła administratora Tarnwick Diagnostics.\r\n\r\nKod jednorazowy: {}\r\n"
+      "Ważność kodu: 30 minut\r\nKomputer: {}\r\nUżytkownik Windows: {}\r\nCzas: {}\r\n\r\n"
+      "Kod należy przekazać użytkownikowi dopiero po potwierdzeniu resetu przez TARNWICK.\r\n",
+      neutraliseMailField(code), neutraliseMailField(computer), neutraliseMailField(user), civilText(when));
+}
+
+std::string smtpTestMailBody(std::string_view sender, std::string_view recipient, TimePoint when) {
+  return fmt::format(
+      "Test konfiguracji SMTP programu Tarnwick Diagnostics.\r\n\r\nNadawca: {}\r\nOdbiorca raportów: {}\r\n"
+      "Czas: {}\r\n",
+      neutraliseMailField(sender), neutraliseMailField(recipient), civilText(when));
+}
+
+Error sendAdminResetEmail(std::string_view resetCode, const MailServices& services) {
+  return sendSimpleSMTPMessage(mailSettings().resetAddress, kAdminResetSubject,
+                               adminResetMailBody(resetCode, envText("COMPUTERNAME"), envText("USERNAME"), now()),
+                               services);
+}
+
+Error sendSMTPTestEmail(const MailServices& services) {
+  const std::string recipient = loadReportRecipient();
+  return sendSimpleSMTPMessage(recipient, kSmtpTestSubject,
+                               smtpTestMailBody(mailSettings().senderAddress, recipient, now()), services);
+}
+
+}  // namespace twk

@@ -1,0 +1,135 @@
+#include "report/smtp_client.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "report/smtp_reply.h"
+
+namespace twk {
+namespace {
+
+TEST(SmtpReplyReader, ReadsRepliesInAnyPieces) {
+  const std::string input = "220 ready\r\n250-localhost\r\n250-AUTH PLAIN LOGIN\r\n250-8BITMIME\r\n250 HELP\r\n354\n";
+  for (size_t piece : {1u, 3u, 7u, 1000u}) {
+    SmtpReplyReader r;
+    for (size_t i = 0; i < input.size(); i += piece) ASSERT_FALSE(r.feed(input.substr(i, piece)));
+    const auto a = r.next(), b = r.next(), c = r.next();
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(a->code, 220);
+    EXPECT_EQ(b->code, 250);
+    EXPECT_TRUE(b->offers("auth"));
+    EXPECT_TRUE(b->offers("8BITMIME"));
+    EXPECT_FALSE(b->offers("localhost"));  // the greeting line names the host, not an extension
+    EXPECT_EQ(b->parameters("AUTH"), (std::vector<std::string>{"PLAIN", "LOGIN"}));
+    EXPECT_EQ(c->code, 354);
+    EXPECT_FALSE(r.next());
+  }
+}
+
+TEST(SmtpReplyReader, RefusesBrokenReplies) {
+  const std::string tooLong = "250 " + std::string(kSmtpMaxReplyLine, 'x') + "\r\n";
+  for (const std::string& bad : {std::string("abc\r\n"), std::string("250-a\r\n251 b\r\n"), std::string("25\r\n"),
+                                 std::string("250x\r\n"), std::string("150 go\r\n"), tooLong}) {
+    SmtpReplyReader r;
+    EXPECT_TRUE(r.feed(bad)) << bad.substr(0, 20);
+    EXPECT_TRUE(r.feed("250 ok\r\n"));  // stays failed
+  }
+  // A line without its end is bounded too.
+  SmtpReplyReader r;
+  Error err;
+  for (int i = 0; i < 5000 && !err; ++i) err = r.feed("x");
+  EXPECT_EQ(err.text(), "odpowiedź serwera SMTP przekracza 4096 bajtów w wierszu");
+}
+
+// A server that answers each client write with its next scripted bytes.
+class ScriptedServer : public platform::MailConnection {
+ public:
+  struct Shared {
+    std::deque<std::string> replies;
+    std::vector<std::string> written;
+    bool tls = false;
+  };
+  explicit ScriptedServer(Shared& s) : s_(s) {}
+  Result<std::string> readSome(platform::Deadline) override {
+    if (s_.replies.empty()) return {{}, Error("serwer SMTP zamknął połączenie")};
+    std::string r = std::move(s_.replies.front());
+    s_.replies.pop_front();
+    return {r, {}};
+  }
+  Error writeAll(std::string_view bytes, platform::Deadline) override {
+    s_.written.emplace_back(std::string(s_.tls ? "tls:" : "plain:") + std::string(bytes));
+    return {};
+  }
+  Error startTLS(std::string_view, platform::Deadline) override {
+    s_.tls = true;
+    return {};
+  }
+  void close() override {}
+
+ private:
+  Shared& s_;
+};
+
+SmtpRoute routeTo(ScriptedServer::Shared& shared) {
+  MailSettings s;
+  s.serverHost = "mail.example.com";
+  s.senderAddress = "raporty@example.com";
+  SmtpRoute route = smtpRouteNow(s);
+  route.connect = [&shared](std::string_view, uint16_t, bool implicitTLS, platform::Deadline) {
+    shared.tls = implicitTLS;
+    return Result<std::unique_ptr<platform::MailConnection>>{std::make_unique<ScriptedServer>(shared), {}};
+  };
+  return route;
+}
+
+bool wroteAuth(const ScriptedServer::Shared& s) {
+  for (const auto& w : s.written) {
+    if (w.find("AUTH") != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST(SmtpDialogue, WhatCameBeforeTheHandshakeNeverCounts) {
+  ScriptedServer::Shared s;
+  s.replies = {"220 hi\r\n", "250-x\r\n250 STARTTLS\r\n",
+               // A go-ahead with a forged extension list behind it, in the clear.
+               "220 go\r\n250-x\r\n250 AUTH PLAIN\r\n",
+               // The real reply after TLS offers no login.
+               "250-x\r\n250 STARTTLS\r\n"};
+  const SecretText password("sekret");
+  const Error err = smtpSendSTARTTLS(routeTo(s), password, {"m", "m"}, "a@example.com");
+  EXPECT_EQ(err.text(), "serwer SMTP nie udostępnia AUTH");
+  EXPECT_FALSE(wroteAuth(s));
+  EXPECT_EQ(s.written.back(), "tls:EHLO localhost\r\n");
+}
+
+TEST(SmtpDialogue, NoLoginWithoutTLS) {
+  ScriptedServer::Shared s;
+  s.replies = {"220 hi\r\n", "250-x\r\n250 AUTH PLAIN\r\n"};
+  EXPECT_EQ(smtpSendSTARTTLS(routeTo(s), SecretText("sekret"), {"m", "m"}, "a@example.com").text(),
+            "serwer SMTP na porcie 587 nie udostępnia STARTTLS");
+  EXPECT_FALSE(wroteAuth(s));
+}
+
+TEST(SmtpDialogue, ALoginRefusalNeverRepeatsTheSecret) {
+  ScriptedServer::Shared s;
+  // "AHJhcG9ydHlAZXhhbXBsZS5jb20Ac2VrcmV0" is the PLAIN token of this login.
+  s.replies = {"220 hi\r\n", "250-x\r\n250 AUTH PLAIN\r\n",
+               "535 bad AHJhcG9ydHlAZXhhbXBsZS5jb20Ac2VrcmV0 sekret\r\n"};
+  const Error err = smtpSendSSL(routeTo(s), SecretText("sekret"), {"m", "m"}, "a@example.com");
+  EXPECT_EQ(err.text(), "logowanie SMTP odrzucone: 535 bad *** ***");
+  EXPECT_EQ(s.written[1], "tls:AUTH PLAIN AHJhcG9ydHlAZXhhbXBsZS5jb20Ac2VrcmV0\r\n");
+}
+
+TEST(SmtpDialogue, AnUnsafeRecipientNeverReachesTheServer) {
+  ScriptedServer::Shared s;
+  for (const char* rcpt : {"a@example.com> NOTIFY=NEVER", "a@example.com\r\nRSET", " a@example.com"}) {
+    EXPECT_EQ(smtpSendSSL(routeTo(s), SecretText("x"), {"m", "m"}, rcpt).text(),
+              "nieprawidłowy adres e-mail odbiorcy raportów");
+  }
+  EXPECT_TRUE(s.written.empty());
+}
+
+}  // namespace
+}  // namespace twk
