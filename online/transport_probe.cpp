@@ -36,7 +36,7 @@ std::string onlineProbeIDLabel(uint32_t id, bool extended) {
 bool onlineEnergySOH(const BatteryReportSnapshot& s, double& soh) {
   soh = 0;
   if (!s.HaveBeginningOfLife || !s.HaveNominalFull || s.BeginningOfLife <= 1) return false;
-  const double v = s.NominalFull / s.BeginningOfLife * 100;
+  const double v = s.NominalFull * 100 / s.BeginningOfLife;  // exact on the bounds
   if (v < 40 || v > 110) return false;
   soh = v;
   return true;
