@@ -18,7 +18,9 @@
 
 namespace twk {
 
-class onlineCommanderTransport : public onlineCANTransport, public onlineCANTransport::metadata {
+inline constexpr std::string_view kOnlineCommanderTransportName = "Enhance Zariridaz";
+
+class onlineCommanderTransport : public onlineCANTransport {
  public:
   struct Socket;  // the connected UDP socket (Boost.Asio, kept out of this header)
   explicit onlineCommanderTransport(std::unique_ptr<Socket> conn);
@@ -49,9 +51,6 @@ class onlineCommanderTransport : public onlineCANTransport, public onlineCANTran
 
 Result<std::unique_ptr<onlineCommanderTransport>> openOnlineCommanderTransport(std::string_view label);
 
-// The Wi-Fi network the computer is connected to now, or an empty text: netsh
-// by its full system path, at most 5 s, the answer kept for 5 s.
-std::string onlineCurrentSSID();
 // The network name in netsh's "wlan show interfaces" report.
 std::string parseNetshSSID(std::string_view report);
 

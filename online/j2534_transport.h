@@ -22,7 +22,9 @@ namespace twk {
 inline constexpr std::string_view kOnlineJ2534BusProfiles[] = {"Standard OBD 6/14", "Alternatywny OBD 3/11"};
 inline constexpr uint32_t kOnlineJ2534Baud = 500000;
 
-class onlineJ2534Transport : public onlineCANTransport, public onlineCANTransport::metadata {
+inline constexpr std::string_view kOnlineJ2534TransportName = "TWK VUZI / J2534";
+
+class onlineJ2534Transport : public onlineCANTransport {
  public:
   onlineJ2534Transport(std::shared_ptr<J2534Connection> conn, std::vector<CANFrame> queued, std::string busProfile,
                        std::string deviceName);

@@ -43,7 +43,7 @@ void resetOnlineTeslaSession() {
   canActive.store(0);
 }
 
-void decodeOnlineTeslaFrame(CANFrame frame) {
+void decodeOnlineTeslaFrame(const CANFrame& frame) {
   canActive.store(1);
   std::lock_guard lock(framesMu);
   storedFrames.push(frame);  // refused once full: decoded, not stored
@@ -52,14 +52,10 @@ void decodeOnlineTeslaFrame(CANFrame frame) {
   decodeFrameLocked(frame);
 }
 
-BatteryReportSnapshot captureOnlineSnapshotReadOnly() {
+bool onlineTeslaSnapshotReady() {
   BOLFileStore file(batterySOHReferencePath());
   ReadOnlyBOLStore readOnly(file);
-  return captureBatteryReportSnapshot(readOnly);
-}
-
-bool onlineTeslaSnapshotReady() {
-  const BatteryReportSnapshot s = captureOnlineSnapshotReadOnly();
+  const BatteryReportSnapshot s = captureBatteryReportSnapshot(readOnly);
   if (s.Platform == "3Y") return s.HavePackVoltage && s.HaveSOC && s.ValidGroupCount >= 90;
   if (s.Platform == "SX") return s.HavePackVoltage && s.ValidGroupCount >= 90;
   return false;

@@ -33,10 +33,8 @@ Result<std::unique_ptr<onlineCANTransport>> openOnlineTransport(std::string_view
   return {std::move(t), {}};
 }
 
-std::pair<std::string, std::string> onlineTransportMetadata(onlineCANTransport* transport) {
-  auto* m = dynamic_cast<onlineCANTransport::metadata*>(transport);
-  if (!m) return {};
-  return {std::string(trimSpace(m->BusProfile())), std::string(trimSpace(m->DeviceDisplayName()))};
+std::pair<std::string, std::string> onlineTransportMetadata(onlineCANTransport& transport) {
+  return {std::string(trimSpace(transport.BusProfile())), std::string(trimSpace(transport.DeviceDisplayName()))};
 }
 
 bool onlineCommanderReportEnabled() {

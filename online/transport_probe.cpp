@@ -13,6 +13,8 @@
 #include "online/online_read_steps.h"
 #include "online/online_transport.h"
 #include "online/tesla_fingerprint.h"
+#include "report/bol_references.h"
+#include "report/report_live_capture.h"
 #include "report/report_snapshot.h"
 #include "tesla/tesla_state.h"
 
@@ -26,6 +28,13 @@ constexpr auto kProbeReadFor = std::chrono::seconds(12);
 constexpr auto kProbeSilence = std::chrono::seconds(2);
 constexpr auto kProbeReadyAfter = std::chrono::seconds(7);
 constexpr uint32_t kProbeReadTimeoutMs = 140;
+
+// The probe captures without side effects: remembered references are read, never written.
+BatteryReportSnapshot captureReadOnly() {
+  BOLFileStore file(batterySOHReferencePath());
+  ReadOnlyBOLStore readOnly(file);
+  return captureBatteryReportSnapshot(readOnly);
+}
 
 }  // namespace
 
@@ -77,7 +86,7 @@ Result<onlineTransportProbeResult> executeOnlineTransportProbe(std::string_view 
   }
 
   applyOnlineTeslaFingerprint(&fingerprint);
-  BatteryReportSnapshot snap = captureOnlineSnapshotReadOnly();
+  BatteryReportSnapshot snap = captureReadOnly();
   snap.Interface = transport->Name();
   snap.DataSource = transport->DataSource();
 
@@ -85,7 +94,7 @@ Result<onlineTransportProbeResult> executeOnlineTransportProbe(std::string_view 
   r.HaveEnergySOH = onlineEnergySOH(snap, r.EnergySOH);
   for (const auto& [id, extended] : ids) r.SeenIDs.push_back(onlineProbeIDLabel(id, extended));
   std::sort(r.SeenIDs.begin(), r.SeenIDs.end());
-  const auto [busProfile, deviceName] = onlineTransportMetadata(transport.get());
+  const auto [busProfile, deviceName] = onlineTransportMetadata(*transport);
   const int unique = static_cast<int>(ids.size());
   const bool gate = onlineSnapshotHasMinimumData(snap);
   if (frames == 0) {
@@ -125,6 +134,11 @@ Result<onlineTransportProbeResult> executeOnlineTransportProbe(std::string_view 
   r.CreatedAt = now();
   r.ReportCapable = true;
   return {std::move(r), {}};
+}
+
+Result<std::string> executeOnlineTransportProbeJSON(const std::string& interface, const std::string& readSessionID) {
+  auto [r, err] = executeOnlineTransportProbe(interface, readSessionID);
+  return {onlineTransportProbeResultJSON(r), err};
 }
 
 }  // namespace twk

@@ -74,7 +74,7 @@ TEST(CommanderTransport, HelloAndSubscriptionsThenTheCarsFramesWithTheirBus) {
   EXPECT_EQ(hexBytes(q->frame.Data.span()), "90 8D F1 FF F1 FF FF 0F");
   EXPECT_EQ(t->Name(), "Enhance Zariridaz");
   EXPECT_EQ(t->DataSource(), "Tarnwick Vodavarad / Enhance Zariridaz");
-  EXPECT_EQ(onlineTransportMetadata(t.get()), std::make_pair(std::string("Wi-Fi S3XY_OBD"), std::string("Enhance Zariridaz")));
+  EXPECT_EQ(onlineTransportMetadata(*t), std::make_pair(std::string("Wi-Fi S3XY_OBD"), std::string("Enhance Zariridaz")));
   EXPECT_FALSE(t->SupportsWrite());
   const uint8_t data[] = {1};
   EXPECT_EQ(t->WriteFrame(0x333, data).text(), "Enhance Zariridaz CAN TX is disabled in this validated beta transport");

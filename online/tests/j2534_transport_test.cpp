@@ -90,7 +90,7 @@ TEST(J2534Transport, StrongTeslaOnTheStandardPinsIsTakenAtOnceAndItsSamplesComeF
   ASSERT_FALSE(err) << err.text();
   EXPECT_EQ(t->Name(), "TWK VUZI / J2534");
   EXPECT_EQ(t->DataSource(), "Tarnwick Vodavarad / TWK VUZI / J2534 / Standard OBD 6/14");
-  EXPECT_EQ(onlineTransportMetadata(t.get()), std::make_pair(std::string("Standard OBD 6/14"), std::string("TWK Sim VCI")));
+  EXPECT_EQ(onlineTransportMetadata(*t), std::make_pair(std::string("Standard OBD 6/14"), std::string("TWK Sim VCI")));
   // The first frames are the sampled ones: older than the moment the transport was handed back.
   const TimePoint opened = now();
   auto [first, readErr] = t->ReadFrame(100);
@@ -109,7 +109,7 @@ TEST(J2534Transport, TeslaOnTheAlternativePinsAfterASilentStandardBus) {
   J2534Rig rig(onPins3_11(scenarioText("tesla_model3y.json")));
   auto [t, err] = openOnlineJ2534Transport(0, "run-2");
   ASSERT_FALSE(err) << err.text();
-  EXPECT_EQ(onlineTransportMetadata(t.get()).first, "Alternatywny OBD 3/11");
+  EXPECT_EQ(onlineTransportMetadata(*t).first, "Alternatywny OBD 3/11");
   const std::string log = rig.log();
   EXPECT_NE(log.find("J2534 sample device=\"TWK Sim VCI\" bus=\"Standard OBD 6/14\" frames=0 unique=0"), std::string::npos)
       << log;
@@ -122,7 +122,7 @@ TEST(J2534Transport, WithoutStrongEvidenceTheBusWithFramesIsReopened) {
   J2534Rig rig(kOtherMake);
   auto [t, err] = openOnlineJ2534Transport(0, "run-3");
   ASSERT_FALSE(err) << err.text();
-  EXPECT_EQ(onlineTransportMetadata(t.get()).first, "Standard OBD 6/14");
+  EXPECT_EQ(onlineTransportMetadata(*t).first, "Standard OBD 6/14");
   EXPECT_NE(rig.log().find("J2534 best available bus selected device=\"TWK Sim VCI\" bus=\"Standard OBD 6/14\""),
             std::string::npos)
       << rig.log();

@@ -55,7 +55,7 @@ TEST(OnlineTransport, TextsOfTheJ2534Transport) {
   onlineJ2534Transport t(nullptr, {}, " Alternatywny OBD 3/11 ", "Sim VCI ");
   EXPECT_EQ(t.Name(), "TWK VUZI / J2534");
   EXPECT_TRUE(t.SupportsWrite());
-  EXPECT_EQ(onlineTransportMetadata(&t), std::make_pair(std::string("Alternatywny OBD 3/11"), std::string("Sim VCI")));
+  EXPECT_EQ(onlineTransportMetadata(t), std::make_pair(std::string("Alternatywny OBD 3/11"), std::string("Sim VCI")));
 }
 
 TEST(OnlineTransport, TheDeviceAddressSeamTakesOnlyLoopbackAddresses) {
