@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "online/technical_log.h"
+
 #include "common/file_write.h"
 #include "online/commander_transport.h"
 #include "sim/commander_device.h"
@@ -27,10 +29,13 @@ struct CommanderProbeRig {
     auto [d, err] = sim::CommanderDeviceSim::start(kModel3Y, options);
     EXPECT_FALSE(err) << err.text();
     device = std::move(d);
-    if (device) EXPECT_TRUE(setOnlineCommanderAddressForTests("127.0.0.1", device->port()));
+    if (device) {
+      EXPECT_TRUE(setOnlineCommanderAddressForTests("127.0.0.1", device->port()));
+    }
     setOnlineSSIDQueryForTests([] { return std::string("S3XY_OBD"); });
   }
   ~CommanderProbeRig() {
+    closeOnlineStageFile();  // the held stage file would keep the folder
     setOnlineCommanderAddressForTests("", 0);
     setOnlineSSIDQueryForTests(nullptr);
   }

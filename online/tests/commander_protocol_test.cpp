@@ -70,7 +70,9 @@ TEST(CommanderProtocol, RecordFields) {
     EXPECT_EQ(r.bus, c.bus) << c.name;
     EXPECT_EQ(r.length, c.length) << c.name;
     EXPECT_EQ(r.valid, c.valid) << c.name;
-    if (c.valid) EXPECT_EQ(r.data[c.length - 1], c.length) << c.name;
+    if (c.valid) {
+      EXPECT_EQ(r.data[c.length - 1], c.length) << c.name;
+    }
   }
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "online/technical_log.h"
+
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>
 
@@ -32,10 +34,13 @@ struct DeviceRig {
     auto [d, err] = sim::CommanderDeviceSim::start(scenarioText(scenario), options);
     EXPECT_FALSE(err) << err.text();
     device = std::move(d);
-    if (device) EXPECT_TRUE(setOnlineCommanderAddressForTests("127.0.0.1", device->port()));
+    if (device) {
+      EXPECT_TRUE(setOnlineCommanderAddressForTests("127.0.0.1", device->port()));
+    }
     setOnlineSSIDQueryForTests([ssid] { return ssid; });
   }
   ~DeviceRig() {
+    closeOnlineStageFile();  // the held stage file would keep the folder
     setOnlineCommanderAddressForTests("", 0);
     setOnlineSSIDQueryForTests(nullptr);
   }
@@ -146,8 +151,11 @@ TEST(CommanderTransport, RefusedDatagramsCountAsNoDatagramYet) {
   boost::asio::ip::udp::socket probe(io, boost::asio::ip::udp::endpoint(boost::asio::ip::make_address_v4("127.0.0.1"), 0));
   const uint16_t port = probe.local_endpoint().port();
   probe.close();
-  testing::TempDir tmp{"commander_refused"};
-  testing::ScopedEnvironmentVariable local{"LOCALAPPDATA", tmp.text()};
+  struct Folder {
+    ~Folder() { closeOnlineStageFile(); }
+    testing::TempDir tmp{"commander_refused"};
+    testing::ScopedEnvironmentVariable local{"LOCALAPPDATA", tmp.text()};
+  } folder;
   ASSERT_TRUE(setOnlineCommanderAddressForTests("127.0.0.1", port));
   setOnlineSSIDQueryForTests([] { return std::string("S3XY_OBD"); });
   auto [t, err] = openOnlineCommanderTransport("s-5");

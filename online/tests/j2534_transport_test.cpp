@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "online/technical_log.h"
+
 #include <fstream>
 #include <map>
 
@@ -59,6 +61,7 @@ struct J2534Rig {
     setOnlineJ2534DiscoveryForTests([this] { return Result<std::vector<J2534Device>>{devices, {}}; });
   }
   ~J2534Rig() {
+    closeOnlineStageFile();  // the held stage file would keep the folder
     setOnlineJ2534DiscoveryForTests(nullptr);
     platform::registerInProcessLibrary(path, {});
     sim::resetProcessSimDriver();
@@ -154,7 +157,9 @@ TEST(J2534Transport, FailuresGiveTheirMessagesInTheJobsLanguage) {
     auto [t, err] = openOnlineJ2534Transport(1, "run-4");
     EXPECT_FALSE(t) << c.name;
     EXPECT_EQ(err.text(), onlineMsg(1, c.key)) << c.name;
-    if (c.logged) EXPECT_NE(rig.log().find(c.logged), std::string::npos) << c.name << "\n" << rig.log();
+    if (c.logged) {
+      EXPECT_NE(rig.log().find(c.logged), std::string::npos) << c.name << "\n" << rig.log();
+    }
   }
 }
 

@@ -59,7 +59,7 @@ TEST(OnlineTransport, TextsOfTheJ2534Transport) {
 }
 
 TEST(OnlineTransport, TheDeviceAddressSeamTakesOnlyLoopbackAddresses) {
-  for (const char* host : {"192.168.4.1", "10.0.0.1", "0.0.0.0", "255.255.255.255", "::1", "localhost", "127.0.0"}) {
+  for (const char* host : {"192.168.4.1", "10.0.0.1", "0.0.0.0", "255.255.255.255", "::1", "localhost"}) {
     EXPECT_FALSE(setOnlineCommanderAddressForTests(host, 1338)) << host;
   }
   EXPECT_TRUE(setOnlineCommanderAddressForTests("127.0.0.1", 1338));

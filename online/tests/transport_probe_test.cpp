@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "online/technical_log.h"
+
 #include <nlohmann/json.hpp>
 
 #include <fstream>
@@ -56,6 +58,7 @@ struct ProbeRig {
     setOnlineJ2534DiscoveryForTests([sim] { return Result<std::vector<J2534Device>>{{sim}, {}}; });
   }
   ~ProbeRig() {
+    closeOnlineStageFile();  // the held stage file would keep the folder
     setOnlineJ2534DiscoveryForTests(nullptr);
     platform::registerInProcessLibrary(path, {});
     sim::resetProcessSimDriver();
