@@ -30,3 +30,7 @@ function(_twk_tests_need_sim_drivers)
   endforeach()
 endfunction()
 cmake_language(DEFER CALL _twk_tests_need_sim_drivers)
+
+# Boost.Asio's sockets on Windows (the online transports, the simulated Wi-Fi OBD device).
+target_link_libraries(twk_online PUBLIC ws2_32 mswsock)
+target_link_libraries(twk_sim PUBLIC ws2_32 mswsock)

@@ -4,7 +4,7 @@
 _wine_build="${1:?build folder}"
 export WINEPREFIX="$(cd "$_wine_build" && pwd)/wineprefix"
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d;netsh.exe=n"  # our netsh, not wine's own
 export WINE64=/usr/lib/wine/wine64
 mkdir -p "$WINEPREFIX"
 
@@ -33,6 +33,10 @@ wine_env_start() {
   if [ -f "$_wine_build/twk_standin_powershell.exe" ]; then
     local ps="$WINEPREFIX/drive_c/windows/system32/WindowsPowerShell/v1.0"
     mkdir -p "$ps" && cp -f "$_wine_build/twk_standin_powershell.exe" "$ps/powershell.exe"
+  fi
+  # ... and our netsh answers the Wi-Fi network query.
+  if [ -f "$_wine_build/twk_standin_netsh.exe" ]; then
+    cp -f "$_wine_build/twk_standin_netsh.exe" "$WINEPREFIX/drive_c/windows/system32/netsh.exe"
   fi
 }
 
