@@ -108,8 +108,9 @@ TEST(SimPassThru, PassFiltersChooseTheIdentifierLength) {
 }
 
 TEST(SimPassThru, AStrictInterfaceCarriesTheIdentifierLengthsTheConnectNamed) {
+  const std::string api = "\"api_version\": \"04.04\"";
   std::string strict = kTwoBuses;
-  strict.replace(strict.find("\"api_version\": \"04.04\""), 23, "\"api_version\": \"04.04\", \"strict_id_flags\": true");
+  strict.replace(strict.find(api), api.size(), api + ", \"strict_id_flags\": true");
   struct Case {
     const char* name;
     const std::string& scenario;
@@ -125,6 +126,7 @@ TEST(SimPassThru, AStrictInterfaceCarriesTheIdentifierLengthsTheConnectNamed) {
   };
   for (const auto& c : cases) {
     auto d = driverFor(c.scenario);
+    ASSERT_NE(d, nullptr) << c.name;
     J2534Tester t(*d);
     ASSERT_EQ(d->open(nullptr, &t.device), 0);
     ASSERT_EQ(d->connect(t.device, jc::kProtocolCAN, c.flags, 500000, &t.channel), 0) << c.name;

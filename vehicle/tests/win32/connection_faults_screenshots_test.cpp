@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "app/controls.h"
@@ -122,8 +123,10 @@ TEST(ConnectionFaultsScreenshots, EachFailureShowsItsTextsAndTheWindowKeepsAnswe
     EXPECT_NE(loadActiveConnection(), nullptr);
     EXPECT_EQ(lampOf(s).colour, "green");
     EXPECT_TRUE(lastUSBState().first);
-    s.onWindowThread([] { disconnectDevice(); });
-    EXPECT_EQ(loadActiveConnection(), nullptr);
+    // The disconnect command: the window keeps answering while it runs.
+    std::thread command([&] { s.onWindowThread([] { disconnectDevice(); }); });
+    EXPECT_TRUE(wait.until([&] { return loadActiveConnection() == nullptr; }, kWait));
+    command.join();
     EXPECT_EQ(lampOf(s).text, "Interfejs nadal znajduje się w porcie USB. Połączenie zostało rozłączone.");
     EXPECT_EQ(controlText(s, dashStatusLine), "Stan: interfejs wykryty w USB — połączenie rozłączone");
     EXPECT_TRUE(wait.until([&] { return status() == "Rozłączono interfejs J2534."; }, kWait)) << status();
