@@ -48,7 +48,10 @@ bool answersWithin(HWND window, UINT milliseconds) {
 bool ResponsiveWait::until(const std::function<bool()>& done, DWORD milliseconds) {
   const DWORD start = GetTickCount();
   for (;;) {
-    if (!answersWithin(window, 1000)) unresponsive = true;
+    if (!answersWithin(window, 1000) && !unresponsive) {
+      unresponsive = true;
+      stalledStage = stage;
+    }
     if (done()) return true;
     if (GetTickCount() - start > milliseconds) return false;
     Sleep(20);

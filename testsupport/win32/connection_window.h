@@ -37,6 +37,8 @@ bool answersWithin(HWND window, UINT milliseconds);
 struct ResponsiveWait {
   HWND window;
   bool unresponsive = false;
+  std::string stage;          // what the test does now, named by the test
+  std::string stalledStage;   // the stage in which the window first did not answer
   bool until(const std::function<bool()>& done, DWORD milliseconds);
 };
 

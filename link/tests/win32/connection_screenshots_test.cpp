@@ -103,6 +103,7 @@ TEST(ConnectionScreenshots, TheWindowConnectsToTheSimulatedModel3YAndLetsGoWhenU
   const auto dashLine = [&] { return controlText(s, dashStatusLine); };
 
   // D: the monitor's first query finds nothing.
+  wait.stage = "D";
   page(s, 1001);
   ASSERT_TRUE(wait.until([&] { return lampOf(s).text == "Nie wykryto interfejsu w porcie USB."; }, kWait)) << lampOf(s).text;
   EXPECT_EQ(lampOf(s).colour, "red");
@@ -111,6 +112,7 @@ TEST(ConnectionScreenshots, TheWindowConnectsToTheSimulatedModel3YAndLetsGoWhenU
   EXPECT_TRUE(shootWindow(s, "connection_D"));
 
   // C: the interface is plugged in.
+  wait.stage = "C";
   setStandInUSBAnswer(kStandInPresent);
   ASSERT_TRUE(wait.until([&] { return lampOf(s).colour == "yellow"; }, kWait));
   EXPECT_EQ(lampOf(s).text, "Interfejs został wykryty w porcie USB.");
@@ -123,6 +125,7 @@ TEST(ConnectionScreenshots, TheWindowConnectsToTheSimulatedModel3YAndLetsGoWhenU
   EXPECT_TRUE(shootWindow(s, "connection_C"));
 
   // B: the connect button's flow opens the driver; the car is still silent.
+  wait.stage = "B";
   s.onWindowThread([] { startAutoConnectFlow(false); });
   ASSERT_TRUE(wait.until([&] { return loadActiveConnection() != nullptr && readerRunning.load() == 1; }, kWait));
   ASSERT_TRUE(wait.until([&] { return stateText() == connectionStateTexts(ConnectionState::B, 0, "").stateText; }, kWait))
@@ -135,6 +138,7 @@ TEST(ConnectionScreenshots, TheWindowConnectsToTheSimulatedModel3YAndLetsGoWhenU
   EXPECT_TRUE(shootWindow(s, "connection_B"));
 
   // A: the car speaks, the lamp turns green.
+  wait.stage = "A";
   char error[256] = {};
   ASSERT_EQ(inject(R"({"buses":{"6/14":{"silent":false}}})", error, sizeof error), 0) << error;
   ASSERT_TRUE(wait.until([&] { return lampOf(s).colour == "green"; }, kWait)) << lampOf(s).text;
@@ -154,6 +158,7 @@ TEST(ConnectionScreenshots, TheWindowConnectsToTheSimulatedModel3YAndLetsGoWhenU
   EXPECT_TRUE(shootWindow(s, "dashboard_A"));
 
   // Live data: rows keep the place they first got across redraws.
+  wait.stage = "live data";
   page(s, 1007);
   ASSERT_TRUE(wait.until([&] { return listRows(s, liveList).size() >= 20; }, kWait)) << listRows(s, liveList).size();
   std::vector<std::string> keys;
@@ -169,6 +174,7 @@ TEST(ConnectionScreenshots, TheWindowConnectsToTheSimulatedModel3YAndLetsGoWhenU
   EXPECT_TRUE(shootWindow(s, "live_data"));
 
   // Alerts: the car's active service alerts.
+  wait.stage = "alerts";
   page(s, 1006);
   const auto hasAlert = [&](const std::string& name) {
     for (const auto& r : listRows(s, alertsList)) {
@@ -181,6 +187,7 @@ TEST(ConnectionScreenshots, TheWindowConnectsToTheSimulatedModel3YAndLetsGoWhenU
   EXPECT_TRUE(shootWindow(s, "alerts"));
 
   // CAN frames, then narrowed to one identifier by the filter.
+  wait.stage = "CAN page";
   page(s, 1008);
   ASSERT_TRUE(wait.until([&] { return listRows(s, canFrameList).size() >= 100; }, kWait));
   std::set<std::string> ids;
@@ -200,6 +207,7 @@ TEST(ConnectionScreenshots, TheWindowConnectsToTheSimulatedModel3YAndLetsGoWhenU
   EXPECT_TRUE(shootWindow(s, "can_filtered"));
 
   // A saved session holds exactly the stored frames and is listed.
+  wait.stage = "session";
   const std::set<std::string> before = csvFilesIn(sessionsDir);
   std::vector<CANFrame> frames;
   s.onWindowThread([&] {
@@ -218,6 +226,7 @@ TEST(ConnectionScreenshots, TheWindowConnectsToTheSimulatedModel3YAndLetsGoWhenU
 
   // Unplugged while connected: the reader stops before the driver is closed,
   // the lamp turns red, and frames left over never turn it green again.
+  wait.stage = "unplug";
   page(s, 1001);
   clearLog();
   setStandInUSBAnswer(nullptr);
@@ -236,7 +245,7 @@ TEST(ConnectionScreenshots, TheWindowConnectsToTheSimulatedModel3YAndLetsGoWhenU
   EXPECT_FALSE(wait.until([&] { return lampOf(s).colour == "green"; }, 2000)) << "green from leftover frames";
   EXPECT_TRUE(shootWindow(s, "connection_unplugged"));
 
-  EXPECT_FALSE(wait.unresponsive) << "the window did not answer within 1 s";
+  EXPECT_FALSE(wait.unresponsive) << "the window did not answer within 1 s: " << wait.stalledStage;
   EXPECT_EQ(s.close(), 0);
 }
 

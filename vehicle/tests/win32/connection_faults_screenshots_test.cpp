@@ -132,7 +132,7 @@ TEST(ConnectionFaultsScreenshots, EachFailureShowsItsTextsAndTheWindowKeepsAnswe
     EXPECT_TRUE(wait.until([&] { return status() == "Rozłączono interfejs J2534."; }, kWait)) << status();
   }
 
-  EXPECT_FALSE(wait.unresponsive) << "the window did not answer within 1 s";
+  EXPECT_FALSE(wait.unresponsive) << "the window did not answer within 1 s: " << wait.stalledStage;
   EXPECT_EQ(s.close(), 0);
 }
 
