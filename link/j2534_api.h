@@ -19,6 +19,8 @@ constexpr uint32_t kProtocolCANPinSwitched = 0x8004;  // J2534-2 CAN on selectab
 
 // TxFlags / RxStatus bits.
 constexpr uint32_t kCAN29BitID = 0x100;
+// PassThruConnect flag: the channel carries 11-bit and 29-bit identifiers.
+constexpr uint32_t kCANIDBoth = 0x800;
 constexpr uint32_t kRxTxEcho = 0x1;  // RxStatus: the message is the echo of one we sent
 
 // Filters.

@@ -197,8 +197,17 @@ Result<std::shared_ptr<J2534Connection>> openJ2534Device(const J2534Device& devi
     closeDevice();
   };
 
+  // Both identifier lengths, so that a strict driver also delivers 29-bit
+  // frames; a driver that refuses the flag is connected without flags.
   uint32_t channel = 0;
-  if (const int32_t status = connect(c->deviceID, c->protocolID_, 0, baud, &channel); status != j2534::kStatusNoError) {
+  c->connectFlags_ = j2534::kCANIDBoth;
+  int32_t status = connect(c->deviceID, c->protocolID_, c->connectFlags_, baud, &channel);
+  if (status != j2534::kStatusNoError) {
+    channel = 0;
+    c->connectFlags_ = 0;
+    status = connect(c->deviceID, c->protocolID_, c->connectFlags_, baud, &channel);
+  }
+  if (status != j2534::kStatusNoError) {
     Error e = c->errorFor("PassThruConnect", status);
     closeDevice();
     return Failure{nullptr, e};

@@ -41,6 +41,8 @@ class J2534Connection {
   const std::string& busProfile() const { return busProfile_; }
   uint32_t baud() const { return baud_; }
   uint32_t protocolID() const { return protocolID_; }
+  // The flags the channel was connected with: CAN_ID_BOTH, or 0 from a driver that refused it.
+  uint32_t connectFlags() const { return connectFlags_; }
   const std::string& firmwareVersion() const { return firmwareVersion_; }
   const std::string& dllVersion() const { return dllVersion_; }
   const std::string& apiVersion() const { return apiVersion_; }
@@ -97,6 +99,7 @@ class J2534Connection {
   bool opened = false;
   bool connected_ = false;
   uint32_t protocolID_ = 0;
+  uint32_t connectFlags_ = 0;
   uint32_t baud_ = 0;
   std::string busProfile_;
   std::string dllPath_;

@@ -74,6 +74,8 @@ struct SimPassThru::Channel : BusTap {
   uint32_t protocolID = 0;
   uint32_t baud = 0;
   bool loopback = false;
+  bool carries11 = true;  // identifier lengths the channel was connected for
+  bool carries29 = true;
   std::optional<BusPins> pins;  // none: a pin-switched channel whose pins are not chosen yet
   VirtualBus* bus = nullptr;
   std::vector<MsgFilter> filters;
@@ -88,6 +90,7 @@ struct SimPassThru::Channel : BusTap {
   void deliver(const CANFrame& f, SimTime) override { offer(f.ID, f.Extended, f.Data, f.Timestamp, 0); }
 
   void offer(uint32_t frameID, bool extended, const FrameData& data, uint32_t timestamp, uint32_t status) {
+    if (!(extended ? carries29 : carries11)) return;
     uint8_t message[kMaxCANMessage];
     writeID(message, frameID);
     std::copy(data.begin(), data.end(), message + 4);
@@ -308,9 +311,15 @@ int32_t SimPassThru::connect(uint32_t deviceID, uint32_t protocolID, uint32_t fl
   for (const auto& [id, ch] : channels_)
     if (ch->protocolID == protocolID)
       return finishLocked(call, jc::kErrChannelInUse, fmt::format("protocol 0x{:X} is already connected", protocolID));
-  // Both identifier lengths are carried whatever the flags say, as the
-  // interfaces the program meets do; the filters decide what is received.
+  // Most interfaces carry both identifier lengths whatever the flags say and
+  // let the filters decide; a strict one carries what the flags name.
   auto ch = std::make_unique<Channel>();
+  if (info_.strictIdFlags) {
+    const bool both = (flags & jc::kCANIDBoth) != 0;
+    const bool only29 = (flags & jc::kCAN29BitID) != 0;
+    ch->carries11 = both || !only29;
+    ch->carries29 = both || only29;
+  }
   ch->id = nextChannelID_++;
   ch->protocolID = protocolID;
   ch->baud = baud;
@@ -464,6 +473,10 @@ int32_t SimPassThru::writeMsgs(uint32_t channelID, jc::PassThruMsg* msgs, uint32
     if (id > (extended ? 0x1FFFFFFFu : 0x7FFu))
       return finishLocked(call, jc::kErrInvalidMsg,
                           fmt::format("identifier 0x{:X} does not fit {} bits", id, extended ? 29 : 11));
+    if (!(extended ? ch->carries29 : ch->carries11))
+      return finishLocked(call, jc::kErrInvalidMsg,
+                          fmt::format("message {}: the channel was connected without {}-bit identifiers", i,
+                                      extended ? 29 : 11));
     if (!ch->pins) return finishLocked(call, jc::kErrPinInvalid, "J1962_PINS not selected for this channel");
     FrameData data;
     data.assign(std::span<const uint8_t>(m.Data + 4, m.DataSize - 4));

@@ -24,6 +24,11 @@ struct DeviceInfo {
   std::string firmwareVersion = "TWK-SIM 1.0";
   std::string dllVersion = "twk_passthru_sim 1.0";
   std::string apiVersion = "04.04";
+  // Strict about the identifier flags of PassThruConnect, as some interfaces
+  // are: a channel connected with flags 0 carries 11-bit frames only, one with
+  // CAN_ID_BOTH (0x800) both lengths; CAN_29BIT_ID (0x100) alone 29-bit only.
+  // Otherwise both lengths are carried whatever the flags say.
+  bool strictIdFlags = false;
 };
 
 // Real time: simulated time is the time since the device was made, and reads

@@ -185,6 +185,7 @@ Result<ParsedScenario> parseScenario(std::string_view text) {
   out.device.firmwareVersion = device.text("firmware_version", out.device.firmwareVersion);
   out.device.dllVersion = device.text("dll_version", out.device.dllVersion);
   out.device.apiVersion = device.text("api_version", out.device.apiVersion);
+  out.device.strictIdFlags = device.flag("strict_id_flags", false);
   if (Error e = device.finish()) return {{}, e};
   if (Error e = readBuses(root, *out.simulation)) return {{}, e};
   ScenarioReader faults = root.object("faults");

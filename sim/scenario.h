@@ -2,7 +2,8 @@
 // Scenarios: a simulated vehicle and interface written as a JSON file, so
 // tests and developers describe cars as data. The format:
 //   {"name": "...", "seed": 1, "clock": "real" | "virtual",
-//    "device": {"firmware_version": "...", "dll_version": "...", "api_version": "..."},
+//    "device": {"firmware_version": "...", "dll_version": "...", "api_version": "...",
+//               "strict_id_flags": false},
 //    "buses": [{"pins": "6/14" | "3/11", "bitrate": 500000, "nodes": [{"type": "...", ...}]}],
 //    "faults": {...}}
 // Node types are listed in node_types.h. Faults (also injected at run time; a

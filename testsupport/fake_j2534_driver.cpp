@@ -43,8 +43,13 @@ int32_t TWK_J2534_CALL fakeClose(uint32_t device) {
 int32_t TWK_J2534_CALL fakeConnect(uint32_t device, uint32_t protocol, uint32_t flags, uint32_t baud, uint32_t* channel) {
   std::lock_guard lock(mu);
   *channel = 2;
-  return scripted("PassThruConnect", "PassThruConnect(" + std::to_string(device) + "," + std::to_string(protocol) + "," +
-                                         std::to_string(flags) + "," + std::to_string(baud) + ")");
+  const std::string call = "PassThruConnect(" + std::to_string(device) + "," + std::to_string(protocol) + "," +
+                           std::to_string(flags) + "," + std::to_string(baud) + ")";
+  if (script_.refusedConnectFlags.count(flags)) {
+    calls_.push_back(call);
+    return j2534::kErrInvalidFlags;
+  }
+  return scripted("PassThruConnect", call);
 }
 int32_t TWK_J2534_CALL fakeDisconnect(uint32_t channel) {
   std::lock_guard lock(mu);

@@ -18,6 +18,7 @@ struct FakeJ2534Script {
   std::set<std::string> acceptedNames = {"NULL"};  // device names PassThruOpen accepts ("NULL" = null pointer)
   int32_t openFailure = 8;                          // status for a refused name
   std::map<std::string, int32_t> failures;          // function name -> status it returns
+  std::set<uint32_t> refusedConnectFlags;           // PassThruConnect flags answered with ERR_INVALID_FLAGS
   std::string lastError;                            // PassThruGetLastError text; empty: the call fails
   std::string firmware = "FW 1.0", dll = "DLL 2.0", api = "04.04";
   std::deque<j2534::PassThruMsg> incoming;          // what ReadMsgs returns, one per call

@@ -273,6 +273,7 @@ void updateConnectionUI() {
       connectionStateTexts(connectionStateOf(connected, canActive.load() == 1, present), languageIndex(), description);
   setStateText(t.stateText);
   setDashLine(t.dashLine);
+  onView([](ConnectionView& v) { v.showProcedureAvailability(); });
 }
 
 void applyUSBState() {

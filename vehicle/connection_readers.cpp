@@ -9,6 +9,7 @@ namespace twk {
 
 void stopBrandReadersForDisconnect() {
   stopRenaultZoeIdentification();
+  stopRenaultZoeLBC();
   stopAllBrandReaders();
 }
 

@@ -6,8 +6,8 @@ namespace twk {
 
 class J2534Connection;
 
-// Before a disconnect closes the connection: the Renault Zoe identification,
-// then the Nissan Leaf, Volkswagen MEB, BMW i3, Kia EV6 and Porsche Taycan
+// Before a disconnect closes the connection: the Renault Zoe identification
+// and battery-controller reader, then the Nissan Leaf, Volkswagen MEB, BMW i3, Kia EV6 and Porsche Taycan
 // readers, each waited for.
 void stopBrandReadersForDisconnect();
 

@@ -37,6 +37,8 @@ class ConnectionView {
   // After a disconnect: the live lists redrawn empty and the platform's
   // controls applied afresh.
   virtual void showDisconnectedVehicle() = 0;
+  // The procedure buttons, after the connection state changed.
+  virtual void showProcedureAvailability() = 0;
 };
 
 // Installed before any task starts; nullptr removes it.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
 
 #include "common/text.h"
@@ -89,8 +90,37 @@ TEST(J2534Open, AFailedConnectClosesTheDeviceAndTriesNoFurtherName) {
   auto [c, err] = openJ2534Device(deviceAt(drv.path(), "Sim"), 500000, "Standard OBD 6/14");
   EXPECT_EQ(c, nullptr);
   EXPECT_EQ(err.text(), "PassThruConnect: kod 25 (ERR_INVALID_BAUDRATE)");
-  EXPECT_EQ(drv.calls(), (std::vector<std::string>{"PassThruOpen(NULL)", "PassThruReadVersion",
-                                                   "PassThruConnect(1,5,0,500000)", "PassThruClose(1)"}));
+  // Refused with both identifier lengths and again without flags: the second answer is the one shown.
+  EXPECT_EQ(drv.calls(),
+            (std::vector<std::string>{"PassThruOpen(NULL)", "PassThruReadVersion", "PassThruConnect(1,5,2048,500000)",
+                                      "PassThruConnect(1,5,0,500000)", "PassThruClose(1)"}));
+}
+
+TEST(J2534Open, TheChannelAsksForBothIdentifierLengthsAndFallsBackToNoFlags) {
+  struct Case {
+    const char* name;
+    std::set<uint32_t> refused;
+    std::vector<std::string> connects;
+    uint32_t flags;
+  };
+  const Case cases[] = {
+      {"accepted", {}, {"PassThruConnect(1,5,2048,500000)"}, 0x800},
+      {"refused", {0x800}, {"PassThruConnect(1,5,2048,500000)", "PassThruConnect(1,5,0,500000)"}, 0},
+  };
+  for (const auto& c : cases) {
+    FakeJ2534Script s;
+    s.refusedConnectFlags = c.refused;
+    FakeJ2534Driver drv(s);
+    auto conn = openOK(drv);
+    ASSERT_NE(conn, nullptr) << c.name;
+    EXPECT_EQ(conn->connectFlags(), c.flags) << c.name;
+    std::vector<std::string> connects;
+    for (const auto& call : drv.calls()) {
+      if (call.rfind("PassThruConnect", 0) == 0) connects.push_back(call);
+    }
+    EXPECT_EQ(connects, c.connects) << c.name;
+    EXPECT_EQ(conn->filterIDs().size(), 2u) << c.name;
+  }
 }
 
 TEST(J2534Open, BusProfileChoosesProtocolAndPins) {
@@ -99,7 +129,7 @@ TEST(J2534Open, BusProfileChoosesProtocolAndPins) {
     auto c = openOK(drv, "Alternatywny OBD 3/11");
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->protocolID(), 0x8004u);
-    EXPECT_EQ(drv.calls()[2], "PassThruConnect(1,32772,0,500000)");
+    EXPECT_EQ(drv.calls()[2], "PassThruConnect(1,32772,2048,500000)");
     const auto cfg = drv.ioctlConfigs();
     ASSERT_GE(cfg.size(), 1u);
     EXPECT_EQ(cfg[0], (std::pair<uint32_t, uint32_t>{0x8001, 0x030B}));

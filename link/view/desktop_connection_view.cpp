@@ -5,6 +5,7 @@
 #include "app/ui_ops.h"
 #include "link/view/connection_page.h"
 #include "link/view/decoded_lists.h"
+#include "link/view/procedure_page.h"
 #include "platform/win_messages.h"
 #include "tesla/view/platform_controls.h"
 
@@ -55,6 +56,9 @@ class DesktopConnectionView final : public ConnectionView {
       refreshDecodedLists({});
       updatePlatformAvailabilityUI();
     });
+  }
+  void showProcedureAvailability() override {
+    runOnWindowThread([] { updateProcedureAvailabilityUI(); });
   }
 };
 

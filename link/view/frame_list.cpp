@@ -31,19 +31,34 @@ void scrollToLastRow(Handle list, std::size_t rows) {
   if (rows > 0) sendMessage(list, win::LB_SETTOPINDEX, rows - 1, 0);
 }
 
+// A car sends hundreds of frames per tick: the list is painted once per
+// batch, not once per row.
+struct RedrawPaused {
+  Handle list;
+  explicit RedrawPaused(Handle l) : list(l) { sendMessage(list, win::WM_SETREDRAW, 0, 0); }
+  ~RedrawPaused() {
+    sendMessage(list, win::WM_SETREDRAW, 1, 0);
+    invalidateControl(list);
+  }
+};
+
 }  // namespace
 
 void appendToFrameList(const std::vector<CANFrame>& batch, std::size_t stored, std::size_t values) {
   const auto filter = parseHexFilter(getText(canFilterEdit));
-  for (const CANFrame& f : batch) {
-    if (matchesFrameFilter(f, filter)) listAdd(canFrameList, formatFrame(f));
+  std::size_t rows;
+  {
+    RedrawPaused paused(canFrameList);
+    for (const CANFrame& f : batch) {
+      if (matchesFrameFilter(f, filter)) listAdd(canFrameList, formatFrame(f));
+    }
+    rows = listRowCount(canFrameList);
+    while (rows > kFrameListRowLimit) {
+      sendMessage(canFrameList, win::LB_DELETESTRING, 0, 0);
+      --rows;
+    }
+    scrollToLastRow(canFrameList, rows);
   }
-  std::size_t rows = listRowCount(canFrameList);
-  while (rows > kFrameListRowLimit) {
-    sendMessage(canFrameList, win::LB_DELETESTRING, 0, 0);
-    --rows;
-  }
-  scrollToLastRow(canFrameList, rows);
   setText(canFrameCountLabel, counterLine(stored, rows, values));
 }
 
@@ -57,13 +72,17 @@ void refreshFrameListFromStored() {
     values = decodedValues.size();
   }
   const auto filter = parseHexFilter(getText(canFilterEdit));
-  listClear(canFrameList);
-  const std::size_t from = frames.size() > kFrameListRowLimit ? frames.size() - kFrameListRowLimit : 0;
-  for (std::size_t i = from; i < frames.size(); ++i) {
-    if (matchesFrameFilter(frames[i], filter)) listAdd(canFrameList, formatFrame(frames[i]));
+  std::size_t rows;
+  {
+    RedrawPaused paused(canFrameList);
+    listClear(canFrameList);
+    const std::size_t from = frames.size() > kFrameListRowLimit ? frames.size() - kFrameListRowLimit : 0;
+    for (std::size_t i = from; i < frames.size(); ++i) {
+      if (matchesFrameFilter(frames[i], filter)) listAdd(canFrameList, formatFrame(frames[i]));
+    }
+    rows = listRowCount(canFrameList);
+    scrollToLastRow(canFrameList, rows);
   }
-  const std::size_t rows = listRowCount(canFrameList);
-  scrollToLastRow(canFrameList, rows);
   setText(canFrameCountLabel, counterLine(frames.size(), rows, values));
 }
 

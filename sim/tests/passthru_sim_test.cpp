@@ -107,6 +107,39 @@ TEST(SimPassThru, PassFiltersChooseTheIdentifierLength) {
   EXPECT_NE(std::find(both.begin(), both.end(), 0x100u), both.end());
 }
 
+TEST(SimPassThru, AStrictInterfaceCarriesTheIdentifierLengthsTheConnectNamed) {
+  const std::string api = "\"api_version\": \"04.04\"";
+  std::string strict = kTwoBuses;
+  strict.replace(strict.find(api), api.size(), api + ", \"strict_id_flags\": true");
+  struct Case {
+    const char* name;
+    const std::string& scenario;
+    uint32_t flags;
+    bool hears11, hears29;
+  };
+  const std::string lenient = kTwoBuses;
+  const Case cases[] = {
+      {"lenient, no flags", lenient, 0, true, true},
+      {"strict, no flags", strict, 0, true, false},
+      {"strict, both", strict, jc::kCANIDBoth, true, true},
+      {"strict, 29-bit", strict, jc::kCAN29BitID, false, true},
+  };
+  for (const auto& c : cases) {
+    auto d = driverFor(c.scenario);
+    ASSERT_NE(d, nullptr) << c.name;
+    J2534Tester t(*d);
+    ASSERT_EQ(d->open(nullptr, &t.device), 0);
+    ASSERT_EQ(d->connect(t.device, jc::kProtocolCAN, c.flags, 500000, &t.channel), 0) << c.name;
+    ASSERT_EQ(t.passAll(0), 0);
+    ASSERT_EQ(t.passAll(jc::kCAN29BitID), 0);
+    const auto ids = idsRead(t, 8);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 0x100u) > 0, c.hears11) << c.name;
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 0x18FF0010u) > 0, c.hears29) << c.name;
+    // What the channel cannot carry it cannot send either.
+    EXPECT_EQ(t.write(0x18DADBF1, "02 10 03", true) == 0, c.hears29) << c.name;
+  }
+}
+
 TEST(SimPassThru, MaskPatternAndBlockFilters) {
   auto d = driverFor(kTwoBuses);
   J2534Tester t(*d);

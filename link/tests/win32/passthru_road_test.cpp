@@ -211,7 +211,7 @@ TEST(PassThruRoad, EachScriptedFailureOfOpeningGivesItsText) {
        "NULL → PassThruOpen: kod 8 (ERR_DEVICE_NOT_CONNECTED) | TWK Road Sim → PassThruOpen: kod 8 "
        "(ERR_DEVICE_NOT_CONNECTED) | MongoosePro JLR → PassThruOpen: kod 8 (ERR_DEVICE_NOT_CONNECTED) | JLR VCI → "
        "PassThruOpen: kod 8 (ERR_DEVICE_NOT_CONNECTED)"},
-      {R"({"calls":[{"function":"PassThruConnect","status":25,"description":"no such rate"}]})", "Standard OBD 6/14",
+      {R"({"calls":[{"function":"PassThruConnect","status":25,"times":2,"description":"no such rate"}]})", "Standard OBD 6/14",
        "PassThruConnect: kod 25 (no such rate)"},
       {R"({"calls":[{"function":"PassThruIoctl","status":19,"description":""}]})", "Alternatywny OBD 3/11",
        "PassThruIoctl J1962_PINS=3/11: kod 19 (ERR_PIN_INVALID)"},

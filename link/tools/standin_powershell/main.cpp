@@ -5,6 +5,8 @@
 //   hang           never ends by itself
 //   <code>         exits with that code, without output
 //   <code>|a|b...  writes each line ("a", "b", ...) and exits with that code
+//   <code>:text    writes the text as it stands (it may hold "|" and line
+//                  breaks, as the query's device lines do) and exits with that code
 // Anything but the USB query is refused with exit code 2.
 #include <chrono>
 #include <cstdio>
@@ -31,6 +33,11 @@ int run(const std::vector<std::string>& args) {
   const std::string m = mode;
   if (m == "hang") {
     for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+  }
+  if (const std::size_t colon = m.find(':'); colon != std::string::npos && m.find('|') > colon) {
+    std::printf("%s\r\n", m.substr(colon + 1).c_str());
+    std::fflush(stdout);
+    return std::atoi(m.substr(0, colon).c_str());
   }
   const std::size_t bar = m.find('|');
   const int code = std::atoi(m.substr(0, bar).c_str());
