@@ -58,7 +58,7 @@ const BrandCase kCases[] = {
 void PrintTo(const BrandCase& c, std::ostream* os) { *os << c.make; }
 
 // The program opens the first-ranked interface it finds: while one of these
-// tests has its driver registered, the others (other processes) wait.
+// tests has its driver registered and connects, the others (other processes) wait.
 class OneRegisteredCar {
  public:
   OneRegisteredCar() : mutex_(CreateMutexW(nullptr, FALSE, L"TwkBrandPagesWindowTest")) {
@@ -125,8 +125,6 @@ class BrandPagesWindow : public ::testing::TestWithParam<BrandCase> {};
 
 TEST_P(BrandPagesWindow, AConnectedCarFillsTheBatteryPageAndTheVitals) {
   const BrandCase& c = GetParam();
-  OneRegisteredCar alone;
-  ASSERT_TRUE(alone.held());
   // The interface stays on USB for the program's life (tasks may outlive the test).
   setUSBQueryForTests([] { return USBQueryResult{USBQueryResult::Outcome::Present, "MongoosePro JLR (sim)"}; });
 
@@ -136,15 +134,19 @@ TEST_P(BrandPagesWindow, AConnectedCarFillsTheBatteryPageAndTheVitals) {
   ASSERT_TRUE(controls.loaded());
   const auto readLog = controls.get<sim::TwkSimReadLogFn>("TwkSimReadLog");
   ASSERT_NE(readLog, nullptr);
-  // Named as the interface the program ranks first, so that it is the one opened.
-  const std::wstring key = L"TWK Brand Pages " + platform::wide(c.make);
-  testing::ScopedPassThruRegistration registration(
-      key, {{L"Name", L"MongoosePro JLR " + key}, {L"Vendor", L"Tarnwick Test"}, {L"FunctionLibrary", copy.path()}});
-  ASSERT_EQ(registration.status(), ERROR_SUCCESS);
 
   DesktopSession s({c.brandArg});
   ASSERT_NE(s.window(), nullptr);
-  autoConnectFlow(false);  // the connect button's task, here on the test's thread
+  {
+    OneRegisteredCar alone;
+    ASSERT_TRUE(alone.held());
+    // Named as the interface the program ranks first, so that it is the one opened.
+    const std::wstring key = L"TWK Brand Pages " + platform::wide(c.make);
+    testing::ScopedPassThruRegistration registration(
+        key, {{L"Name", L"MongoosePro JLR " + key}, {L"Vendor", L"Tarnwick Test"}, {L"FunctionLibrary", copy.path()}});
+    ASSERT_EQ(registration.status(), ERROR_SUCCESS);
+    autoConnectFlow(false);  // the connect button's task, here on the test's thread
+  }
   ASSERT_NE(loadActiveConnection(), nullptr);
 
   ASSERT_TRUE(waitUntil([&] { return c.snapshot().CellVoltages.size() >= c.cells; }, std::chrono::seconds(90)))
