@@ -363,6 +363,9 @@ TEST_F(NavigationTest, TheStartScreenIsLaidOutAlone) {
 TEST_F(NavigationTest, ABatteryTitleTooWideForItsBoxTakesTheHeadingFont) {
   start({"tesla"});
   ws.fake.charWidth = 12;  // 17 characters fit the title box, 24 do not
+  const platform::Handle fonts[2] = {titleFont, headingFont};
+  titleFont = 0x7001;
+  headingFont = 0x7002;
   const auto lastFont = [&] {
     platform::WParam font = 0;
     for (const auto& m : ws.fake.sent) {
@@ -375,6 +378,8 @@ TEST_F(NavigationTest, ABatteryTitleTooWideForItsBoxTakesTheHeadingFont) {
   EXPECT_EQ(lastFont(), headingFont);
   setBatteryView(0);
   EXPECT_EQ(lastFont(), titleFont);
+  titleFont = fonts[0];
+  headingFont = fonts[1];
 }
 
 }  // namespace
