@@ -4,6 +4,7 @@
 #include "app/controls.h"
 #include "app/services/language.h"
 #include "app/layout.h"
+#include "app/layout_geometry.h"
 #include "app/services/shell_window.h"
 #include "app/services/text_tables.h"
 #include "app/ui_ops.h"
@@ -26,7 +27,7 @@ void setAndRepaint(platform::Handle h, std::string_view text) {
 
 void showBrandBatteryPageControls(const BrandBatteryPage& page) {
   setAndRepaint(batteryOverlayText, page.overlay);
-  setText(batteryTitle, page.title);
+  setTitleText(batteryTitle, page.title, kBatteryTitleWidth);
   setAndRepaint(statCardTitles[4], page.minCaption);
   setAndRepaint(statCardTitles[5], page.maxCaption);
   setAndRepaint(statCardTitles[6], page.deltaCaption);
