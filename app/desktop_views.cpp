@@ -20,6 +20,7 @@
 #include "vehicle/connection_view.h"
 #include "vehicle/frame_road_view.h"
 #include "vehicle/vehicle_profile.h"
+#include "vehicle/view/vehicle_profile_view.h"
 
 namespace twk {
 namespace {
@@ -97,6 +98,7 @@ void installDesktopViews() {
   setFrameRoadView(&frameRoad);
   setTeslaStateView(&teslaState);
   setConnectionView(&desktopConnectionView());
+  installVehicleProfileViews();
 }
 
 }  // namespace twk

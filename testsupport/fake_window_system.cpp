@@ -79,6 +79,13 @@ LResult FakeWindowSystem::sendTextMessage(Handle window, uint32_t message, WPara
   }
 }
 
+bool FakeWindowSystem::enableWindow(Handle window, bool enable) {
+  FakeWindow& w = windows[window];
+  const bool wasDisabled = !w.enabled;
+  w.enabled = enable;
+  return wasDisabled;
+}
+
 bool FakeWindowSystem::postMessage(Handle window, uint32_t message, WParam wParam, LParam lParam) {
   posted.push_back({window, message, wParam, lParam, {}});
   return window != 0;

@@ -23,6 +23,7 @@ struct FakeWindow {
   Handle parent = 0;
   int x = 0, y = 0, width = 0, height = 0;
   bool visible = true;
+  bool enabled = true;
   std::vector<std::string> items;  // list box / combo box rows
   int selection = -1;              // CB_GETCURSEL answer
 };
@@ -88,7 +89,7 @@ class FakeWindowSystem : public platform::WindowSystem {
   void showWindow(Handle window, int command) override;
   bool isVisible(Handle window) override;
   void updateWindow(Handle) override {}
-  bool enableWindow(Handle, bool) override { return true; }
+  bool enableWindow(Handle window, bool enable) override;
   void listViewColumn(Handle list, int index, int width, std::string_view title, bool insert) override;
   void listViewInsertItem(Handle list, int index, std::string_view text) override;
   void listViewSetItemText(Handle list, int index, int subItem, std::string_view text) override;

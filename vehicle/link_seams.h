@@ -8,10 +8,3 @@ namespace twk {
 bool serviceProcedureActive();
 
 }  // namespace twk
-
-namespace twk {
-
-// Shell services not built yet: stores the profile number and saves "settings.json".
-void saveVehicleProfileSetting(int profile);
-
-}  // namespace twk

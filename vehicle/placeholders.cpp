@@ -38,8 +38,5 @@ void startRenaultZoeIdentification(std::shared_ptr<J2534Connection>) {}
 void stopRenaultZoeIdentification() {}
 void stopRenaultZoeLBC() {}
 
-// The shell's settings file.
-void saveVehicleProfileSetting(int) {}
-
 }  // namespace twk
 

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "app/services/app_settings.h"
 #include "app/services/language.h"
 #include "app/services/status.h"
 #include "app/services/workspace.h"
@@ -85,7 +86,8 @@ void setVehicleProfileMode(int mode, bool force) {
     vehicleRuntime.zoeDetection = {};
     vehicleRuntime.resetDecodersLocked(true);
   }
-  saveVehicleProfileSetting(mode);
+  savedVehicleProfile = mode;
+  saveAppSettings();
 
   if (force) {
     clearFrames();

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/services/vehicle_profile_keys.h"
+
 namespace twk {
 
 enum VehicleProfile : int {
@@ -22,10 +24,6 @@ enum VehicleProfile : int {
 };
 constexpr int kProfileCount = 9;
 
-// The settings key of a profile ("auto" for 0 and every number outside 1..8).
-std::string_view vehicleProfileKey(int profile);
-// Trimmed and lowered, then looked up exactly; any other key gives 0.
-int vehicleProfileFromKey(std::string_view key);
 // The profile a request turns into in a workspace: above 8 (or below 0) gives
 // 0, the Tesla workspace turns 3..8 into 0, the brand workspaces 3..8 force
 // their own number.

@@ -63,49 +63,92 @@ bool waitForPending(BrandReader& reader, std::chrono::milliseconds limit = 5s) {
 
 struct FaultCase {
   const char* name;
-  const char* script;        // one entry of the controller's "scripts" for 22 01 01
-  bool replied;              // the faulty query still gives the reply
-  const char* errorPart;     // else: a part of its error text
+  const char* kind;       // the controller's script for the faulty request, without "request"
+  bool replied;           // the faulty query still gives the reply
+  const char* errorPart;  // else: a part of its error text
 };
 
-// Each fault hits one 0x0101 query; the snapshot read before stays whole
-// and the next query (same reader, same connection) gets its reply.
-TEST_F(BrandReaderSimTest, FaultTableAgainstTheKiaController) {
-  const FaultCase cases[] = {
-      {"pending then reply", R"({"request": "22 01 01", "kind": "pending", "count": 3, "delay_ms": 900, "times": 1})", true, ""},
-      {"negative reply", R"({"request": "22 01 01", "kind": "negative", "code": 49, "times": 1})", false, "negatywna 0x31"},
-      {"late reply", R"({"request": "22 01 01", "kind": "late", "delay_ms": 2700, "times": 1})", false, "timeout"},
-      {"no reply", R"({"request": "22 01 01", "kind": "silent", "times": 1})", false, "timeout"},
-      {"lost consecutive frame", R"({"request": "22 01 01", "kind": "lose_consecutive", "frame": 2, "times": 1})", false, "timeout"},
-      {"reply for another identifier", R"({"request": "22 01 01", "kind": "answer_as", "as": "22 01 05", "times": 1})", false, "timeout"},
+// One controller: a request read first (its values must survive), the
+// request the faults hit, and how a reply reaches the decoder.
+struct FaultTarget {
+  const char* type;
+  const char* members;  // further members of the controller's node
+  int profile;
+  BrandReader& (*reader)();
+  const ReadRequest& first;
+  const ReadRequest& faulty;
+  const char* faultyText;   // the faulty request as the controller's script names it
+  const char* otherText;    // another request of the same controller
+  bool (*apply)(const ReadRequest&, const std::vector<uint8_t>&);
+  multibrand::BatterySnapshot (*snapshot)();
+  bool matcherChecksEcho;   // else the reply for another request reaches the decoder, which refuses it
+};
+
+bool applyKia(const ReadRequest& r, const std::vector<uint8_t>& reply) {
+  return vehicleRuntime.kiaEV6->ApplyDID(r.key(), reply, now());
+}
+bool applyNissan(const ReadRequest& r, const std::vector<uint8_t>& reply) {
+  return vehicleRuntime.nissanLeaf->ApplyLBC(static_cast<uint8_t>(r.key()), reply, now());
+}
+
+// What a fault must leave alone: the values read before it.
+std::string valuesOf(const multibrand::BatterySnapshot& s) {
+  std::string out = std::to_string(s.SOH.Valid) + "/" + std::to_string(s.SOH.Value) + "/" +
+                    std::to_string(s.PackVoltage.Valid) + "/" + std::to_string(s.PackVoltage.Value) + "/";
+  for (const auto& c : s.CellVoltages) out += std::to_string(c.Index) + "=" + std::to_string(c.Value) + ",";
+  return out;
+}
+
+// Each fault hits one query; the snapshot read before stays whole and the
+// next query (same reader, same connection) gets its reply.
+TEST_F(BrandReaderSimTest, FaultTableAgainstTheControllers) {
+  const FaultCase faults[] = {
+      {"pending then reply", R"("kind": "pending", "count": 3, "delay_ms": 900, "times": 1)", true, ""},
+      {"negative reply", R"("kind": "negative", "code": 49, "times": 1)", false, "negatywna 0x31"},
+      {"late reply", R"("kind": "late", "delay_ms": 2700, "times": 1)", false, "timeout"},
+      {"no reply", R"("kind": "silent", "times": 1)", false, "timeout"},
+      {"lost consecutive frame", R"("kind": "lose_consecutive", "frame": 2, "times": 1)", false, "timeout"},
+      {"reply for another identifier", nullptr, false, "timeout"},
   };
-  setProfile(7);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    BrandSimRig rig(BrandSimRig::scenario("kia_ev6", std::string(R"("latency_ms": 1, "scripts": [)") + c.script + "]"));
-    ASSERT_TRUE(rig.connection()) << rig.error();
-    BrandReader& reader = kiaEV6Reader();
-    auto [first, firstErr] = reader.query(rig.connection(), kKiaFastDIDs[1], 2500ms);  // 0x0105 first
-    ASSERT_FALSE(firstErr) << firstErr.text();
-    ASSERT_TRUE(vehicleRuntime.kiaEV6->ApplyDID(0x0105, first, now()));
-    const multibrand::BatterySnapshot before = kiaEV6Snapshot();
+  const FaultTarget targets[] = {
+      {"kia_ev6", "", 7, kiaEV6Reader, kKiaFastDIDs[1], kKiaFastDIDs[0], "22 01 01", "22 01 05", applyKia,
+       kiaEV6Snapshot, true},
+      {"nissan_leaf", R"("generation": "ze1", )", 4, nissanLeafReader, kNissanFastGroups[0], kNissanCellGroups[0],
+       "21 02", "21 01", applyNissan, nissanLeafSnapshot, false},
+  };
+  for (const auto& t : targets) {
+    setProfile(t.profile);
+    for (const auto& c : faults) {
+      SCOPED_TRACE(std::string(t.type) + ": " + c.name);
+      const std::string kind = c.kind ? std::string(c.kind)
+                                      : std::string(R"("kind": "answer_as", "as": ")") + t.otherText + R"(", "times": 1)";
+      const std::string script = std::string(R"({"request": ")") + t.faultyText + R"(", )" + kind + "}";
+      BrandSimRig rig(BrandSimRig::scenario(t.type, std::string(t.members) + R"("latency_ms": 1, "scripts": [)" + script + "]"));
+      ASSERT_TRUE(rig.connection()) << rig.error();
+      BrandReader& reader = t.reader();
+      auto [first, firstErr] = reader.query(rig.connection(), t.first, 2500ms);
+      ASSERT_FALSE(firstErr) << firstErr.text();
+      ASSERT_TRUE(t.apply(t.first, first));
+      const std::string before = valuesOf(t.snapshot());
 
-    auto [reply, err] = reader.query(rig.connection(), kKiaFastDIDs[0], 2500ms);
-    if (c.replied) {
-      EXPECT_FALSE(err) << err.text();
-      EXPECT_GE(reply.size(), 3u);
-    } else {
-      ASSERT_TRUE(err);
-      EXPECT_NE(err.text().find(c.errorPart), std::string::npos) << err.text();
+      auto [reply, err] = reader.query(rig.connection(), t.faulty, 2500ms);
+      if (!c.kind && !t.matcherChecksEcho) {
+        ASSERT_FALSE(err) << err.text();
+        EXPECT_FALSE(t.apply(t.faulty, reply));
+      } else if (c.replied) {
+        EXPECT_FALSE(err) << err.text();
+        EXPECT_GE(reply.size(), 3u);
+      } else {
+        ASSERT_TRUE(err);
+        EXPECT_NE(err.text().find(c.errorPart), std::string::npos) << err.text();
+      }
+      EXPECT_EQ(valuesOf(t.snapshot()), before);
+
+      auto [again, againErr] = reader.query(rig.connection(), t.faulty, 2500ms);
+      EXPECT_FALSE(againErr) << againErr.text();
+      EXPECT_TRUE(t.apply(t.faulty, again));
+      EXPECT_EQ(rig.txViolations(), std::vector<std::string>{});
     }
-    const multibrand::BatterySnapshot after = kiaEV6Snapshot();
-    EXPECT_EQ(after.SOH.Valid, before.SOH.Valid);
-    EXPECT_EQ(after.SOH.Value, before.SOH.Value);
-
-    auto [again, againErr] = reader.query(rig.connection(), kKiaFastDIDs[0], 2500ms);
-    EXPECT_FALSE(againErr) << againErr.text();
-    EXPECT_TRUE(vehicleRuntime.kiaEV6->ApplyDID(0x0101, again, now()));
-    EXPECT_EQ(rig.txViolations(), std::vector<std::string>{});
   }
 }
 

@@ -1,13 +1,16 @@
 #pragma once
 // Puts the process-wide vehicle runtime into a known state for one test:
-// fresh decoders, a chosen profile and workspace, an empty capture.
+// fresh decoders, a chosen profile and workspace, an empty capture, and a
+// program folder of its own for the settings file a profile change writes.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <mutex>
 
+#include "app/services/folders.h"
 #include "app/services/language.h"
 #include "app/services/workspace.h"
+#include "testsupport/temp_dir.h"
 #include "vehicle/runtime.h"
 
 namespace twk::testing {
@@ -17,6 +20,8 @@ class VehicleRuntimeTest : public ::testing::Test {
   void SetUp() override {
     savedWorkspace_ = workspaceBrand.load();
     savedLanguage_ = uiLanguage.load();
+    savedAppDir_ = appDir;
+    appDir = appDir_.text();
     std::unique_lock lock(vehicleRuntime.runtimeMu);
     vehicleRuntime.nissanLeaf = std::make_shared<multibrand::NissanLeafDecoder>();
     vehicleRuntime.volkswagenMEB = std::make_shared<multibrand::VolkswagenMEBDecoder>();
@@ -31,6 +36,7 @@ class VehicleRuntimeTest : public ::testing::Test {
   void TearDown() override {
     workspaceBrand.store(savedWorkspace_);
     uiLanguage.store(savedLanguage_);
+    appDir = savedAppDir_;
     setProfile(0, 0);
   }
   static void setProfile(int selected, int effective) {
@@ -43,6 +49,8 @@ class VehicleRuntimeTest : public ::testing::Test {
  private:
   int savedWorkspace_ = -1;
   int savedLanguage_ = 0;
+  TempDir appDir_{"vehicle_runtime"};
+  std::string savedAppDir_;
 };
 
 }  // namespace twk::testing

@@ -2,9 +2,13 @@
 
 #include <string>
 
+#include "app/battery_controls.h"
 #include "app/layout.h"
+#include "app/navigation.h"
+#include "app/pack_picture.h"
 #include "app/services/shell_window.h"
 #include "tesla/view/battery_page.h"
+#include "platform/win_messages.h"
 #include "tesla/tesla_state.h"
 #include "vehicle/vehicle_profile.h"
 
@@ -20,10 +24,16 @@ void setBatteryViewForCurrentVehicle() {
     setBatteryView(teslaBatteryViewFor(profile, currentTeslaPlatform().c_str()));
     return;
   }
-  // The next Tesla view loads its picture again.
+  batteryView = 0;
   hideBatteryPackPicture();
   populateBatteryModules();
   layoutControls(mainWindow.load());
+}
+
+void hideBatteryPackPicture() {
+  if (batteryPackImage) platform::windowSystem().showWindow(batteryPackImage, win::SW_HIDE);
+  // The next Tesla view loads its picture again.
+  forgetPackImageSize();
 }
 
 }  // namespace twk

@@ -9,8 +9,7 @@ void setBatteryViewForCurrentVehicle();
 // 0 Model 3/Y, 1 legacy S/X, for an effective profile and Tesla platform.
 int teslaBatteryViewFor(int profile, const char* platform);
 
-// Shell steps not built yet (seams in placeholders.cpp).
-void setBatteryView(int view);
+// Hides the pack picture and forgets its size, so that the next Tesla view loads it again.
 void hideBatteryPackPicture();
 
 }  // namespace twk

@@ -1,8 +1,10 @@
 #include "vehicle/view/brand_battery_view.h"
 
+#include "app/battery_controls.h"
 #include "app/controls.h"
 #include "app/services/language.h"
 #include "app/layout.h"
+#include "app/layout_geometry.h"
 #include "app/services/shell_window.h"
 #include "app/services/text_tables.h"
 #include "app/ui_ops.h"
@@ -14,6 +16,32 @@
 #include "vehicle/view/brand_battery_model.h"
 
 namespace twk {
+namespace {
+
+void setAndRepaint(platform::Handle h, std::string_view text) {
+  setText(h, text);
+  invalidateControl(h);
+}
+
+}  // namespace
+
+void showBrandBatteryPageControls(const BrandBatteryPage& page) {
+  setAndRepaint(batteryOverlayText, page.overlay);
+  setTitleText(batteryTitle, page.title, kBatteryTitleWidth);
+  setAndRepaint(statCardTitles[4], page.minCaption);
+  setAndRepaint(statCardTitles[5], page.maxCaption);
+  setAndRepaint(statCardTitles[6], page.deltaCaption);
+  for (std::size_t i = 0; i < statCardValues.size(); ++i) setAndRepaint(statCardValues[i], page.cardValues[i]);
+  for (std::size_t i = 0; i < bmsStatusLines.size(); ++i) {
+    bmsStatusLineStates[i] = page.statusLines[i].state;
+    setAndRepaint(bmsStatusLines[i], page.statusLines[i].text);
+  }
+  setText(batteryStatusText, page.statusText);
+  setText(dashVehicleLabel, page.dashVehicle);
+  setText(dashSOCLabel, page.dashSOC);
+  setText(dashDeltaLabel, page.dashDelta);
+  if (batteryReportButton) platform::windowSystem().enableWindow(batteryReportButton, page.reportEnabled);
+}
 
 void populateRenaultBatteryView() {
   BrandBatteryInputs in;
@@ -43,8 +71,7 @@ void populateRenaultBatteryView() {
     setText(cellLabels[i], page.tiles[static_cast<std::size_t>(i)].text);
     invalidateControl(cellLabels[i]);
   }
-  setText(batteryPlatformBadge, page.badge);
-  invalidateControl(batteryPlatformBadge);
+  setAndRepaint(batteryPlatformBadge, page.badge);
   showBrandBatteryPageControls(page);
 }
 

@@ -8,8 +8,9 @@ struct BrandBatteryPage;
 // Fills the whole battery page from the active brand snapshot.
 void populateRenaultBatteryView();
 
-// The page's controls that the shell has not built yet (title, stat cards,
-// status box and line, dashboard lines, report button): a seam until they exist.
+// Writes one worked-out page into the shell's controls: the texts over and
+// beside the grid, the stat cards, the status lines, the dashboard lines and
+// the report button (the tiles are written by the caller).
 void showBrandBatteryPageControls(const BrandBatteryPage& page);
 
 }  // namespace twk

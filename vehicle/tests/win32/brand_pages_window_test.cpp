@@ -1,0 +1,209 @@
+// Each brand workspace of the real window against that make's simulated
+// controller behind the simulated pass-thru driver, found in the registry and
+// opened by the program's own connection flow at real ISO-TP timing: the
+// snapshot fills, the battery page and the VITALS list show it, and the
+// controller's read-only checker saw nothing else. A picture of each battery
+// page is written under "screenshots" for a person to look at.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/battery_controls.h"
+#include "app/controls.h"
+#include "link/active_connection.h"
+#include "link/usb_monitor.h"
+#include "platform/win32/wide.h"
+#include "sim/passthru_exports.h"
+#include "testsupport/win32/desktop_session.h"
+#include "testsupport/win32/program_process.h"
+#include "testsupport/win32/sim_driver.h"
+#include "vehicle/brand_snapshots.h"
+#include "vehicle/connection_flow.h"
+
+namespace twk {
+namespace {
+
+using json = nlohmann::json;
+using testing::DesktopSession;
+
+struct BrandCase {
+  const char* make;       // the file names' part
+  const char* brandArg;   // the command line's workspace
+  const char* node;       // the simulated controller's node members
+  multibrand::BatterySnapshot (*snapshot)();
+  std::size_t cells;      // cell entries of a full read
+  const char* badge;      // the platform badge's group count
+  const char* traffic;    // the third status line: only a listening decoder counts frames
+};
+
+const BrandCase kCases[] = {
+    {"nissan_leaf", "--brand=nissan", R"("type": "nissan_leaf", "generation": "ze1")", nissanLeafSnapshot, 96,
+     "96 grup", "● CAN nieaktywny"},
+    {"kia_egmp", "--brand=kia", R"("type": "kia_ev6")", kiaEV6Snapshot, 20, "20 grup", "● CAN nieaktywny"},
+    {"porsche_taycan", "--brand=porsche", R"("type": "porsche_taycan")", porscheTaycanSnapshot, 198, "198 grup",
+     "● CAN nieaktywny"},
+    {"vw_meb", "--brand=vw", R"("type": "vw_meb")", volkswagenMEBSnapshot, 108, "108 grup", "● CAN nieaktywny"},
+    {"bmw_i3", "--brand=bmw", R"("type": "bmw_i3")", bmwI3Snapshot, 96, "96 grup", "● CAN RX"},
+};
+
+void PrintTo(const BrandCase& c, std::ostream* os) { *os << c.make; }
+
+// The program opens the first-ranked interface it finds: while one of these
+// tests has its driver registered and connects, the others (other processes) wait.
+class OneRegisteredCar {
+ public:
+  OneRegisteredCar() : mutex_(CreateMutexW(nullptr, FALSE, L"TwkBrandPagesWindowTest")) {
+    if (mutex_) held_ = WaitForSingleObject(mutex_, 10 * 60 * 1000) != WAIT_TIMEOUT;
+  }
+  ~OneRegisteredCar() {
+    if (held_) ReleaseMutex(mutex_);
+    if (mutex_) CloseHandle(mutex_);
+  }
+  OneRegisteredCar(const OneRegisteredCar&) = delete;
+  OneRegisteredCar& operator=(const OneRegisteredCar&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  HANDLE mutex_;
+  bool held_ = false;
+};
+
+std::string scenarioOf(const BrandCase& c) {
+  return std::string(R"({"name": ")") + c.make + R"(", "seed": 1, "buses": [)" +
+         R"({"pins": "6/14", "bitrate": 500000, "nodes": [{)" + c.node + "}]}, " +
+         R"({"pins": "3/11", "bitrate": 500000, "nodes": []}]})";
+}
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // polling the condition, not timing the test
+  }
+  return true;
+}
+
+std::string controlText(platform::Handle h) { return DesktopSession::text(reinterpret_cast<HWND>(h)); }
+
+// The VITALS list's rows: name and value.
+std::vector<std::pair<std::string, std::string>> vitalsRows() {
+  const HWND list = reinterpret_cast<HWND>(vitalsList);
+  std::vector<std::pair<std::string, std::string>> rows;
+  const int n = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    std::string cells[2];
+    for (int sub = 0; sub < 2; ++sub) {
+      wchar_t buffer[512] = {};
+      LVITEMW item{};
+      item.iSubItem = sub;
+      item.pszText = buffer;
+      item.cchTextMax = 512;
+      SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+      cells[sub] = platform::narrow(buffer);
+    }
+    rows.emplace_back(cells[0], cells[1]);
+  }
+  return rows;
+}
+
+std::wstring screenshotPath(const std::string& make) {
+  const std::wstring folder = testing::besideTestProgram(L"screenshots");
+  CreateDirectoryW(folder.c_str(), nullptr);
+  return folder + L"\\brand_battery_" + platform::wide(make) + L".png";
+}
+
+class BrandPagesWindow : public ::testing::TestWithParam<BrandCase> {};
+
+TEST_P(BrandPagesWindow, AConnectedCarFillsTheBatteryPageAndTheVitals) {
+  const BrandCase& c = GetParam();
+  // The interface stays on USB for the program's life (tasks may outlive the test).
+  setUSBQueryForTests([] { return USBQueryResult{USBQueryResult::Outcome::Present, "MongoosePro JLR (sim)"}; });
+
+  testing::DriverCopy copy(testing::simDriverPath(), L"brand_pages.dll", scenarioOf(c));
+  ASSERT_TRUE(copy.ok());
+  testing::DriverLibrary controls(copy.path());
+  ASSERT_TRUE(controls.loaded());
+  const auto readLog = controls.get<sim::TwkSimReadLogFn>("TwkSimReadLog");
+  ASSERT_NE(readLog, nullptr);
+
+  DesktopSession s({c.brandArg});
+  ASSERT_NE(s.window(), nullptr);
+  {
+    OneRegisteredCar alone;
+    ASSERT_TRUE(alone.held());
+    // Named as the interface the program ranks first, so that it is the one opened.
+    const std::wstring key = L"TWK Brand Pages " + platform::wide(c.make);
+    testing::ScopedPassThruRegistration registration(
+        key, {{L"Name", L"MongoosePro JLR " + key}, {L"Vendor", L"Tarnwick Test"}, {L"FunctionLibrary", copy.path()}});
+    ASSERT_EQ(registration.status(), ERROR_SUCCESS);
+    autoConnectFlow(false);  // the connect button's task, here on the test's thread
+  }
+  ASSERT_NE(loadActiveConnection(), nullptr);
+
+  ASSERT_TRUE(waitUntil([&] { return c.snapshot().CellVoltages.size() >= c.cells; }, std::chrono::seconds(90)))
+      << c.snapshot().CellVoltages.size() << " cells";
+  const multibrand::BatterySnapshot snap = c.snapshot();
+  EXPECT_EQ(snap.CellVoltages.size(), c.cells);
+  EXPECT_TRUE(snap.PackVoltage.Valid);
+  EXPECT_TRUE(snap.SOC.Valid);
+
+  s.command(1002);  // the battery page
+  ASSERT_TRUE(s.waitForPostedMessages(5000));
+  s.onWindowThread([] {});
+  EXPECT_NE(controlText(batteryPlatformBadge).find(c.badge), std::string::npos) << controlText(batteryPlatformBadge);
+  EXPECT_EQ(controlText(batteryTitle).rfind("Bateria HV — ", 0), 0u) << controlText(batteryTitle);
+  for (std::size_t i = 0; i < c.cells; ++i) {
+    const std::string tile = controlText(cellLabels[i]);
+    EXPECT_EQ(tile.find("—"), std::string::npos) << "tile " << i + 1 << ": " << tile;
+    EXPECT_TRUE(DesktopSession::visible(reinterpret_cast<HWND>(cellLabels[i]))) << "tile " << i + 1;
+  }
+  EXPECT_NE(controlText(statCardValues[1]), "— V");
+  EXPECT_EQ(controlText(bmsStatusLines[0]), "● Połączono");
+  EXPECT_EQ(controlText(bmsStatusLines[2]), c.traffic);
+  s.onWindowThread([&] {
+    RedrawWindow(s.window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    GdiFlush();
+  });
+  EXPECT_TRUE(testing::saveScreenshot(screenshotPath(c.make)));
+
+  s.command(1004);  // VITALS
+  ASSERT_TRUE(s.waitForPostedMessages(5000));
+  std::vector<std::pair<std::string, std::string>> rows;
+  s.onWindowThread([&] { rows = vitalsRows(); });
+  ASSERT_GE(rows.size(), 23u);
+  EXPECT_EQ(rows[21].first, "Liczba grup napięciowych");
+  EXPECT_EQ(rows[21].second, std::to_string(c.cells));
+  EXPECT_EQ(rows[3].first, "SOC");
+  EXPECT_NE(rows[3].second, "n/a");
+  EXPECT_NE(rows[5].second, "n/a");  // pack voltage
+  s.onWindowThread([&] {
+    RedrawWindow(s.window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    GdiFlush();
+  });
+  EXPECT_TRUE(testing::saveScreenshot(screenshotPath(std::string(c.make) + "_vitals")));
+
+  // Everything that runs on the connection stops before the window goes.
+  s.onWindowThread([] { disconnectDevice(); });
+  std::string logText(readLog(nullptr, 0) + 1, '\0');
+  logText.resize(readLog(logText.data(), static_cast<uint32_t>(logText.size())));
+  const json log = json::parse(logText, nullptr, false);
+  ASSERT_FALSE(log.is_discarded());
+  EXPECT_TRUE(log["tx_violations"].empty()) << log["tx_violations"].dump();
+  EXPECT_FALSE(log["requests"].empty());
+  EXPECT_EQ(s.close(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachMake, BrandPagesWindow, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<BrandCase>& info) { return std::string(info.param.make); });
+
+}  // namespace
+}  // namespace twk
