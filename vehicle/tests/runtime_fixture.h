@@ -18,6 +18,8 @@ class VehicleRuntimeTest : public ::testing::Test {
     savedWorkspace_ = workspaceBrand.load();
     savedLanguage_ = uiLanguage.load();
     std::unique_lock lock(vehicleRuntime.runtimeMu);
+    vehicleRuntime.renaultZoe = multibrand::NewRenaultZoeDecoder(multibrand::defaultRenaultZoeProfile()).value;
+    vehicleRuntime.zoeProbe = std::make_shared<multibrand::ZoeProbeDetector>();
     vehicleRuntime.nissanLeaf = std::make_shared<multibrand::NissanLeafDecoder>();
     vehicleRuntime.volkswagenMEB = std::make_shared<multibrand::VolkswagenMEBDecoder>();
     vehicleRuntime.bmwI3 = std::make_shared<multibrand::BMWi3Decoder>();
