@@ -2,14 +2,10 @@
 // Each does nothing; each goes away when its real version lands.
 #include "vehicle/view/battery_view_choice.h"
 #include "vehicle/view/brand_battery_view.h"
-#include "vehicle/view/brand_detection_view.h"
 #include "vehicle/view/vehicle_profile_view.h"
 
 namespace twk {
 
-void applyBrandAutoProgress() {}
-void applyBrandAutoResult() {}
-void beginBrandAutoDetection() {}
 void refreshVehicleProfileCombo() {}
 void setBatteryViewForCurrentVehicle() {}
 
