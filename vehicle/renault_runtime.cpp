@@ -6,6 +6,7 @@
 #include "app/services/folders.h"
 #include "common/file_write.h"
 #include "common/path_text.h"
+#include "common/product_version.h"
 #include "multibrand/profile.h"
 #include "multibrand/renault_zoe.h"
 #include "vehicle/renault_steps.h"
@@ -14,9 +15,7 @@
 namespace twk {
 namespace {
 
-constexpr const char* kProfileGuide =
-    "Tarnwick Diagnostics v0.6.3 MULTI-BRAND — Renault Zoe\r\n"
-    "\r\n"
+constexpr const char* kProfileGuideBody =
     "Plik renault_zoe_profile.json mapuje wyłącznie zweryfikowane sygnały CAN odbierane z auta.\r\n"
     "Domyślny profil jest pusty: ramki są rejestrowane, ale SOC, SOH, napięcia i temperatury nie są zgadywane.\r\n"
     "Każdą definicję potwierdź powtarzalnym testem na aucie, porównanym w czasie z diagnostyką Renault lub OEM.\r\n"
@@ -59,7 +58,9 @@ Error loadRenaultZoeProfileAtStart(const std::string& profilePath) {
 
 void ensureRenaultProfileGuide() {
   if (appDir.empty()) return;
-  (void)writeFileAtomic(pathFromUtf8(appDir) / "renault_zoe_profile_README.txt", kProfileGuide);  // best effort
+  const std::string guide = std::string(kProductName) + " v" + std::string(kProductVersion) +
+                            " MULTI-BRAND — Renault Zoe\r\n\r\n" + kProfileGuideBody;
+  (void)writeFileAtomic(pathFromUtf8(appDir) / "renault_zoe_profile_README.txt", guide);  // best effort
 }
 
 void renaultDecoderObserveLocked(const multibrand::Frame& frame) {
