@@ -79,6 +79,7 @@ void timerTick() {
   tickRunning = true;
   drainPendingFrames();
   drainPendingStatus();
+  applyBrandAutoResultIfReady();
   evaluateConnectionLamp();
   updatePlatformAvailabilityUI();
   refreshBatterySimulationTick();

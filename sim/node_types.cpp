@@ -20,6 +20,8 @@ constexpr NodeType kNodeTypes[] = {
     {"porsche_taycan", &makePorscheTaycanNode},
     {"vw_meb", &makeVolkswagenMEBNode},
     {"bmw_i3", &makeBMWi3Node},
+    {"renault_zoe_ph1", &makeRenaultZoePhase1Node},
+    {"renault_zoe_ph2", &makeRenaultZoePhase2Node},
 };
 
 FrameData frameData(ScenarioReader& node, const std::vector<uint8_t>& bytes) {

@@ -35,7 +35,8 @@ std::string brandReaderRefusalText() {
                          "Nejprve ukončete aktivní proceduru Tesla.");
 }
 
-BrandReader::BrandReader(std::string name) : name_(std::move(name)) {}
+BrandReader::BrandReader(std::string name, std::string stoppedText)
+    : name_(std::move(name)), stoppedText_(std::move(stoppedText)) {}
 
 void BrandReader::start(std::shared_ptr<J2534Connection> connection, TaskBody body, const std::function<void()>& before) {
   std::lock_guard control(controlMu_);
@@ -106,7 +107,7 @@ Result<std::vector<uint8_t>> BrandReader::query(const std::shared_ptr<J2534Conne
   if (!connection) return {{}, Error("brak aktywnego J2534")};
   const SteadyTime deadline = steadyNow() + timeout;
   const Error timeoutError("timeout " + name_);
-  const Error stopped("odczyt zatrzymany");
+  const Error stopped(stoppedText_);
 
   // One pending request per request identifier, across readers.
   {
@@ -148,6 +149,11 @@ Result<std::vector<uint8_t>> BrandReader::query(const std::shared_ptr<J2534Conne
   if (written) {
     if (ours()) pending_.reset();
     return {{}, written};
+  }
+  if (onWritten) {
+    lock.unlock();
+    onWritten(request.requestID(), request.frame());
+    lock.lock();
   }
   for (;;) {
     if (handover->done) {

@@ -31,8 +31,12 @@ constexpr std::size_t kReassemblyLimit = 4095;
 
 class BrandReader {
  public:
-  // name: used in the timeout error ("timeout <name>").
-  explicit BrandReader(std::string name);
+  // name: used in the timeout error ("timeout <name>"); stoppedText: the
+  // error of a query ended by a stop.
+  explicit BrandReader(std::string name, std::string stoppedText = "odczyt zatrzymany");
+
+  // Called after each request the query wrote successfully (set before the first start).
+  std::function<void(uint32_t id, std::span<const uint8_t> bytes)> onWritten;
 
   // The task body gets the connection and the reader; it returns when the
   // reader is stopped (or ends by itself).
@@ -79,6 +83,7 @@ class BrandReader {
   void finishLocked(std::vector<uint8_t> reply, Error error);
 
   std::string name_;
+  std::string stoppedText_;
   std::mutex controlMu_;  // a whole stop-and-start
   std::mutex mu_;         // the pending request and the stop signal
   std::condition_variable cv_;

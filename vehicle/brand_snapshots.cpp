@@ -224,6 +224,7 @@ std::string renaultDiscoveryInfoText(int language, bool verified, int groups) {
       "Renault Zoe • verifiziertes Profil • gelesene Gruppen: {} • LBC: Phase 1 0x21 / Phase 2 UDS 0x22",
       "Renault Zoe • проверенный профиль • считано групп: {} • LBC: Phase 1 0x21 / Phase 2 UDS 0x22",
       "Renault Zoe • ověřený profil • načtené skupiny: {} • LBC: Phase 1 0x21 / Phase 2 UDS 0x22"};
+  // Every language names both services: 0x21 for Phase 1 and 0x22 for Phase 2.
   static const char* const kExplanation[][4] = {
       {"Renault Zoe — bezpieczny odczyt OBD",
        "Program rejestruje odebrane ramki CAN. Automatyczny sterownik LBC używa wyłącznie zweryfikowanych odczytów "
@@ -239,19 +240,19 @@ std::string renaultDiscoveryInfoText(int language, bool verified, int groups) {
        "After the test use: Sessions / reports → Save session."},
       {"Renault Zoe — sicherer OBD-Lesemodus",
        "Das Programm zeichnet empfangene CAN-Frames auf. Die automatische Identifikation sendet nur kurze "
-       "UDS-ReadDataByIdentifier-Anfragen (0x22). Es ändert keine Sitzung, löscht keine DTC, führt keinen "
+       "Leseanfragen: Dienst 0x21 für Phase 1 und UDS ReadDataByIdentifier (0x22) für Phase 2. Es ändert keine Sitzung, löscht keine DTC, führt keinen "
        "SecurityAccess aus und steuert keine Aktuatoren.",
        "Ohne verifizierte Zuordnung bleiben Werte n/a und werden nicht geschätzt.",
        "Nach dem Test: Sitzungen / Berichte → Sitzung speichern."},
       {"Renault Zoe — безопасное чтение OBD",
-       "Программа записывает принятые кадры CAN. Автоматическая идентификация отправляет только короткие запросы UDS "
-       "ReadDataByIdentifier (0x22). Она не меняет сессию, не стирает DTC, не выполняет SecurityAccess и не управляет "
+       "Программа записывает принятые кадры CAN. Автоматическая идентификация отправляет только короткие запросы чтения: "
+       "службу 0x21 для Phase 1 и UDS ReadDataByIdentifier (0x22) для Phase 2. Она не меняет сессию, не стирает DTC, не выполняет SecurityAccess и не управляет "
        "исполнительными механизмами.",
        "Без проверенной карты значения остаются n/a и не угадываются.",
        "После теста: Сессии / отчёты → Сохранить сеанс."},
       {"Renault Zoe — bezpečný režim čtení OBD",
-       "Program zaznamenává přijaté CAN rámce. Automatická identifikace odesílá pouze krátké požadavky UDS "
-       "ReadDataByIdentifier (0x22). Nemění relaci, nemaže DTC, neprovádí SecurityAccess ani neovládá akční členy.",
+       "Program zaznamenává přijaté CAN rámce. Automatická identifikace odesílá pouze krátké čtecí požadavky: službu "
+       "0x21 pro Phase 1 a UDS ReadDataByIdentifier (0x22) pro Phase 2. Nemění relaci, nemaže DTC, neprovádí SecurityAccess ani neovládá akční členy.",
        "Bez ověřené mapy zůstávají hodnoty n/a a nejsou odhadovány.",
        "Po testu použijte: Relace / reporty → Uložit relaci."},
   };

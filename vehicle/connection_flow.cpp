@@ -139,7 +139,9 @@ void detectDevices() {
   showDetected(*list, usb);
 }
 
-void autoConnectFlow(bool forceDriver) {
+namespace {
+
+void runConnectFlow(bool forceDriver, bool mayPrepareDriver) {
   int32_t idle = 0;
   if (!autoConnectBusy.compare_exchange_strong(idle, 1)) return;
   {
@@ -153,7 +155,7 @@ void autoConnectFlow(bool forceDriver) {
       }
       setStatus("Automatyczne łączenie interfejsu JLR / J2534…");
       detectDevices();
-      if (forceDriver || j2534Devices.load()->empty()) {
+      if (mayPrepareDriver && (forceDriver || j2534Devices.load()->empty())) {
         setLamp("yellow", "Interfejs jest w USB — trwa przygotowanie połączenia.");
         setStatus("Pobieranie i uruchamianie oficjalnego instalatora MongoosePro JLR…");
         if (Error err = installOfficialDriver()) {
@@ -176,6 +178,12 @@ void autoConnectFlow(bool forceDriver) {
   }
   autoConnectBusy.store(0);
 }
+
+}  // namespace
+
+void autoConnectFlow(bool forceDriver) { runConnectFlow(forceDriver, true); }
+
+void connectRegisteredDevice() { runConnectFlow(false, false); }
 
 void startAutoConnectFlow(bool forceDriver) {
   startTask([forceDriver] { autoConnectFlow(forceDriver); });

@@ -13,6 +13,9 @@ void detectDevices();
 // The whole connection flow, single-flight: a call while another runs
 // returns at once. It blocks (USB query, opening): run it on a task.
 void autoConnectFlow(bool forceDriver);
+// The same flow without preparing a driver: it connects with what is
+// registered or not at all (automatic brand detection).
+void connectRegisteredDevice();
 // Starts autoConnectFlow on a task of its own (the connect buttons).
 void startAutoConnectFlow(bool forceDriver);
 

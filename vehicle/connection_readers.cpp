@@ -14,7 +14,8 @@ void stopBrandReadersForDisconnect() {
 }
 
 void startBrandReadersForConnection(const std::shared_ptr<J2534Connection>& connection) {
-  if (workspaceBrand.load() == 3) startRenaultZoeIdentification(connection);
+  // The identification applies its own rule (profile 0 or 3, not the Tesla workspace, no brand detection running).
+  startRenaultZoeIdentification(connection);
   startBrandReaderForProfile(currentVehicleProfileMode(), connection);
 }
 

@@ -43,7 +43,15 @@ void warnProcedureActive() {
 
 }  // namespace
 
+bool refuseRenaultZoeProfile() {
+  if (!serviceProcedureActive()) return false;
+  if (screen.refreshCombo) screen.refreshCombo();
+  warnProcedureActive();
+  return true;
+}
+
 void installVehicleProfileScreen(const VehicleProfileScreen& s) { screen = s; }
+const VehicleProfileScreen& vehicleProfileScreen() { return screen; }
 
 std::string vehicleProfileStatusText(int profile, int language, int workspace) {
   static const char* const kRenault[] = {
@@ -63,11 +71,7 @@ void setVehicleProfileMode(int mode, bool force) {
   mode = normaliseVehicleProfile(mode, workspaceBrand.load());
   if (mode == currentSelectedVehicleProfileMode() && !force) return;
 
-  if (mode == kProfileRenaultZoe && serviceProcedureActive()) {
-    if (screen.refreshCombo) screen.refreshCombo();
-    warnProcedureActive();
-    return;
-  }
+  if (mode == kProfileRenaultZoe && refuseRenaultZoeProfile()) return;
   if (mode == kProfileRenaultZoe && screen.simulatorOff) screen.simulatorOff();
   if ((mode == kProfileAuto || mode == kProfileRenaultZoe) && screen.selectStandardBusSettings) {
     screen.selectStandardBusSettings();

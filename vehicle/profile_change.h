@@ -18,6 +18,8 @@ struct VehicleProfileScreen {
   void (*refreshVehicleViews)() = nullptr;  // battery view, platform controls, connection texts
 };
 void installVehicleProfileScreen(const VehicleProfileScreen& screen);
+// The installed screen (every step may be empty).
+const VehicleProfileScreen& vehicleProfileScreen();
 
 // The status line after a profile was applied.
 std::string vehicleProfileStatusText(int profile, int language, int workspace);

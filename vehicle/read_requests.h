@@ -58,6 +58,14 @@ consteval ReadRequest vwDID(uint16_t did) {
   return ReadRequest(0x17FC007B, 0x17FE007B, {0x03, 0x22, uint8_t(did >> 8), uint8_t(did), 0x55, 0x55, 0x55, 0x55},
                      ReplyRule::SingleFrameDIDData, did);
 }
+// Renault Zoe: service 0x21 groups (Phase 1, 11-bit) and UDS 0x22 identifiers (Phase 2, 29-bit).
+consteval ReadRequest zoeGroup(uint8_t group) {
+  return ReadRequest(0x79B, 0x7BB, {0x02, 0x21, group, 0, 0, 0, 0, 0}, ReplyRule::WholeMessage, group);
+}
+consteval ReadRequest zoeDID(uint16_t did) {
+  return ReadRequest(0x18DADBF1, 0x18DAF1DB, {0x03, 0x22, uint8_t(did >> 8), uint8_t(did), 0, 0, 0, 0},
+                     ReplyRule::WholeMessage, did);
+}
 consteval ReadRequest bmwCellStart(uint8_t cell) {
   return ReadRequest(0x615, 0x607, {0x05, 0x31, 0x01, 0xAD, 0x6E, cell, 0, 0}, ReplyRule::CellRoutine, 0x01);
 }
@@ -97,6 +105,14 @@ template <std::size_t N>
 consteval std::array<ReadRequest, N> vwDIDs(std::array<uint16_t, N> ids) {
   return vwDIDsAt(ids, std::make_index_sequence<N>());
 }
+template <std::size_t N, std::size_t... I>
+consteval std::array<ReadRequest, N> zoeDIDsAt(std::array<uint16_t, N> ids, std::index_sequence<I...>) {
+  return std::array<ReadRequest, N>{zoeDID(ids[I])...};
+}
+template <std::size_t N>
+consteval std::array<ReadRequest, N> zoeDIDs(std::array<uint16_t, N> ids) {
+  return zoeDIDsAt(ids, std::make_index_sequence<N>());
+}
 template <std::size_t N>
 consteval std::array<uint16_t, N> ascending(uint16_t from) {
   std::array<uint16_t, N> out{};
@@ -124,6 +140,26 @@ inline constexpr auto kPorscheSlowDIDs = read_requests::porscheDIDs<10>(
 // The 33 module cell identifiers (0x184F + cursor) and temperature identifiers (0x1820 + cursor).
 inline constexpr auto kPorscheModuleCellDIDs = read_requests::porscheDIDs<33>(read_requests::ascending<33>(0x1850));
 inline constexpr auto kPorscheModuleTempDIDs = read_requests::porscheDIDs<33>(read_requests::ascending<33>(0x1821));
+
+// Renault Zoe: the identification probes (two per generation), then the
+// battery-controller lists. The cell sweep: 0x9021 upward, leaving out every
+// identifier whose lowest five bits are zero, 219 identifiers (to 0x9102).
+inline constexpr std::array<ReadRequest, 4> kZoeProbeRequests = {
+    read_requests::zoeGroup(0x01), read_requests::zoeGroup(0x03), read_requests::zoeDID(0x9001),
+    read_requests::zoeDID(0x9005)};
+inline constexpr std::array<ReadRequest, 3> kZoePhase1FastGroups = {
+    read_requests::zoeGroup(0x01), read_requests::zoeGroup(0x03), read_requests::zoeGroup(0x04)};
+inline constexpr std::array<ReadRequest, 1> kZoePhase1CellGroups = {read_requests::zoeGroup(0x41)};
+inline constexpr auto kZoePhase2FastDIDs = read_requests::zoeDIDs<11>(
+    {0x9001, 0x9002, 0x9003, 0x9005, 0x900D, 0x900E, 0x900F, 0x9012, 0x9013, 0x9014, 0x9018});
+inline constexpr std::size_t kZoeCellSweepLength = 219;
+inline constexpr auto kZoePhase2CellDIDs = []() consteval {
+  return []<std::size_t... I>(std::index_sequence<I...>) consteval {
+    // The n-th identifier (0-based) skips one identifier per 31 taken.
+    return std::array<ReadRequest, kZoeCellSweepLength>{
+        read_requests::zoeDID(static_cast<uint16_t>(0x9021 + I + I / 31))...};
+  }(std::make_index_sequence<kZoeCellSweepLength>());
+}();
 
 // Volkswagen MEB.
 inline constexpr auto kVWFastDIDs = read_requests::vwDIDs<4>({0x028C, 0x1E3B, 0x1E3D, 0x2A0B});

@@ -86,6 +86,8 @@ void resetVehicleDecoder() {
 }
 
 void prepareVehicleRuntimeForConnection() {
+  stopRenaultZoeIdentification();
+  stopRenaultZoeLBC();
   stopAllBrandReaders();
   forgetBMWi3Signature();
   int selected;

@@ -14,7 +14,9 @@
 #include "multibrand/kia_ev6.h"
 #include "multibrand/nissan_leaf.h"
 #include "multibrand/porsche_taycan.h"
+#include "multibrand/renault_zoe.h"
 #include "multibrand/volkswagen_meb.h"
+#include "multibrand/zoe_probe_detector.h"
 #include "vehicle/frame_capture.h"
 
 namespace twk {
@@ -24,6 +26,7 @@ namespace twk {
 struct AdoptedZoeDetection {
   std::string platform;
   TimePoint confirmedAt{};
+  multibrand::ZoeGeneration generation;
 };
 
 struct VehicleRuntime {
@@ -31,11 +34,13 @@ struct VehicleRuntime {
   int selectedMode = 0;
   int effectiveMode = 0;
   // Held by shared pointers: a getter that copied one keeps it alive.
+  std::shared_ptr<multibrand::RenaultZoeDecoder> renaultZoe;
   std::shared_ptr<multibrand::NissanLeafDecoder> nissanLeaf;
   std::shared_ptr<multibrand::VolkswagenMEBDecoder> volkswagenMEB;
   std::shared_ptr<multibrand::BMWi3Decoder> bmwI3;
   std::shared_ptr<multibrand::KiaEV6Decoder> kiaEV6;
   std::shared_ptr<multibrand::PorscheTaycanDecoder> porscheTaycan;
+  std::shared_ptr<multibrand::ZoeProbeDetector> zoeProbe;
   AdoptedZoeDetection zoeDetection;
   std::string profilePath;
   std::string profileError;

@@ -16,6 +16,7 @@ struct BrandAutoDetection {
   int resultBrand = -1;
   int resultTeslaProfile = 0;
   std::string resultText;
+  bool resultReady = false;  // a result not yet applied on the window thread
 };
 
 extern BrandAutoDetection brandAutoDetection;

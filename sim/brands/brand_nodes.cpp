@@ -1,9 +1,12 @@
 #include "sim/brands/brand_nodes.h"
 
+#include <algorithm>
+
 #include "sim/brands/bmw_i3_sme.h"
 #include "sim/brands/kia_ev6_bms.h"
 #include "sim/brands/nissan_leaf_lbc.h"
 #include "sim/brands/porsche_taycan_bms.h"
+#include "sim/brands/renault_zoe_lbc.h"
 #include "sim/brands/tx_checker.h"
 #include "sim/brands/volkswagen_meb_bms.h"
 #include "sim/isotp_endpoint.h"
@@ -161,6 +164,31 @@ Result<std::unique_ptr<SimNode>> makeBMWi3Node(ScenarioReader& spec, NodeContext
   }
   return controllerNode(spec, context, std::make_unique<BMWi3SME>(truth), "bmw_i3", BMWi3SME::RequestID,
                         BMWi3SME::ResponseID, CheckedMake::BMWi3, std::move(broadcast));
+}
+
+Result<std::unique_ptr<SimNode>> makeRenaultZoePhase1Node(ScenarioReader& spec, NodeContext& context) {
+  const std::string groups = spec.text("groups", "all");
+  if (groups != "all" && groups != "only_0x01") spec.fail("groups is \"all\" or \"only_0x01\"");
+  auto lbc = std::make_unique<ZoePhase1LBC>(samplePack(96, 12));
+  lbc->onlyGroup01 = groups == "only_0x01";
+  return controllerNode(spec, context, std::move(lbc), "renault_zoe_ph1", ZoePhase1LBC::RequestID,
+                        ZoePhase1LBC::ResponseID, CheckedMake::RenaultZoePhase1);
+}
+
+Result<std::unique_ptr<SimNode>> makeRenaultZoePhase2Node(ScenarioReader& spec, NodeContext& context) {
+  const int cells = static_cast<int>(spec.number("cells", 96));
+  if (cells < 1 || cells > 219) spec.fail("cells is 1 to 219");
+  const std::string beyond = spec.text("beyond", "negative");
+  if (beyond != "negative" && beyond != "silent") spec.fail("beyond is \"negative\" or \"silent\"");
+  auto lbc = std::make_unique<ZoePhase2LBC>(samplePack(std::clamp(cells, 1, 219), 12));
+  if (beyond == "silent") {
+    for (int n = cells + 1; n <= 219; ++n) {
+      const uint16_t did = ZoePhase2LBC::cellDID(n);
+      lbc->script({0x22, uint8_t(did >> 8), uint8_t(did)}, ReplyScript::silent());
+    }
+  }
+  return controllerNode(spec, context, std::move(lbc), "renault_zoe_ph2", ZoePhase2LBC::RequestID,
+                        ZoePhase2LBC::ResponseID, CheckedMake::RenaultZoePhase2);
 }
 
 }  // namespace twk::sim

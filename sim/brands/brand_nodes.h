@@ -8,7 +8,10 @@
 // read-only checker of what the tester sends ("tx_check": true). Types:
 // "nissan_leaf" ({"generation": "ze1" | "ze0"}), "kia_ev6", "porsche_taycan",
 // "vw_meb", "bmw_i3" ({"signature": "full" | "only_0x112"}: a foreign car
-// broadcasts 0x112 and no other BMW frame).
+// broadcasts 0x112 and no other BMW frame), "renault_zoe_ph1" ({"groups":
+// "all" | "only_0x01"}), "renault_zoe_ph2" ({"cells": 1..219, default 96,
+// "beyond": "negative" | "silent": what the cell identifiers past the last
+// cell get}).
 #include "sim/node_types.h"
 
 namespace twk::sim {
@@ -18,5 +21,7 @@ Result<std::unique_ptr<SimNode>> makeKiaEV6Node(ScenarioReader& spec, NodeContex
 Result<std::unique_ptr<SimNode>> makePorscheTaycanNode(ScenarioReader& spec, NodeContext& context);
 Result<std::unique_ptr<SimNode>> makeVolkswagenMEBNode(ScenarioReader& spec, NodeContext& context);
 Result<std::unique_ptr<SimNode>> makeBMWi3Node(ScenarioReader& spec, NodeContext& context);
+Result<std::unique_ptr<SimNode>> makeRenaultZoePhase1Node(ScenarioReader& spec, NodeContext& context);
+Result<std::unique_ptr<SimNode>> makeRenaultZoePhase2Node(ScenarioReader& spec, NodeContext& context);
 
 }  // namespace twk::sim

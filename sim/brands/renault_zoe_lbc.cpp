@@ -10,6 +10,7 @@ namespace twk::sim {
 std::optional<std::vector<uint8_t>> ZoePhase1LBC::answer(std::span<const uint8_t> request, SimTime) {
   if (request.size() != 2) return std::nullopt;
   const BatteryTruth& t = truth;
+  if (onlyGroup01 && request[1] != 0x01) return std::nullopt;
   switch (request[1]) {
     case 0x01:
       return ByteLayout(48, {0x61, 0x01})

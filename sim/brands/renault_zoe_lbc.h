@@ -19,6 +19,7 @@ class ZoePhase1LBC : public ScriptedController {
 
   BatteryTruth truth;          // up to 96 cells, 24 sensors (missing ones read -40 °C)
   double isolationMOhm = 2.5;  // the truth has no isolation value of its own
+  bool onlyGroup01 = false;    // a controller that answers group 0x01 alone
 
  protected:
   bool supportsService(uint8_t service) const override { return service == 0x21; }

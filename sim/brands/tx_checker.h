@@ -1,9 +1,11 @@
 #pragma once
-// A checker on the simulated bus of what the tester sends to one battery
-// controller: only the make's read requests, flow control to the request
-// identifier right after the controller began a multi-frame reply, and, for
-// the BMW i3, the two cell-routine frames once the car's passive signature
-// has been on the bus. Every other tester frame is logged as a violation.
+// A checker on the simulated bus of what the tester sends while one battery
+// controller listens: only read requests of the program's read-only table
+// (any make's: automatic detection asks every make in turn), flow control to
+// this controller's request identifier right after it began a multi-frame
+// reply, and, for the BMW i3, the two cell-routine frames once the car's
+// passive signature has been on the bus. Every other tester frame is logged
+// as a violation.
 #include <cstdint>
 #include <set>
 #include <string>
@@ -14,7 +16,7 @@
 
 namespace twk::sim {
 
-enum class CheckedMake { NissanLeaf, KiaEV6, PorscheTaycan, VolkswagenMEB, BMWi3 };
+enum class CheckedMake { NissanLeaf, KiaEV6, PorscheTaycan, VolkswagenMEB, BMWi3, RenaultZoePhase1, RenaultZoePhase2 };
 
 class ReadOnlyTxChecker : public SimNode, public BusObserver {
  public:

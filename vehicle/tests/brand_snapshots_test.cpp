@@ -110,7 +110,18 @@ TEST_F(VehicleRuntimeTest, GettersFollowTheEffectiveProfile) {
   EXPECT_EQ(currentVehicleVIN(), "");
   setProfile(0, 3);
   EXPECT_EQ(currentDecoderCounterText(), "Renault: 0 ramek / 0 ID / TX odczyt: 0");
-  EXPECT_EQ(currentUniversalSnapshot().Platform, "profil niedostępny");  // no Renault decoder in this tree yet
+  EXPECT_EQ(currentUniversalSnapshot().Platform, "Renault Zoe — profil odkrywczy");
+  {
+    std::unique_lock lock(vehicleRuntime.runtimeMu);
+    vehicleRuntime.zoeDetection = {"Renault Zoe Phase 2 — ZE50 ", now(), multibrand::ZoePhase2};
+  }
+  EXPECT_EQ(currentUniversalSnapshot().Platform, "Renault Zoe Phase 2 — ZE50 ");
+  EXPECT_EQ(currentVehiclePlatformDisplay(), "Renault Zoe Phase 2 — ZE50");
+  {
+    std::unique_lock lock(vehicleRuntime.runtimeMu);
+    vehicleRuntime.renaultZoe.reset();
+  }
+  EXPECT_EQ(currentUniversalSnapshot().Platform, "profil niedostępny");
 }
 
 TEST_F(VehicleRuntimeTest, ACopiedDecoderOutlivesItsReplacement) {

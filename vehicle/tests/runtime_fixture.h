@@ -23,6 +23,8 @@ class VehicleRuntimeTest : public ::testing::Test {
     savedAppDir_ = appDir;
     appDir = appDir_.text();
     std::unique_lock lock(vehicleRuntime.runtimeMu);
+    vehicleRuntime.renaultZoe = multibrand::NewRenaultZoeDecoder(multibrand::defaultRenaultZoeProfile()).value;
+    vehicleRuntime.zoeProbe = std::make_shared<multibrand::ZoeProbeDetector>();
     vehicleRuntime.nissanLeaf = std::make_shared<multibrand::NissanLeafDecoder>();
     vehicleRuntime.volkswagenMEB = std::make_shared<multibrand::VolkswagenMEBDecoder>();
     vehicleRuntime.bmwI3 = std::make_shared<multibrand::BMWi3Decoder>();
