@@ -77,6 +77,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void failed(beast::error_code ec) {
+    // A declared length over the cap is known with the header already.
+    if (ec == http::error::body_limit) return dispatch(true);
     if (ec == beast::error::timeout || ec == http::error::end_of_stream || ec == asio::error::eof ||
         ec == asio::error::operation_aborted || ec == asio::error::connection_reset) {
       close();

@@ -159,19 +159,24 @@ Result<OnlineWorkerEnvelope> parseOnlineWorkerEnvelope(std::string_view text) {
 }
 
 Result<OnlineProbeWorkerEnvelope> parseOnlineProbeWorkerEnvelope(std::string_view text) {
-  auto [v, err] = readWholeValue(text);
-  if (err) return {{}, err};
+  text = trimSpace(text);
+  if (text.empty()) return {{}, Error(std::string(kJSONEndOfInput))};
+  // The probe's fields keep the order the worker wrote them in.
+  const OrderedJSON v = OrderedJSON::parse(text.begin(), text.end(), nullptr, false);
+  if (v.is_discarded()) return {{}, Error(std::string(kJSONSyntax))};
   if (!v.is_object()) return {{}, notObject()};
   OnlineProbeWorkerEnvelope e;
-  const bool ok = eachField(v, "result",
-                            [&](const json& r) {
-                              if (r.is_null()) return true;
-                              if (!r.is_object()) return false;
-                              e.resultJSON = compact(OrderedJSON::parse(r.dump()));
-                              return true;
-                            }) &&
-                  readText(v, "error", e.error);
-  if (!ok) return {{}, typeError()};
+  for (auto it = v.begin(); it != v.end(); ++it) {
+    if (equalsIgnoreCase(it.key(), "result")) {
+      if (it->is_null()) continue;
+      if (!it->is_object()) return {{}, typeError()};
+      e.resultJSON = compact(*it);
+    } else if (equalsIgnoreCase(it.key(), "error")) {
+      if (it->is_null()) continue;
+      if (!it->is_string()) return {{}, typeError()};
+      e.error = it->get<std::string>();
+    }
+  }
   return {std::move(e), {}};
 }
 
