@@ -1,15 +1,18 @@
 #pragma once
-// A report web service for the native upload tests: HTTPS with the test
-// certificate (or plain HTTP) on 127.0.0.1, one canned answer, every request kept.
-#ifndef _WIN32
+// A report web service for the upload tests: on 127.0.0.1, one canned
+// answer, every request kept. Natively also HTTPS with a test certificate
+// (the Windows build has no TLS server library: its tests use plain HTTP).
 #include <utility>
 
 #include <boost/asio.hpp>
-#include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#ifndef _WIN32
+#include <boost/asio/ssl.hpp>
 #include <boost/beast/ssl.hpp>
+#endif
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,11 +37,15 @@ class UploadTestServer {
  public:
   // certificate and key: PEM files; empty for plain HTTP.
   UploadTestServer(std::string certificate, std::string key, CannedAnswer answer)
-      : tls_(!certificate.empty()), answer_(std::move(answer)), ctx_(boost::asio::ssl::context::tls_server) {
+      : tls_(!certificate.empty()), answer_(std::move(answer)) {
+#ifndef _WIN32
     if (tls_) {
       ctx_.use_certificate_chain_file(certificate);
       ctx_.use_private_key_file(key, boost::asio::ssl::context::pem);
     }
+#else
+    (void)key;
+#endif
     acceptor_.open(boost::asio::ip::tcp::v4());
     acceptor_.bind({boost::asio::ip::make_address_v4("127.0.0.1"), 0});
     acceptor_.listen();
@@ -96,6 +103,7 @@ class UploadTestServer {
         std::lock_guard lock(mu_);
         ++connections_;
       }
+#ifndef _WIN32
       if (tls_) {
         boost::asio::ssl::stream<boost::asio::ip::tcp::socket&> stream(socket, ctx_);
         stream.handshake(boost::asio::ssl::stream_base::server, ec);
@@ -103,9 +111,11 @@ class UploadTestServer {
           serve(stream);
           stream.shutdown(ec);
         }
-      } else {
-        serve(socket);
+        socket.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ec);
+        continue;
       }
+#endif
+      serve(socket);
       socket.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ec);
     }
   }
@@ -113,7 +123,9 @@ class UploadTestServer {
   bool tls_;
   CannedAnswer answer_;
   boost::asio::io_context ioc_;
-  boost::asio::ssl::context ctx_;
+#ifndef _WIN32
+  boost::asio::ssl::context ctx_{boost::asio::ssl::context::tls_server};
+#endif
   boost::asio::ip::tcp::acceptor acceptor_{ioc_};
   std::thread thread_;
   std::mutex mu_;
@@ -123,4 +135,3 @@ class UploadTestServer {
 };
 
 }  // namespace twk::testing
-#endif
