@@ -175,7 +175,7 @@ void statCards(BatteryBoxes& b, const WorkspaceMeasures& k) {
 BatteryBoxes batteryBoxes(const WorkspaceMeasures& k, const LayoutInput& in) {
   BatteryBoxes b;
   const int s = k.s, g = k.g;
-  b.title = {s + 22, 74, 235, 38};
+  b.title = {s + 22, 74, kBatteryTitleWidth, 38};
   b.platformBadge = {s + 262, 78, 180, 28};
   b.refreshButton = {g - 341, 76, 100, 32};
   b.bmsStartButton = {g - 233, 76, 120, 32};

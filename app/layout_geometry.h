@@ -53,6 +53,9 @@ struct FrameBoxes {
 
 enum class BatteryGridKind { NonTesla, LegacySX, Model3Y };
 
+// The battery page title's width (its text must fit, see setTitleText).
+inline constexpr int kBatteryTitleWidth = 235;
+
 struct BatteryBoxes {
   Box title, platformBadge, refreshButton, bmsStartButton, simulatorButton, reportButton, packImage;
   BatteryGridKind grid = BatteryGridKind::Model3Y;

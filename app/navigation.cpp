@@ -4,6 +4,7 @@
 
 #include "app/services/language.h"
 #include "app/layout.h"
+#include "app/layout_geometry.h"
 #include "app/localized_controls.h"
 #include "app/main_window.h"
 #include "app/pack_picture.h"
@@ -272,7 +273,7 @@ void setBatteryView(int view) {
   if (view != 1) view = 0;
   const int old = batteryView;
   batteryView = view;
-  setText(batteryTitle, view == 1 ? "Battery / BMS Legacy S/X" : "Battery / BMS 3/Y");
+  setTitleText(batteryTitle, view == 1 ? "Battery / BMS Legacy S/X" : "Battery / BMS 3/Y", kBatteryTitleWidth);
   if (view != old || !packImageLoaded()) {
     forgetPackImageSize();
     loadBatteryPackImage();

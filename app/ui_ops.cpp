@@ -60,6 +60,13 @@ void setControlFont(Handle control, Handle font) {
   if (control && font) ws().sendMessage(control, win::WM_SETFONT, font, 1);
 }
 
+void setTitleText(Handle control, std::string_view text, int width) {
+  if (!control) return;
+  const bool fits = !titleFont || ws().textWidth(titleFont, text) <= width;
+  setControlFont(control, fits ? titleFont : headingFont);
+  setText(control, text);
+}
+
 void invalidateControl(Handle control) {
   if (control) ws().invalidate(control, true);
 }

@@ -26,6 +26,9 @@ void listClear(Handle list);
 
 platform::LResult sendMessage(Handle control, uint32_t message, platform::WParam wParam, platform::LParam lParam);
 void setControlFont(Handle control, Handle font);
+// A page title in the title font, or in the heading font when the title font
+// would not fit it into width (a long model name must not be cut off).
+void setTitleText(Handle control, std::string_view text, int width);
 void invalidateControl(Handle control);
 void move(Handle control, int x, int y, int width, int height);
 

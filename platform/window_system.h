@@ -55,6 +55,8 @@ class WindowSystem {
   virtual Handle stockObject(int which) = 0;
   virtual void deleteObject(Handle object) = 0;
   virtual void fillClientRect(Handle window, Handle deviceContext, Handle brush) = 0;
+  // The width in pixels of one line of text in the font; 0 when it cannot be measured.
+  virtual int textWidth(Handle font, std::string_view text) = 0;
 
   // Message boxes (owned by owner) and the shell. messageBox returns the button id.
   virtual int messageBox(Handle owner, std::string_view text, std::string_view title, uint32_t flags) = 0;

@@ -22,6 +22,13 @@ wine_env_start() {
   fi
   /usr/lib/wine/wineserver -p 2>/dev/null || true
   "$WINE64" wineboot -u >/dev/null 2>&1 </dev/null
+  # Segoe UI is not in the prefix: its stand-in is a host font that has the
+  # symbols of the navigation texts (wine's own fallback shows them as boxes).
+  if [ ! -f "$WINEPREFIX/.twk-fontlink" ]; then
+    "$WINE64" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "Segoe UI" \
+      /t REG_MULTI_SZ /d 'DejaVuSansCondensed.ttf,DejaVu Sans Condensed' /f >/dev/null 2>&1 </dev/null &&
+      touch "$WINEPREFIX/.twk-fontlink"
+  fi
   # Our stand-in replaces wine's PowerShell, which never answers the USB query.
   if [ -f "$_wine_build/twk_standin_powershell.exe" ]; then
     local ps="$WINEPREFIX/drive_c/windows/system32/WindowsPowerShell/v1.0"

@@ -95,6 +95,9 @@ class FakeWindowSystem : public platform::WindowSystem {
   Handle stockObject(int which) override { return 0x5000 + static_cast<Handle>(which); }
   void deleteObject(Handle object) override { deletedObjects.push_back(object); }
   void fillClientRect(Handle, Handle deviceContext, Handle brush) override { fills.emplace_back(deviceContext, brush); }
+  // Every byte of a text is charWidth pixels wide, in every font (0: nothing is measured).
+  int textWidth(Handle, std::string_view text) override { return charWidth * static_cast<int>(text.size()); }
+  int charWidth = 0;
   int messageBox(Handle owner, std::string_view text, std::string_view title, uint32_t flags) override;
   void shellOpen(std::string_view path) override { shellOpens.emplace_back(path); }
   bool workArea(platform::Rect& out) override;

@@ -18,6 +18,7 @@
 #include "app/settings_panels.h"
 #include "app/ui_ops.h"
 #include "app/services/workspace.h"
+#include "app/theme.h"
 #include "link/usb_monitor.h"
 #include "testsupport/fake_window_system.h"
 
@@ -357,6 +358,28 @@ TEST_F(NavigationTest, TheStartScreenIsLaidOutAlone) {
   EXPECT_EQ(rectOf(languageCombo), (Box{1099, 16, 145, 180}));
   EXPECT_EQ(rectOf(lampLabels[0]), lampBefore);
   EXPECT_EQ(visibleControls(), std::set<Handle>(startScreenControls.begin(), startScreenControls.end()));
+}
+
+TEST_F(NavigationTest, ABatteryTitleTooWideForItsBoxTakesTheHeadingFont) {
+  start({"tesla"});
+  ws.fake.charWidth = 12;  // 17 characters fit the title box, 24 do not
+  const platform::Handle fonts[2] = {titleFont, headingFont};
+  titleFont = 0x7001;
+  headingFont = 0x7002;
+  const auto lastFont = [&] {
+    platform::WParam font = 0;
+    for (const auto& m : ws.fake.sent) {
+      if (m.window == batteryTitle && m.message == 0x0030) font = m.wParam;
+    }
+    return font;
+  };
+  setBatteryView(1);
+  EXPECT_EQ(window(batteryTitle).text, "Battery / BMS Legacy S/X");
+  EXPECT_EQ(lastFont(), headingFont);
+  setBatteryView(0);
+  EXPECT_EQ(lastFont(), titleFont);
+  titleFont = fonts[0];
+  headingFont = fonts[1];
 }
 
 }  // namespace

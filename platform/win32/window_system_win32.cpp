@@ -96,6 +96,18 @@ class Win32WindowSystem final : public WindowSystem {
     FillRect(reinterpret_cast<HDC>(dc), &r, reinterpret_cast<HBRUSH>(brush));
   }
 
+  int textWidth(Handle font, std::string_view text) override {
+    HDC dc = GetDC(nullptr);
+    if (!dc) return 0;
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(font));
+    const std::wstring w = wide(text);
+    SIZE size{};
+    const BOOL ok = GetTextExtentPoint32W(dc, w.c_str(), static_cast<int>(w.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return ok ? static_cast<int>(size.cx) : 0;
+  }
+
   int messageBox(Handle owner, std::string_view text, std::string_view title, uint32_t flags) override {
     if (auto answer = answerByHook({"message", std::string(title), std::string(text), flags})) return *answer;
     return MessageBoxW(hwnd(owner), wide(text).c_str(), wide(title).c_str(), flags);

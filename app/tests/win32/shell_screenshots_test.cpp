@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "app/control_handles.h"
+#include "app/language_switch.h"
 #include "app/theme.h"
 #include "testsupport/win32/desktop_session.h"
 #include "testsupport/win32/program_process.h"
@@ -32,13 +34,25 @@ void shoot(DesktopSession& s, const std::string& name) {
   EXPECT_TRUE(testing::saveScreenshot(screenshotPath(name))) << name;
 }
 
+// The theme is applied without saving it: other tests read the same settings.
+void setLook(DesktopSession& s, int language, int theme) {
+  s.onWindowThread([&] {
+    SendMessageW(reinterpret_cast<HWND>(languageCombo), CB_SETCURSEL, language, 0);
+    setLanguageFromCombo();
+    uiTheme = theme;
+    applyTheme();
+  });
+}
+
 // One session for every picture: the window class stays registered for the
 // life of the test program.
 TEST(ShellScreenshots, StartScreenAndEveryTeslaPage) {
   DesktopSession s;
   ASSERT_NE(s.window(), nullptr);
-  shoot(s, "pl_light_start_screen");
-  SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(980, 0), 0);  // the TESLA tile
+  struct Look {
+    int language, theme;
+    const char* name;
+  };
   struct Page {
     int command;
     const char* name;
@@ -48,10 +62,17 @@ TEST(ShellScreenshots, StartScreenAndEveryTeslaPage) {
       {1004, "vitals"},    {1007, "live_data"},  {1006, "alerts"},     {1008, "can"},
       {1009, "sessions"},  {1005, "procedures"}, {1010, "info"},       {1011, "settings"},
   };
-  for (const auto& p : shots) {
-    SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(p.command, 0), 0);
-    shoot(s, std::string("pl_light_") + p.name);
+  for (const Look& look : {Look{0, 0, "pl_light"}, Look{1, 0, "en_light"}, Look{0, 1, "pl_dark"}, Look{1, 1, "en_dark"}}) {
+    setLook(s, look.language, look.theme);
+    SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(990, 0), 0);  // back to the start screen
+    shoot(s, std::string(look.name) + "_start_screen");
+    SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(980, 0), 0);  // the TESLA tile
+    for (const auto& p : shots) {
+      SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(p.command, 0), 0);
+      shoot(s, std::string(look.name) + "_" + p.name);
+    }
   }
+  setLook(s, 0, 0);
   EXPECT_EQ(s.close(), 0);
 }
 
