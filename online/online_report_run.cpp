@@ -210,7 +210,8 @@ Result<OnlineRunResult> executeOnlineTeslaReport(const OnlineRunRequest& req, co
     decodeOnlineTeslaFrame(frame);
 
     const auto t = Steady::now();
-    if (canSend && currentTeslaPlatform() != "SX" && t - start > kFirstRequestAfter &&
+    // Only a car known to be a Model 3/Y is asked: never one of unknown make.
+    if (canSend && currentTeslaPlatform() == "3Y" && t - start > kFirstRequestAfter &&
         (!lastRequest || t - *lastRequest >= kRequestEvery)) {
       const Tesla333Payload p = latestTesla333RequestPayload();
       if (p.ok) {
