@@ -1,6 +1,12 @@
 // The built program as its own process: role dispatch and the window's life.
 #include <gtest/gtest.h>
 
+#include <utility>  // Boost 1.74's Asio needs it before itself under C++20
+
+#include <boost/asio.hpp>
+
+#include <map>
+
 #include "testsupport/win32/program_process.h"
 
 namespace twk {
@@ -56,7 +62,14 @@ struct RoleCase {
   std::string role;
 };
 
+// Each role shows itself: a worker with nothing on its input answers with its
+// own envelope error; the agent, whose port is taken, says so and ends.
 TEST(Program, OnlineSwitchesReachTheirRoleWithoutAWindow) {
+  boost::asio::io_context ioc;
+  boost::asio::ip::tcp::acceptor taken(ioc, {boost::asio::ip::make_address_v4("127.0.0.1"), 0});
+  const std::string port = std::to_string(taken.local_endpoint().port());
+  const std::map<std::wstring, std::wstring> env = {
+      {L"TWK_TEST_AGENT_PORTS", std::wstring(port.begin(), port.end()) + L"," + std::wstring(port.begin(), port.end())}};
   const RoleCase cases[] = {
       {{"--online-agent"}, "--online-agent"},
       {{"tesla", "  --ONLINE-AGENT "}, "--online-agent"},
@@ -64,16 +77,21 @@ TEST(Program, OnlineSwitchesReachTheirRoleWithoutAWindow) {
       {{"--online-worker", "--online-agent"}, "--online-worker"},
       {{"--online-agent", " --Online-Probe-Worker", "--online-worker"}, "--online-probe-worker"},
   };
+  const std::map<std::string, std::pair<std::string, std::string>> shows = {
+      {"--online-agent", {"", "listen tcp 127.0.0.1:" + port + ": "}},
+      {"--online-worker", {"\"error\":\"invalid worker request: unexpected end of JSON input\"", ""}},
+      {"--online-probe-worker", {"\"error\":\"invalid probe worker request: unexpected end of JSON input\"", ""}},
+  };
   for (const auto& c : cases) {
-    ProgramProcess p(c.args);
+    ProgramProcess p(c.args, env);
     ASSERT_TRUE(p.started());
-    const auto code = p.waitExit(20000);
+    const auto code = p.waitExit(30000);
     ASSERT_TRUE(code.has_value()) << c.role;
     EXPECT_EQ(*code, 0u) << c.role;
     EXPECT_EQ(p.findWindow(kClass, 0), nullptr) << c.role;
-    std::string err = p.standardError();
-    std::erase(err, '\r');  // the C runtime writes text-mode line ends
-    EXPECT_NE(err.find(c.role + "\n"), std::string::npos) << err;
+    const auto& [out, err] = shows.at(c.role);
+    EXPECT_NE(p.standardOutput().find(out), std::string::npos) << c.role << ": " << p.standardOutput();
+    EXPECT_NE(p.standardError().find(err), std::string::npos) << c.role << ": " << p.standardError();
   }
 }
 

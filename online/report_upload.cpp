@@ -1,0 +1,137 @@
+#include "online/report_upload.h"
+
+#include <nlohmann/json.hpp>
+
+#include "common/errorf.h"
+#include "common/file_write.h"
+#include "common/path_text.h"
+#include "common/text.h"
+#include "common/time_format.h"
+#include "multibrand/json_form.h"
+#include "online/web_address.h"
+#include "platform/http_post.h"
+#include "platform/secure_random.h"
+
+namespace twk {
+namespace {
+
+using multibrand::OrderedJSON;
+
+// The length of a prefix of at most limit bytes that ends on a character boundary.
+std::size_t wholeCharacters(std::string_view s, std::size_t limit) {
+  if (s.size() <= limit) return s.size();
+  std::size_t n = limit;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return n;
+}
+
+void replaceAll(std::string& s, std::string_view what, std::string_view with) {
+  if (what.empty()) return;
+  for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size()))
+    s.replace(at, what.size(), with);
+}
+
+// "Bearer <anything up to a blank, quote or line end>" loses its value.
+void redactBearerValues(std::string& s) {
+  std::size_t at = 0;
+  for (;;) {
+    const std::string lower = toLowerAscii(s);
+    at = lower.find("bearer ", at);
+    if (at == std::string::npos) return;
+    std::size_t start = at + 7;
+    while (start < s.size() && s[start] == ' ') ++start;
+    std::size_t end = start;
+    while (end < s.size() && s[end] != ' ' && s[end] != '"' && s[end] != '\'' && s[end] != '\r' && s[end] != '\n' &&
+           s[end] != ',' && s[end] != '}')
+      ++end;
+    if (end > start && std::string_view(s).substr(start, end - start) != "[redacted]") s.replace(start, end - start, "[redacted]");
+    at = start + 1;
+  }
+}
+
+Result<std::string> randomBoundary() {
+  std::array<uint8_t, 16> bytes{};
+  if (Error err = platform::secureRandom(bytes)) return {{}, err};
+  std::string text = "twk";
+  for (uint8_t b : bytes) text += fmt::format("{:02x}", b);
+  return {text, {}};
+}
+
+bool isLoopbackLiteral(std::string_view host) { return host == "127.0.0.1" || host == "localhost"; }
+
+}  // namespace
+
+std::string onlineUploadSummaryJSON(const BatteryReportSnapshot& s) {
+  OrderedJSON j = OrderedJSON::object();
+  j["created_at"] = formatRFC3339UTC(s.CreatedAt, Fraction::None);
+  j["data_source"] = s.DataSource;
+  j["delta_v"] = multibrand::numberJSON(s.DeltaV);
+  j["group_count"] = s.ValidGroupCount;
+  j["have_soc"] = s.HaveSOC;
+  j["pack_voltage"] = multibrand::numberJSON(s.PackVoltage);
+  j["platform"] = s.Platform;
+  j["soc"] = multibrand::numberJSON(s.SOC);
+  j["vin"] = s.VIN;
+  return multibrand::dumpJSON(j, -1);
+}
+
+MultipartBody onlineUploadBody(std::string_view sessionID, std::string_view summary, std::string_view pdfName,
+                               std::string_view pdf, std::string_view boundary) {
+  std::string b;
+  const std::string dash = "--" + std::string(boundary);
+  b += dash + "\r\nContent-Disposition: form-data; name=\"session_id\"\r\n\r\n";
+  b += sessionID;
+  b += "\r\n" + dash + "\r\nContent-Disposition: form-data; name=\"summary\"\r\n\r\n";
+  b += summary;
+  b += "\r\n" + dash + "\r\nContent-Disposition: form-data; name=\"report\"; filename=\"";
+  b += pdfName;  // made of letters, digits, "-" and "_" only
+  b += "\"\r\nContent-Type: application/octet-stream\r\n\r\n";
+  b += pdf;
+  b += "\r\n" + dash + "--\r\n";
+  return {"multipart/form-data; boundary=" + std::string(boundary), std::move(b)};
+}
+
+std::string refusalReplyText(std::string_view reply, const BearerToken& token) {
+  std::string text(trimSpace(reply));
+  replaceAll(text, token.secretValue(), "[redacted]");
+  replaceAll(text, trimSpace(token.secretValue()), "[redacted]");
+  redactBearerValues(text);
+  text.resize(wholeCharacters(text, kRefusalReplyBytes));
+  return text;
+}
+
+Result<OnlineUploadReply> uploadOnlineReport(const std::string& sessionID, const std::string& uploadURL,
+                                             const BearerToken& token, const std::filesystem::path& pdf,
+                                             const BatteryReportSnapshot& s) {
+  auto [addr, addrErr] = parseUploadAddress(uploadURL);
+  if (addrErr) return {{}, addrErr};
+  if (addr.scheme != "https" && !(addr.scheme == "http" && isLoopbackLiteral(addr.host)))
+    return {{}, Error("the upload address is neither https nor http to this computer")};
+  auto [bytes, readErr] = readWholeFile(pdf);
+  if (readErr) return {{}, readErr};
+  auto [boundary, randomErr] = randomBoundary();
+  if (randomErr) return {{}, randomErr};
+  MultipartBody body = onlineUploadBody(sessionID, onlineUploadSummaryJSON(s), utf8FromPath(pdf.filename()), bytes,
+                                        boundary);
+  platform::HttpPost post;
+  post.https = addr.scheme == "https";
+  post.host = addr.host;
+  post.port = addr.port;
+  post.target = addr.rest.empty() ? "/" : (addr.rest.front() == '?' ? "/" + addr.rest : addr.rest);
+  post.headers = {{"Content-Type", body.contentType}, {"Authorization", token.authorizationHeader()}};
+  post.body = std::move(body.body);
+  auto [reply, postErr] = platform::httpPost(post);
+  if (postErr) return {{}, errorf("nie udało się przesłać raportu na serwer: {}", wrap(postErr))};
+  if (reply.status >= 200 && reply.status < 300) {
+    const auto j = nlohmann::json::parse(reply.body, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return {{}, Error("nieprawidłowa odpowiedź serwera raportów: invalid JSON")};
+    OnlineUploadReply out;
+    if (auto it = j.find("report_id"); it != j.end() && it->is_string()) out.reportID = it->get<std::string>();
+    if (auto it = j.find("report_url"); it != j.end() && it->is_string()) out.reportURL = it->get<std::string>();
+    return {std::move(out), {}};
+  }
+  const std::string statusLine = std::to_string(reply.status) + " " + reply.reason;
+  return {{}, errorf("serwer odrzucił raport ({}): {}", trimSpace(statusLine), refusalReplyText(reply.body, token))};
+}
+
+}  // namespace twk

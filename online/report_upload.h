@@ -1,0 +1,38 @@
+#pragma once
+// The upload of a finished report: one multipart POST with the bearer token
+// to the run request's address.
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "common/error.h"
+#include "online/bearer_token.h"
+#include "online/online_report_run.h"
+#include "report/report_snapshot.h"
+
+namespace twk {
+
+inline constexpr std::size_t kRefusalReplyBytes = 512;
+
+// The "summary" part: keys in alphabetical order.
+std::string onlineUploadSummaryJSON(const BatteryReportSnapshot& s);
+
+struct MultipartBody {
+  std::string contentType;  // "multipart/form-data; boundary=..."
+  std::string body;
+};
+MultipartBody onlineUploadBody(std::string_view sessionID, std::string_view summary, std::string_view pdfName,
+                               std::string_view pdf, std::string_view boundary);
+
+// A refused upload's reply for the log: trimmed, the token and any bearer
+// value replaced by "[redacted]", at most kRefusalReplyBytes (whole characters).
+std::string refusalReplyText(std::string_view reply, const BearerToken& token);
+
+// The report id and address, or the detailed (log-only) failure. Only https,
+// or http to a literal loopback host; a 3xx is a refusal like any non-2xx.
+Result<OnlineUploadReply> uploadOnlineReport(const std::string& sessionID, const std::string& uploadURL,
+                                             const BearerToken& token, const std::filesystem::path& pdf,
+                                             const BatteryReportSnapshot& s);
+
+}  // namespace twk

@@ -1,0 +1,137 @@
+#pragma once
+// A report web service for the upload tests: on 127.0.0.1, one canned
+// answer, every request kept. Natively also HTTPS with a test certificate
+// (the Windows build has no TLS server library: its tests use plain HTTP).
+#include <utility>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#ifndef _WIN32
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/ssl.hpp>
+#endif
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace twk::testing {
+
+struct ReceivedUpload {
+  std::string target;
+  std::string authorization;
+  std::string contentType;
+  std::string body;
+};
+
+struct CannedAnswer {
+  int status = 201;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body = R"({"report_id":"R-1","report_url":"https://reports.example.test/r/R-1"})";
+};
+
+class UploadTestServer {
+ public:
+  // certificate and key: PEM files; empty for plain HTTP.
+  UploadTestServer(std::string certificate, std::string key, CannedAnswer answer)
+      : tls_(!certificate.empty()), answer_(std::move(answer)) {
+#ifndef _WIN32
+    if (tls_) {
+      ctx_.use_certificate_chain_file(certificate);
+      ctx_.use_private_key_file(key, boost::asio::ssl::context::pem);
+    }
+#else
+    (void)key;
+#endif
+    acceptor_.open(boost::asio::ip::tcp::v4());
+    acceptor_.bind({boost::asio::ip::make_address_v4("127.0.0.1"), 0});
+    acceptor_.listen();
+    thread_ = std::thread([this] { loop(); });
+  }
+  ~UploadTestServer() {
+    boost::system::error_code ec;
+    stopping_ = true;
+    // Wakes the blocking accept.
+    boost::asio::ip::tcp::socket poke(ioc_);
+    poke.connect(acceptor_.local_endpoint(), ec);
+    thread_.join();
+  }
+  int port() const { return acceptor_.local_endpoint().port(); }
+  std::vector<ReceivedUpload> received() {
+    std::lock_guard lock(mu_);
+    return received_;
+  }
+  // Connections that began a TLS handshake or a request at all.
+  int connections() {
+    std::lock_guard lock(mu_);
+    return connections_;
+  }
+
+ private:
+  template <class Stream>
+  void serve(Stream& stream) {
+    namespace http = boost::beast::http;
+    boost::beast::flat_buffer buffer;
+    http::request<http::string_body> req;
+    boost::system::error_code ec;
+    http::read(stream, buffer, req, ec);
+    if (ec) return;
+    {
+      std::lock_guard lock(mu_);
+      received_.push_back({std::string(req.target()), std::string(req[http::field::authorization]),
+                           std::string(req[http::field::content_type]), req.body()});
+    }
+    http::response<http::string_body> res{static_cast<http::status>(answer_.status), 11};
+    for (const auto& [k, v] : answer_.headers) res.set(k, v);
+    res.set(http::field::content_type, "application/json");
+    res.body() = answer_.body;
+    res.keep_alive(false);
+    res.prepare_payload();
+    http::write(stream, res, ec);
+  }
+
+  void loop() {
+    for (;;) {
+      boost::asio::ip::tcp::socket socket(ioc_);
+      boost::system::error_code ec;
+      acceptor_.accept(socket, ec);
+      if (stopping_ || ec) return;
+      {
+        std::lock_guard lock(mu_);
+        ++connections_;
+      }
+#ifndef _WIN32
+      if (tls_) {
+        boost::asio::ssl::stream<boost::asio::ip::tcp::socket&> stream(socket, ctx_);
+        stream.handshake(boost::asio::ssl::stream_base::server, ec);
+        if (!ec) {
+          serve(stream);
+          stream.shutdown(ec);
+        }
+        socket.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ec);
+        continue;
+      }
+#endif
+      serve(socket);
+      socket.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ec);
+    }
+  }
+
+  bool tls_;
+  CannedAnswer answer_;
+  boost::asio::io_context ioc_;
+#ifndef _WIN32
+  boost::asio::ssl::context ctx_{boost::asio::ssl::context::tls_server};
+#endif
+  boost::asio::ip::tcp::acceptor acceptor_{ioc_};
+  std::thread thread_;
+  std::mutex mu_;
+  std::vector<ReceivedUpload> received_;
+  int connections_ = 0;
+  std::atomic<bool> stopping_{false};
+};
+
+}  // namespace twk::testing

@@ -1,0 +1,275 @@
+// The agent as the technician runs it: the real program with "--online-agent"
+// on two loopback ports of the test's own, its workers the real program too,
+// the simulated pass-thru driver with a simulated Model 3/Y, the stand-in
+// browser on the search path and a report service of the test on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <utility>  // Boost 1.74's Asio needs it before itself under C++20
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "common/file_write.h"
+#include "common/path_text.h"
+#include "online/agent_routes.h"
+#include "online/agent_server.h"
+#include "online/online_messages.h"
+#include "online/tests/upload_test_server.h"
+#include "online/worker_supervisors.h"
+#include "platform/win32/wide.h"
+#include "testsupport/environment.h"
+#include "testsupport/temp_dir.h"
+#include "testsupport/win32/program_process.h"
+#include "testsupport/win32/sim_driver.h"
+
+namespace twk {
+namespace {
+namespace fs = std::filesystem;
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+using tcp = asio::ip::tcp;
+using nlohmann::json;
+
+constexpr const char* kOrigin = "http://localhost:5173";
+constexpr const char* kToken = "tok-agent-e2e-8675309";
+
+int freePort() {
+  asio::io_context ioc;
+  tcp::acceptor a(ioc, {asio::ip::make_address_v4("127.0.0.1"), 0});
+  return a.local_endpoint().port();
+}
+
+struct Reply {
+  int status = 0;
+  std::string body;
+};
+
+Reply call(int port, const std::string& method, const std::string& target, const std::string& body = {},
+           std::map<std::string, std::string> headers = {{"Origin", kOrigin}}) {
+  asio::io_context ioc;
+  tcp::socket s(ioc);
+  boost::system::error_code ec;
+  s.connect({asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(port)}, ec);
+  if (ec) return {};
+  http::request<http::string_body> req{http::string_to_verb(method), target, 11};
+  req.set(http::field::host, "127.0.0.1:" + std::to_string(port));
+  for (const auto& [k, v] : headers) req.set(k, v);
+  req.body() = body;
+  req.prepare_payload();
+  http::write(s, req, ec);
+  boost::beast::flat_buffer buffer;
+  http::response<http::string_body> res;
+  http::read(s, buffer, res, ec);
+  if (ec && ec != http::error::end_of_stream) return {};
+  return {static_cast<int>(res.result_int()), res.body()};
+}
+
+std::string runBody(const std::string& session, const std::string& url, int language = 1) {
+  return json{{"session_id", session}, {"upload_url", url}, {"token", kToken}, {"language", language}}.dump();
+}
+
+std::string scenarioText() {
+  return readWholeFile(fs::path(TWK_SOURCE_DIR) / "sim" / "scenarios" / "tesla_model3y.json").value;
+}
+
+class AgentProcess : public ::testing::Test {
+ protected:
+  testing::TempDir tmp{"agent_process"};
+  testing::DriverCopy driver{testing::simDriverPath(), L"twk_online_sim.dll", scenarioText()};
+  std::unique_ptr<testing::ScopedPassThruRegistration> registration;
+  int agentPort = freePort();
+  int bridgePort = freePort();
+  std::unique_ptr<testing::ProgramProcess> agent;
+
+  void startAgent(const std::wstring& browserMode, const std::wstring& runLimitMs = L"300000") {
+    ASSERT_TRUE(driver.ok());
+    registration = std::make_unique<testing::ScopedPassThruRegistration>(
+        L"TWK Online Sim", std::map<std::wstring, std::wstring>{
+                               {L"Name", L"TWK Online Sim"}, {L"Vendor", L"Tarnwick Test"}, {L"FunctionLibrary", driver.path()}});
+    const fs::path bin = tmp.path() / "bin";
+    fs::create_directories(bin);
+    fs::copy_file(testing::besideTestProgram(L"twk_standin_browser.exe"), bin / "chrome.exe",
+                  fs::copy_options::overwrite_existing);
+    const std::string ports = std::to_string(agentPort) + "," + std::to_string(bridgePort);
+    const auto w = [](const std::string& s) { return platform::wide(s); };
+    agent = std::make_unique<testing::ProgramProcess>(
+        std::vector<std::string>{"--online-agent"},
+        std::map<std::wstring, std::wstring>{{L"TWK_TEST_AGENT_PORTS", w(ports)},
+                                             {L"LOCALAPPDATA", tmp.path().wstring()},
+                                             {L"TEMP", (tmp.path() / "temp").wstring()},
+                                             {L"TMP", (tmp.path() / "temp").wstring()},
+                                             {L"PATH", bin.wstring()},
+                                             {L"TWK_STANDIN_MODE", browserMode},
+                                             {L"TWK_TEST_ONLINE_RUN_LIMIT_MS", runLimitMs}});
+    fs::create_directories(tmp.path() / "temp");
+    ASSERT_TRUE(agent->started());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (call(agentPort, "GET", "/health", {}, {}).status != 200 || call(bridgePort, "GET", "/health", {}, {}).status != 200) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "agent did not come up";
+      ASSERT_FALSE(agent->waitExit(50).has_value()) << agent->standardError();
+    }
+  }
+
+  std::string log() { return readWholeFile(tmp.path() / "Tarnwick" / "TWKDIAGConnector" / "logs" / "connector.log").value; }
+
+  // Every file the agent and its workers left that could hold the token.
+  void expectTokenNowhere(const std::vector<Reply>& replies) {
+    for (const auto& r : replies) EXPECT_EQ(r.body.find(kToken), std::string::npos) << r.body;
+    for (const auto& entry : fs::recursive_directory_iterator(tmp.path())) {
+      if (!entry.is_regular_file()) continue;
+      const auto ext = entry.path().extension();
+      if (ext != ".log" && ext != ".txt" && ext != ".json") continue;
+      EXPECT_EQ(readWholeFile(entry.path()).value.find(kToken), std::string::npos) << entry.path().string();
+    }
+  }
+};
+
+TEST_F(AgentProcess, RunsAReportAndRefusesWhatItMustRefuse) {
+  startAgent(L"print");
+  testing::UploadTestServer service("", "", {});
+  testing::UploadTestServer stolen("", "", {});
+  testing::UploadTestServer redirecting("", "", {302, {{"Location", "http://127.0.0.1:" + std::to_string(stolen.port()) + "/steal"}}, "moved"});
+  testing::UploadTestServer refusing("", "", {403, {}, std::string("denied ") + kToken + " " + std::string(3000, 'q')});
+  const auto url = [](const testing::UploadTestServer& s) { return "http://127.0.0.1:" + std::to_string(s.port()) + "/upload"; };
+  std::vector<Reply> replies;
+  const auto keep = [&](Reply r) {
+    replies.push_back(r);
+    return r;
+  };
+
+  const json health = json::parse(keep(call(bridgePort, "GET", "/health")).body);
+  EXPECT_EQ(health["mode"], "commander_isolated");
+
+  // A run while another is in progress on the same listener; a probe of the bridge starts at once.
+  Reply first;
+  std::thread running([&] { first = call(agentPort, "POST", "/run", runBody("Sesja-1", url(service))); });
+  // Once its worker runs, the listener is busy.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (log().find("session \"Sesja-1\": WORKER started") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    ASSERT_FALSE(agent->waitExit(20).has_value());
+  }
+  const Reply busy = call(agentPort, "POST", "/run", runBody("Sesja-2", url(service)));
+  keep(busy);
+  EXPECT_EQ(busy.status, 409);
+  EXPECT_EQ(json::parse(busy.body)["message"], onlineMsg(1, "busy"));
+  const Reply bridgeProbe = keep(call(bridgePort, "POST", "/probe", ""));
+  EXPECT_NE(bridgeProbe.status, 409);
+  running.join();
+  keep(first);
+  ASSERT_EQ(first.status, 200) << first.body << "\n" << log();
+  const json result = json::parse(first.body);
+  EXPECT_EQ(result["ok"], true);
+  EXPECT_EQ(result["platform"], "3Y");
+  EXPECT_EQ(result["vin"], "5YJ3E7EB2KF123456");
+  EXPECT_EQ(result["interface"], "TWK VUZI / J2534");
+  EXPECT_EQ(result["report_id"], "R-1");
+  const auto uploads = service.received();
+  ASSERT_EQ(uploads.size(), 1u);
+  EXPECT_EQ(uploads[0].authorization, std::string("Bearer ") + kToken);
+  EXPECT_NE(uploads[0].body.find("filename=\"TARNWICK_Tesla_Battery_Report_Sesja-1.pdf\""), std::string::npos);
+  EXPECT_NE(uploads[0].body.find("%PDF"), std::string::npos);
+
+  struct Case {
+    const char* what;
+    int port;
+    std::string method, target, body;
+    std::map<std::string, std::string> headers;
+    int status;
+    std::string text;  // the plain body, or the JSON message after '{'
+  };
+  std::map<std::string, std::string> rebound = {{"Origin", kOrigin}, {"Host", "tarnwick.attacker.test:" + std::to_string(agentPort)}};
+  const std::string polishBad = onlineMsg(0, "bad_request") + ": ";
+  const Case cases[] = {
+      {"rebinding", agentPort, "POST", "/run", runBody("S", url(service)), rebound, 403, "host not allowed\n"},
+      {"no origin on /run", agentPort, "POST", "/run", runBody("S", url(service)), {}, 403, "origin required\n"},
+      {"no origin on /probe", bridgePort, "GET", "/probe", "", {}, 403, "origin required\n"},
+      {"foreign origin on /run", agentPort, "POST", "/run", runBody("S", url(service)), {{"Origin", "https://evil.example.test"}}, 403, "origin not allowed\n"},
+      {"foreign origin on /probe", agentPort, "POST", "/probe", "", {{"Origin", "null"}}, 403, "origin not allowed\n"},
+      {"malformed body", agentPort, "POST", "/run", std::string("{\"token\":\"") + kToken + "\",", {{"Origin", kOrigin}}, 400, "{" + polishBad + "unexpected end of JSON input"},
+      {"oversized body", agentPort, "POST", "/run", std::string(70000, ' '), {{"Origin", kOrigin}}, 400, "{" + polishBad + "the request is larger than allowed"},
+      {"redirecting service", agentPort, "POST", "/run", runBody("S-3", url(redirecting)), {{"Origin", kOrigin}}, 502, "{" + onlineMsg(1, "upload")},
+      {"refusing service", agentPort, "POST", "/run", runBody("S-4", url(refusing), 3), {{"Origin", kOrigin}}, 502, "{" + onlineMsg(3, "upload")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Reply r = keep(call(c.port, c.method, c.target, c.body, c.headers));
+    EXPECT_EQ(r.status, c.status) << r.body;
+    if (c.text.front() == '{') EXPECT_EQ(json::parse(r.body)["message"], c.text.substr(1));
+    else EXPECT_EQ(r.body, c.text);
+  }
+  EXPECT_EQ(redirecting.received().size(), 1u);
+  EXPECT_EQ(stolen.connections(), 0);  // the token never went where the redirect pointed
+  const std::string text = log();
+  EXPECT_NE(text.find("upload error: \"serwer odrzucił raport (302"), std::string::npos) << text;
+  EXPECT_NE(text.find("upload error: \"serwer odrzucił raport (403 Forbidden): denied [redacted] qqq"), std::string::npos) << text;
+  EXPECT_NE(text.find("USB/J2534 isolated listener requested on 127.0.0.1:17631"), std::string::npos);
+  expectTokenNowhere(replies);
+}
+
+TEST_F(AgentProcess, HungBrowserEndsTheJobAtTheLimitAndFreesTheListener) {
+  startAgent(L"hang", L"25000");
+  testing::UploadTestServer service("", "", {});
+  const std::string url = "http://127.0.0.1:" + std::to_string(service.port()) + "/upload";
+  const Reply hung = call(agentPort, "POST", "/run", runBody("Sesja-H", url, 2));
+  EXPECT_EQ(hung.status, 502);
+  EXPECT_EQ(json::parse(hung.body)["message"], onlineMsg(2, "worker_crash"));
+  EXPECT_NE(log().find("WORKER EXIT err=\"deadline of 25000 ms passed\" stage=\""), std::string::npos) << log();
+  // The listener takes the next job (it is refused for its own reason, not as busy).
+  const Reply next = call(agentPort, "POST", "/run", R"({"session_id":" ","token":"x-long-token"})");
+  EXPECT_EQ(next.status, 400);
+  EXPECT_TRUE(service.received().empty());
+  expectTokenNowhere({hung, next});
+}
+
+TEST_F(AgentProcess, SlowClientIsCutOff) {
+  startAgent(L"print");
+  asio::io_context ioc;
+  tcp::socket s(ioc);
+  s.connect({asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(agentPort)});
+  DWORD guardMs = 60000;  // the test fails rather than hangs if the agent never cuts it off
+  setsockopt(s.native_handle(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&guardMs), sizeof guardMs);
+  asio::write(s, asio::buffer(std::string("POST /run HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n{")));
+  char c;
+  boost::system::error_code ec;
+  const std::size_t n = s.read_some(asio::buffer(&c, 1), ec);
+  EXPECT_EQ(n, 0u);
+  EXPECT_TRUE(ec == asio::error::eof || ec == asio::error::connection_reset) << ec.message();
+  EXPECT_EQ(call(agentPort, "GET", "/health", {}, {}).status, 200);
+}
+
+// A worker that ends with a failure status: the supervisor's crash answer, in process.
+TEST(AgentWorkerCrash, FailedWorkerGives502AndTheLockIsFree) {
+  testing::TempDir tmp("agent_crash");
+  testing::ScopedEnvironmentVariable local("LOCALAPPDATA", tmp.text());
+  OnlineWorkerLaunch launch;
+  launch.program = testing::besideTestProgram(L"twk_standin_browser.exe");  // refuses "--online-worker"
+  setOnlineWorkerLaunchForTests(launch);
+  OnlineAgentState state;
+  std::unique_ptr<OnlineListenerRoutes> routes;
+  auto [server, err] = AgentServer::listen(0, [&](const AgentRequest& r) { return routes->serve(r); });
+  ASSERT_FALSE(err);
+  routes = std::make_unique<OnlineListenerRoutes>(kAgentPort, server->port(), state, liveOnlineJobs());
+  std::thread serving([&] { server->serve(); });
+  for (int i = 0; i < 2; ++i) {  // the second is not refused as busy
+    const Reply r = call(server->port(), "POST", "/run", runBody("Sesja-C", "https://reports.example.test/u"));
+    EXPECT_EQ(r.status, 502);
+    EXPECT_EQ(json::parse(r.body)["message"], onlineMsg(1, "worker_crash"));
+  }
+  server->stop();
+  serving.join();
+  setOnlineWorkerLaunchForTests(OnlineWorkerLaunch{});
+  const std::string log = readWholeFile(tmp.path() / "Tarnwick" / "TWKDIAGConnector" / "logs" / "connector.log").value;
+  EXPECT_NE(log.find("WORKER EXIT err=\"exit status 2\" stage="), std::string::npos) << log;
+  EXPECT_NE(log.find("stderr=\"stand-in browser:"), std::string::npos) << log;
+  EXPECT_EQ(log.find(kToken), std::string::npos);
+}
+
+}  // namespace
+}  // namespace twk

@@ -1,0 +1,55 @@
+#pragma once
+// Worker processes of the program itself: started from an absolute path with
+// fixed arguments, hidden, inheriting only their three standard pipe ends, fed
+// their input from a thread of its own, with standard output and error
+// collected apart under their own caps. On Windows each worker sits in a job
+// object whose handle we hold, so it ends with us whatever way we end.
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace twk::platform {
+
+struct WorkerRun {
+  std::filesystem::path program;  // absolute
+  std::vector<std::string> arguments;
+  std::string input;  // written to its standard input, which is then closed
+  std::optional<std::chrono::milliseconds> deadline;  // then the worker and all it started are ended
+  std::size_t outputLimit = 1 << 20;  // bytes kept; the rest is read and dropped
+  std::size_t errorLimit = 64 << 10;
+};
+
+struct WorkerOutcome {
+  bool started = false;
+  std::string startError;  // why it did not start
+  bool timedOut = false;
+  int exitCode = 0;
+  std::string output;
+  std::string error;
+};
+
+WorkerOutcome runWorkerProcess(const WorkerRun& run);
+
+// In a worker: keeps the real standard output for the envelope alone and
+// points standard output (of the C runtime and of the system) at standard
+// error, so that whatever a driver prints cannot reach the envelope.
+class EnvelopeOutput {
+ public:
+  EnvelopeOutput();
+  ~EnvelopeOutput();
+  EnvelopeOutput(const EnvelopeOutput&) = delete;
+  EnvelopeOutput& operator=(const EnvelopeOutput&) = delete;
+  // Writes all of text to the kept standard output; false on failure.
+  bool write(std::string_view text);
+
+ private:
+  std::intptr_t kept_ = -1;
+};
+
+// Reads standard input up to the limit (the rest is left unread).
+std::string readStandardInput(std::size_t limit);
+
+}  // namespace twk::platform

@@ -1,0 +1,164 @@
+// Worker processes on POSIX systems (the native build): posix_spawn into a
+// process group of their own, so that the deadline ends the group as a whole.
+#ifndef _WIN32
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "common/path_text.h"
+#include "platform/worker_process.h"
+
+extern char** environ;
+
+namespace twk::platform {
+namespace {
+
+void appendCapped(std::string& to, const char* data, std::size_t n, std::size_t limit) {
+  const std::size_t room = limit - std::min(limit, to.size());
+  to.append(data, std::min(room, n));
+}
+
+}  // namespace
+
+WorkerOutcome runWorkerProcess(const WorkerRun& run) {
+  WorkerOutcome out;
+  if (!run.program.is_absolute()) {
+    out.startError = "program path is not absolute";
+    return out;
+  }
+  int in[2], o[2], e[2];
+  if (pipe2(in, O_CLOEXEC) != 0) {
+    out.startError = std::strerror(errno);
+    return out;
+  }
+  if (pipe2(o, O_CLOEXEC) != 0 || pipe2(e, O_CLOEXEC) != 0) {
+    out.startError = std::strerror(errno);
+    close(in[0]);
+    close(in[1]);
+    return out;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, o[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, e[1], 2);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
+  const std::string program = utf8FromPath(run.program);
+  std::vector<std::string> argv = {program};
+  argv.insert(argv.end(), run.arguments.begin(), run.arguments.end());
+  std::vector<char*> cargv;
+  for (auto& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawnError = posix_spawn(&pid, program.c_str(), &actions, &attr, cargv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  close(in[0]);
+  close(o[1]);
+  close(e[1]);
+  if (spawnError != 0) {
+    close(in[1]);
+    close(o[0]);
+    close(e[0]);
+    out.startError = std::strerror(spawnError);
+    return out;
+  }
+  out.started = true;
+  // A worker that never reads must not block us: its input has a writer of its own.
+  std::thread writer([fd = in[1], &input = run.input] {
+    signal(SIGPIPE, SIG_IGN);
+    std::size_t done = 0;
+    while (done < input.size()) {
+      const ssize_t n = write(fd, input.data() + done, input.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    close(fd);
+  });
+
+  const auto deadline = run.deadline ? std::optional(std::chrono::steady_clock::now() + *run.deadline) : std::nullopt;
+  pollfd fds[2] = {{o[0], POLLIN, 0}, {e[0], POLLIN, 0}};
+  int open = 2;
+  char buffer[8192];
+  int status = 0;
+  bool reaped = false;
+  while (open > 0 || !reaped) {
+    if (deadline && std::chrono::steady_clock::now() >= *deadline && !out.timedOut) {
+      out.timedOut = true;
+      kill(-pid, SIGKILL);
+    }
+    if (!reaped && waitpid(pid, &status, WNOHANG) == pid) reaped = true;
+    if (open == 0) {
+      pollfd none{};
+      poll(&none, 0, 10);
+      continue;
+    }
+    if (poll(fds, 2, 20) <= 0) {
+      // The worker is gone but something it started still holds a pipe: that one goes too.
+      if (reaped) kill(-pid, SIGKILL);
+      continue;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n <= 0) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+        continue;
+      }
+      appendCapped(i == 0 ? out.output : out.error, buffer, static_cast<std::size_t>(n),
+                   i == 0 ? run.outputLimit : run.errorLimit);
+    }
+  }
+  kill(-pid, SIGKILL);
+  writer.join();
+  if (!out.timedOut) out.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return out;
+}
+
+EnvelopeOutput::EnvelopeOutput() {
+  std::fflush(stdout);
+  kept_ = dup(1);
+  if (kept_ >= 0) fcntl(static_cast<int>(kept_), F_SETFD, FD_CLOEXEC);
+  dup2(2, 1);
+}
+
+EnvelopeOutput::~EnvelopeOutput() {
+  if (kept_ >= 0) close(static_cast<int>(kept_));
+}
+
+bool EnvelopeOutput::write(std::string_view text) {
+  if (kept_ < 0) return false;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(static_cast<int>(kept_), text.data() + done, text.size() - done);
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string readStandardInput(std::size_t limit) {
+  std::string text;
+  char buffer[4096];
+  while (text.size() < limit) {
+    const ssize_t n = read(0, buffer, std::min(sizeof buffer, limit - text.size()));
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+}  // namespace twk::platform
+#endif
