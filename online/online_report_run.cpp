@@ -25,7 +25,7 @@
 #include "report/report_live_capture.h"
 #include "tesla/bms_decoder.h"
 #include "tesla/bms_request.h"
-#include "tesla/bms_request_payload.h"
+#include "tesla/bms_request.h"
 #include "tesla/tesla_state.h"
 #include "tesla/vehicle_decoder.h"
 #include "vehicle/connection_readers.h"
