@@ -25,7 +25,6 @@
 #include "report/report_live_capture.h"
 #include "tesla/bms_decoder.h"
 #include "tesla/bms_request.h"
-#include "tesla/bms_request.h"
 #include "tesla/tesla_state.h"
 #include "tesla/vehicle_decoder.h"
 #include "vehicle/connection_readers.h"
