@@ -229,9 +229,11 @@ AgentReply OnlineListenerRoutes::run(const AgentRequest& req) {
 
 AgentReply OnlineListenerRoutes::runGuarded(const AgentRequest& req, std::string& transport) {
   if (req.method != "POST") return methodNotAllowed();
-  auto [request, err] = req.bodyTooLarge ? Result<OnlineRunRequest>{{}, Error(std::string(kJSONTooLarge))}
-                                         : decodeOnlineRunRequest(req.body);
-  if (err) return runFailure(400, onlineMsg(0, "bad_request") + ": " + err.text());
+  Result<OnlineRunRequest> decoded;
+  if (req.bodyTooLarge) decoded.error = Error(std::string(kJSONTooLarge));
+  else decoded = decodeOnlineRunRequest(req.body);
+  if (decoded.error) return runFailure(400, onlineMsg(0, "bad_request") + ": " + decoded.error.text());
+  OnlineRunRequest& request = decoded.value;
   const std::string requested(trimSpace(request.interface));
   request.interface = routepolicy::Force(portText_, requested);
   transport = request.interface;
