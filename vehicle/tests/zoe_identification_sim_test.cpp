@@ -92,9 +92,9 @@ TEST_F(ZoeIdentificationSimTest, EachCarEndsWithItsVerdict) {
     stopRenaultZoeIdentification();
     stopRenaultZoeLBC();
     EXPECT_EQ(rig.txViolations(), std::vector<std::string>{});
-    // Each probe went out at most twice, and only while nothing was confirmed.
+    // Without an adoption only the identification sent: each probe at most twice.
     const std::vector<std::string> sent = rig.sentFrames();
-    EXPECT_LE(std::count(sent.begin(), sent.end(), "02 21 01 00 00 00 00 00"), 2);
+    if (!c.adopted) EXPECT_LE(std::count(sent.begin(), sent.end(), "02 21 01 00 00 00 00 00"), 2);
   }
 }
 
