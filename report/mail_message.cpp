@@ -212,8 +212,9 @@ Result<MailMessage> buildBatteryReportEmail(const BatteryReportSnapshot& s, cons
                                             std::string_view sender, std::string_view recipient) {
   auto [bytes, readError] = readWholeFile(pdf);
   if (readError) return {{}, readError};
-  auto [boundary, randomError] = randomBoundary();
+  auto [randomText, randomError] = randomBoundary();
   if (randomError) return {{}, randomError};
+  const std::string boundary = std::move(randomText);  // a plain name: lambdas below use it
   const CivilTime c = localCivilTime(s.CreatedAt);
   const std::string content = fmt::format(
       "Automatycznie wygenerowany raport baterii Tarnwick Diagnostics.\r\n\r\nPojazd: {}\r\nVIN: {}\r\n"
