@@ -107,7 +107,9 @@ function(twk_tests name)
   target_link_libraries(${name} PRIVATE twk_core twk_sim twk_testsupport GTest::gmock GTest::gtest_main)
   # Tests find their data files beside the sources and the built tools beside themselves.
   target_compile_definitions(${name} PRIVATE TWK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  # Parameter values would put pointer bytes into test names, which then differ
+  # between the listing and the run: names carry the index instead.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
     TEST_FILTER "-*Screenshots.*"
     PROPERTIES ENVIRONMENT "TWK_BUILD_DIR=${CMAKE_BINARY_DIR}")

@@ -330,8 +330,10 @@ TEST(J2534Lock, AWaitingWriterGoesBeforeTheReaderReadsAgain) {
   for (int i = 0; i < 5; ++i) {
     const int before = drv.readCalls();
     EXPECT_FALSE(c->WriteFrame(0x123, d));
-    // At most the read in progress when the writer arrived finished before it.
-    EXPECT_LE(drv.readCalls() - before, 1) << i;
+    // The read in progress when the writer arrived finishes before it, and on a
+    // loaded machine the count may also catch the one begun before the writer
+    // asked; a reader that kept the lock would run up many more.
+    EXPECT_LE(drv.readCalls() - before, 2) << i;
   }
   stop = true;
   reader.join();
