@@ -2,6 +2,8 @@
 // made here as the control tree makes them.
 #include <gtest/gtest.h>
 
+#include "app/services/app_settings.h"
+
 #include "link/usb_monitor.h"
 #include "link/view/connection_page.h"
 
@@ -41,6 +43,8 @@ FrameControls makeFrame(HWND window, const std::string& dir) {
   FrameControls f;
   f.savedAppDir = appDir;
   appDir = dir;
+  // Whatever profile the program folder's settings held at start (other window tests enter workspaces).
+  savedVehicleProfile = 0;
   if (!uiBrushes[12]) initUIBrushes();
   registerLocalized(statusLine, "readyPassive");
   lampTextLabel = createLStatic(parent, "usbChecking", 910, 10, 320, 28);

@@ -19,10 +19,12 @@
 
 #include "app/battery_controls.h"
 #include "app/controls.h"
+#include "app/services/folders.h"
 #include "link/active_connection.h"
 #include "link/usb_monitor.h"
 #include "platform/win32/wide.h"
 #include "sim/passthru_exports.h"
+#include "testsupport/temp_dir.h"
 #include "testsupport/win32/desktop_session.h"
 #include "testsupport/win32/program_process.h"
 #include "testsupport/win32/sim_driver.h"
@@ -37,7 +39,7 @@ using testing::DesktopSession;
 
 struct BrandCase {
   const char* make;       // the file names' part
-  const char* brandArg;   // the command line's workspace
+  int tile;               // the start screen's tile of the workspace
   const char* node;       // the simulated controller's node members
   multibrand::BatterySnapshot (*snapshot)();
   std::size_t cells;      // cell entries of a full read
@@ -46,13 +48,13 @@ struct BrandCase {
 };
 
 const BrandCase kCases[] = {
-    {"nissan_leaf", "--brand=nissan", R"("type": "nissan_leaf", "generation": "ze1")", nissanLeafSnapshot, 96,
+    {"nissan_leaf", 983, R"("type": "nissan_leaf", "generation": "ze1")", nissanLeafSnapshot, 96,
      "96 grup", "● CAN nieaktywny"},
-    {"kia_egmp", "--brand=kia", R"("type": "kia_ev6")", kiaEV6Snapshot, 20, "20 grup", "● CAN nieaktywny"},
-    {"porsche_taycan", "--brand=porsche", R"("type": "porsche_taycan")", porscheTaycanSnapshot, 198, "198 grup",
+    {"kia_egmp", 986, R"("type": "kia_ev6")", kiaEV6Snapshot, 20, "20 grup", "● CAN nieaktywny"},
+    {"porsche_taycan", 987, R"("type": "porsche_taycan")", porscheTaycanSnapshot, 198, "198 grup",
      "● CAN nieaktywny"},
-    {"vw_meb", "--brand=vw", R"("type": "vw_meb")", volkswagenMEBSnapshot, 108, "108 grup", "● CAN nieaktywny"},
-    {"bmw_i3", "--brand=bmw", R"("type": "bmw_i3")", bmwI3Snapshot, 96, "96 grup", "● CAN RX"},
+    {"vw_meb", 984, R"("type": "vw_meb")", volkswagenMEBSnapshot, 108, "108 grup", "● CAN nieaktywny"},
+    {"bmw_i3", 985, R"("type": "bmw_i3")", bmwI3Snapshot, 96, "96 grup", "● CAN RX"},
 };
 
 void PrintTo(const BrandCase& c, std::ostream* os) { *os << c.make; }
@@ -135,8 +137,17 @@ TEST_P(BrandPagesWindow, AConnectedCarFillsTheBatteryPageAndTheVitals) {
   const auto readLog = controls.get<sim::TwkSimReadLogFn>("TwkSimReadLog");
   ASSERT_NE(readLog, nullptr);
 
-  DesktopSession s({c.brandArg});
+  DesktopSession s;
   ASSERT_NE(s.window(), nullptr);
+  // Entering the workspace saves its profile: into a folder of the test's own,
+  // not into the settings file that the other window tests start from.
+  testing::TempDir programFolder("brand_pages");
+  std::string savedAppDir;
+  s.onWindowThread([&] {
+    savedAppDir = appDir;
+    appDir = programFolder.text();
+    SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(c.tile, 0), 0);
+  });
   {
     OneRegisteredCar alone;
     ASSERT_TRUE(alone.held());
@@ -199,6 +210,7 @@ TEST_P(BrandPagesWindow, AConnectedCarFillsTheBatteryPageAndTheVitals) {
   ASSERT_FALSE(log.is_discarded());
   EXPECT_TRUE(log["tx_violations"].empty()) << log["tx_violations"].dump();
   EXPECT_FALSE(log["requests"].empty());
+  s.onWindowThread([&] { appDir = savedAppDir; });
   EXPECT_EQ(s.close(), 0);
 }
 
