@@ -22,15 +22,7 @@ void notAvailable(std::string_view action) { setStatus(notAvailableText(action))
 
 }  // namespace
 
-void toggleSimulator() { notAvailable("toggleSimulator"); }
-void toggleBMSLoggingRequest() { notAvailable("toggleBMSLoggingRequest"); }
-
-void setVehicleProfileFromCombo() { notAvailable("setVehicleProfileFromCombo"); }
 Error reloadRenaultZoeProfile() { return Error(notAvailableText("reloadRenaultZoeProfile")); }
-bool saveRenaultDiscoveryBundle(bool) {
-  notAvailable("saveRenaultDiscoveryBundle");
-  return false;
-}
 
 void exportHTMLReport() { notAvailable("exportHTMLReport"); }
 void openInstructionPDF() { notAvailable("openInstructionPDF"); }
@@ -42,10 +34,5 @@ std::string procedureLogDir() {
   notAvailable("procedureLogDir");
   return {};
 }
-
-Error sendAdminResetEmail(std::string_view) { return Error(notAvailableText("sendAdminResetEmail")); }
-Error sendSMTPTestEmail() { return Error(notAvailableText("sendSMTPTestEmail")); }
-Error saveSMTPPassword(std::string_view) { return Error(notAvailableText("saveSMTPPassword")); }
-Error saveReportRecipient(std::string_view) { return Error(notAvailableText("saveReportRecipient")); }
 
 }  // namespace twk

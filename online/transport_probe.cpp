@@ -10,7 +10,7 @@
 #include "link/no_frame.h"
 #include "online/commander_probe.h"
 #include "online/online_messages.h"
-#include "online/online_read_steps.h"
+#include "online/online_report_run.h"
 #include "online/online_transport.h"
 #include "online/tesla_fingerprint.h"
 #include "report/bol_references.h"

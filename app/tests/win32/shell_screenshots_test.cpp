@@ -34,13 +34,14 @@ void shoot(DesktopSession& s, const std::string& name) {
   EXPECT_TRUE(testing::saveScreenshot(screenshotPath(name))) << name;
 }
 
-// The theme is applied without saving it: other tests read the same settings.
+// Other tests read the same settings file: a language change saves it with the
+// theme in force, so the test ends by saving the light theme again.
 void setLook(DesktopSession& s, int language, int theme) {
   s.onWindowThread([&] {
-    SendMessageW(reinterpret_cast<HWND>(languageCombo), CB_SETCURSEL, language, 0);
-    setLanguageFromCombo();
     uiTheme = theme;
     applyTheme();
+    SendMessageW(reinterpret_cast<HWND>(languageCombo), CB_SETCURSEL, language, 0);
+    setLanguageFromCombo();
   });
 }
 
@@ -73,6 +74,7 @@ TEST(ShellScreenshots, StartScreenAndEveryTeslaPage) {
     }
   }
   setLook(s, 0, 0);
+  s.onWindowThread([] { saveAppSettings(); });
   EXPECT_EQ(s.close(), 0);
 }
 
