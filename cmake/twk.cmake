@@ -111,15 +111,27 @@ function(twk_tests name)
   # between the listing and the run: names carry the index instead.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-    TEST_FILTER "-*Screenshots.*"
+    TEST_FILTER "-*Screenshots.*:*Alone.*"
     PROPERTIES ENVIRONMENT "TWK_BUILD_DIR=${CMAKE_BINARY_DIR}")
-  # Suites named "...Screenshots" take pictures of the whole display: they run
-  # alone, so that no other test's window lies over theirs.
-  if(WIN32 AND _src MATCHES "screenshots_test")
-    add_test(NAME ${name}.Screenshots COMMAND ${name} "--gtest_filter=*Screenshots.*"
-      WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
-    set_tests_properties(${name}.Screenshots PROPERTIES RUN_SERIAL TRUE
-      ENVIRONMENT "TWK_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  # Suites named "...Screenshots" take pictures of the whole display, and suites
+  # named "...Alone" change what the whole test prefix shares (the registered
+  # drivers): each kind runs as one test, alone, with time for all its cases.
+  if(WIN32)
+    foreach(_kind Screenshots Alone)
+      set(_has FALSE)
+      foreach(_f IN LISTS _src)
+        file(STRINGS "${_f}" _hits REGEX "^TEST(_F|_P)?\\([A-Za-z0-9]+${_kind},")
+        if(_hits)
+          set(_has TRUE)
+        endif()
+      endforeach()
+      if(_has)
+        add_test(NAME ${name}.${_kind} COMMAND ${name} "--gtest_filter=*${_kind}.*"
+          WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+        set_tests_properties(${name}.${_kind} PROPERTIES RUN_SERIAL TRUE TIMEOUT 900
+          ENVIRONMENT "TWK_BUILD_DIR=${CMAKE_BINARY_DIR}")
+      endif()
+    endforeach()
   endif()
 endfunction()
 

@@ -78,7 +78,7 @@ std::string scenarioText() {
   return readWholeFile(fs::path(TWK_SOURCE_DIR) / "sim" / "scenarios" / "tesla_model3y.json").value;
 }
 
-class AgentProcess : public ::testing::Test {
+class AgentProcessAlone : public ::testing::Test {
  protected:
   testing::TempDir tmp{"agent_process"};
   testing::DriverCopy driver{testing::simDriverPath(), L"twk_online_sim.dll", scenarioText()};
@@ -130,7 +130,7 @@ class AgentProcess : public ::testing::Test {
   }
 };
 
-TEST_F(AgentProcess, RunsAReportAndRefusesWhatItMustRefuse) {
+TEST_F(AgentProcessAlone, RunsAReportAndRefusesWhatItMustRefuse) {
   startAgent(L"print");
   testing::UploadTestServer service("", "", {});
   testing::UploadTestServer stolen("", "", {});
@@ -213,7 +213,7 @@ TEST_F(AgentProcess, RunsAReportAndRefusesWhatItMustRefuse) {
   expectTokenNowhere(replies);
 }
 
-TEST_F(AgentProcess, HungBrowserEndsTheJobAtTheLimitAndFreesTheListener) {
+TEST_F(AgentProcessAlone, HungBrowserEndsTheJobAtTheLimitAndFreesTheListener) {
   startAgent(L"hang", L"25000");
   testing::UploadTestServer service("", "", {});
   const std::string url = "http://127.0.0.1:" + std::to_string(service.port()) + "/upload";
@@ -228,7 +228,7 @@ TEST_F(AgentProcess, HungBrowserEndsTheJobAtTheLimitAndFreesTheListener) {
   expectTokenNowhere({hung, next});
 }
 
-TEST_F(AgentProcess, SlowClientIsCutOff) {
+TEST_F(AgentProcessAlone, SlowClientIsCutOff) {
   startAgent(L"print");
   asio::io_context ioc;
   tcp::socket s(ioc);
