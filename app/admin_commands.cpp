@@ -15,7 +15,8 @@
 
 namespace twk {
 
-AdminMail adminMail{sendAdminResetEmail, sendSMTPTestEmail};
+AdminMail adminMail{[](std::string_view code) { return sendAdminResetEmail(code); },
+                    [] { return sendSMTPTestEmail(); }};
 
 namespace {
 

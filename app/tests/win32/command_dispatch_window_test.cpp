@@ -293,10 +293,6 @@ TEST(CommandDispatchWindow, ActionsNotBuiltYetSaySo) {
   DesktopSession s({"renault"});
   ASSERT_NE(s.window(), nullptr);
   const std::pair<int, const char*> seams[] = {
-      {1208, "setVehicleProfileFromCombo"},
-      {1401, "saveRenaultDiscoveryBundle"},
-      {1504, "toggleSimulator"},
-      {1702, "toggleBMSLoggingRequest"},
       {1503, "exportHTMLReport"},
       {1792, "openInstructionPDF"},
       {1763, "generateCurrentViewPDF(0)"},
@@ -308,7 +304,7 @@ TEST(CommandDispatchWindow, ActionsNotBuiltYetSaySo) {
       {1775, "procedureLogDir"},
   };
   for (const auto& [id, name] : seams) {
-    s.command(id, id == 1208 ? CBN_SELCHANGE : 0);
+    s.command(id);
     EXPECT_TRUE(statusShows(std::string("Ta funkcja nie jest jeszcze dostępna w tej wersji: ") + name)) << id;
   }
   // The Renault profile's reload reports its error in a box.
