@@ -115,22 +115,23 @@ function(twk_tests name)
     PROPERTIES ENVIRONMENT "TWK_BUILD_DIR=${CMAKE_BINARY_DIR}")
   # Suites named "...Screenshots" take pictures of the whole display, and suites
   # named "...Alone" change what the whole test prefix shares (the registered
-  # drivers): each kind runs as one test, alone, with time for all its cases.
+  # drivers): each such suite runs as one test, alone, with time for all its
+  # cases (and in a process of its own: the window class is registered once).
   if(WIN32)
-    foreach(_kind Screenshots Alone)
-      set(_has FALSE)
-      foreach(_f IN LISTS _src)
-        file(STRINGS "${_f}" _hits REGEX "^TEST(_F|_P)?\\([A-Za-z0-9]+${_kind},")
-        if(_hits)
-          set(_has TRUE)
-        endif()
+    set(_suites)
+    foreach(_f IN LISTS _src)
+      file(STRINGS "${_f}" _hits REGEX "^TEST(_F|_P)?\\([A-Za-z0-9]+(Screenshots|Alone),")
+      foreach(_h IN LISTS _hits)
+        string(REGEX REPLACE "^TEST(_F|_P)?\\(([A-Za-z0-9]+),.*" "\\2" _suite "${_h}")
+        list(APPEND _suites ${_suite})
       endforeach()
-      if(_has)
-        add_test(NAME ${name}.${_kind} COMMAND ${name} "--gtest_filter=*${_kind}.*"
-          WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
-        set_tests_properties(${name}.${_kind} PROPERTIES RUN_SERIAL TRUE TIMEOUT 900
-          ENVIRONMENT "TWK_BUILD_DIR=${CMAKE_BINARY_DIR}")
-      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES _suites)
+    foreach(_suite IN LISTS _suites)
+      add_test(NAME ${name}.${_suite} COMMAND ${name} "--gtest_filter=${_suite}.*"
+        WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+      set_tests_properties(${name}.${_suite} PROPERTIES RUN_SERIAL TRUE TIMEOUT 900
+        ENVIRONMENT "TWK_BUILD_DIR=${CMAKE_BINARY_DIR}")
     endforeach()
   endif()
 endfunction()

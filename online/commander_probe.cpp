@@ -114,7 +114,10 @@ Result<onlineTransportProbeResult> executeOnlineCommanderProbe(std::string_view 
 Result<onlineTransportProbeResult> executeOnlineCommanderProbe(std::string_view readSessionID,
                                                                const std::filesystem::path& file,
                                                                const CommanderProbeTimes& times) {
-  auto [acc, persistent] = loadCommanderAccumulator(readSessionID, file);
+  // Named members, not a structured binding: the lambdas below capture them.
+  auto loaded = loadCommanderAccumulator(readSessionID, file);
+  commanderAccumulator& acc = loaded.first;
+  const bool persistent = loaded.second;
   const int64_t framesBefore = acc.TotalFrames;
   const auto id = fromOutside(acc.SessionID);
   auto save = [&] { saveCommanderAccumulator(&acc, persistent, file); };

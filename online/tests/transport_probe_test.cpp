@@ -88,7 +88,7 @@ TEST(TransportProbe, AwakeModel3YIsReadyForAReport) {
   EXPECT_EQ(r.BusProfile, "Standard OBD 6/14");
   EXPECT_EQ(r.DeviceName, "TWK Sim VCI");
   // Ready data ends the read at the first frame after 7 s.
-  EXPECT_GT(r.DurationMS, 7000);
+  EXPECT_GE(r.DurationMS, 7000);  // whole milliseconds: a frame at 7000.4 ms reads 7000
   EXPECT_GE(r.CreatedAt, before);
   EXPECT_TRUE(std::is_sorted(r.SeenIDs.begin(), r.SeenIDs.end()));
   EXPECT_EQ(static_cast<int>(r.SeenIDs.size()), r.UniqueIDs);
