@@ -17,6 +17,7 @@
 #include "app/services/workspace.h"
 #include "link/usb_monitor.h"
 #include "link/frames_mutex.h"
+#include "app/services/status.h"
 #include "report/report_command.h"
 #include "tesla/tesla_state.h"
 #include "testsupport/environment.h"
@@ -358,17 +359,20 @@ TEST(CommandDispatchWindow, TheReportCommandStartsOneReportAtATime) {
   ASSERT_TRUE(reportDone(1));
   EXPECT_EQ(reportBoxes(), 1u);
 
-  // Again, and the second press says so in the status line.
+  // Again, and the second press says so in the status line. Both presses are
+  // handled in one go on the window thread, so the second one meets the first
+  // report however quickly its task moves on.
   teslaReportDataReady(false);
-  s.command(1704);
-  ASSERT_TRUE(statusShows("Raport baterii: zbieranie snapshotu wybranego dekodera…"));
   bool running = false;
+  std::string said;
   s.onWindowThread([&] {
+    SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(1704, 0), 0);
     running = batteryReportRunning();
     SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(1704, 0), 0);
+    said = pendingStatusText();
   });
   EXPECT_TRUE(running);
-  EXPECT_TRUE(statusShows("Raport jest już generowany…"));
+  EXPECT_EQ(said, "Raport jest już generowany…");
   teslaReportDataReady(true);
   ASSERT_TRUE(reportDone(2));
   EXPECT_EQ(reportBoxes(), 2u);
