@@ -15,6 +15,8 @@
 #include "app/navigation.h"
 #include "app/services/folders.h"
 #include "app/services/workspace.h"
+#include "common/file_write.h"
+#include "common/path_text.h"
 #include "link/usb_monitor.h"
 #include "link/frames_mutex.h"
 #include "app/services/status.h"
@@ -308,11 +310,6 @@ TEST(CommandDispatchWindow, ActionsNotBuiltYetSaySo) {
     s.command(id);
     EXPECT_TRUE(statusShows(std::string("Ta funkcja nie jest jeszcze dostępna w tej wersji: ") + name)) << id;
   }
-  // The Renault profile's reload reports its error in a box.
-  s.command(1204);
-  ASSERT_TRUE(dialogs.waitForCount(1, 10000));
-  EXPECT_EQ(dialogs.messages().at(0).title, "Profil Renault Zoe");
-  EXPECT_EQ(dialogs.messages().at(0).text, "Ta funkcja nie jest jeszcze dostępna w tej wersji: reloadRenaultZoeProfile");
   EXPECT_TRUE(testing::pumpUntil(
       [&] {
         bool busy = false;
@@ -339,6 +336,24 @@ void teslaReportDataReady(bool ready) {
 
 // Command 1704 starts the battery report on a task of its own; pressed again
 // while it runs, it starts nothing and says so.
+// In the Renault profile the reload command reads the profile file again: a
+// good file starts a new session, a broken one is named in a box.
+TEST(CommandDispatchWindow, TheRenaultProfileReloadsOrSaysWhyNot) {
+  quietProgram();
+  DialogRecorder dialogs;
+  DesktopSession s({"renault"});
+  ASSERT_NE(s.window(), nullptr);
+  s.command(1204);
+  EXPECT_TRUE(statusShows("Przeładowano profil Renault Zoe i rozpoczęto nową pustą sesję."));
+  EXPECT_EQ(dialogs.messages().size(), 0u);
+  ASSERT_FALSE(writeFileAtomic(pathFromUtf8(appDir) / "renault_zoe_profile.json", "{\"profile_id\": "));
+  s.command(1204);
+  ASSERT_TRUE(dialogs.waitForCount(1, 10000));
+  EXPECT_EQ(dialogs.messages().at(0).title, "Profil Renault Zoe");
+  EXPECT_FALSE(dialogs.messages().at(0).text.empty());
+  EXPECT_EQ(s.close(), 0);
+}
+
 TEST(CommandDispatchWindow, TheReportCommandStartsOneReportAtATime) {
   quietProgram();
   DialogRecorder dialogs;
