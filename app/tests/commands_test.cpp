@@ -9,11 +9,14 @@
 #include "app/command_table.h"
 #include "app/controls.h"
 #include "app/desktop.h"
+#include "app/services/folders.h"
 #include "app/services/language.h"
 #include "app/services/shell_window.h"
 #include "app/services/status.h"
 #include "app/settings_panels.h"
 #include "app/ui_ops.h"
+#include "common/file_write.h"
+#include "common/path_text.h"
 #include "link/usb_monitor.h"
 #include "testsupport/environment.h"
 #include "testsupport/fake_registry.h"
@@ -82,6 +85,19 @@ TEST_F(CommandsTest, TheRenaultProfileReloadsItsProfileNotTheSignalMap) {
   start({"renault"});
   ws.fake.messageBoxes.clear();
   (void)takePendingStatus();
+  const char* reloaded[] = {"Przeładowano profil Renault Zoe i rozpoczęto nową pustą sesję.",
+                            "Renault Zoe profile reloaded and a new empty session started.",
+                            "Renault-Zoe-Profil neu geladen und neue leere Sitzung gestartet.",
+                            "Профиль Renault Zoe перезагружен, начата новая пустая сессия.",
+                            "Profil Renault Zoe byl znovu načten a byla zahájena nová prázdná relace."};
+  for (int lang : {0, 1, 2, 3, 4}) {
+    uiLanguage = lang;
+    handleCommand(1204, 0);
+    EXPECT_EQ(pendingStatusText(), reloaded[lang]);
+  }
+  EXPECT_TRUE(ws.fake.messageBoxes.empty());
+  // A broken profile file is named in a box in the language in force.
+  ASSERT_FALSE(writeFileAtomic(pathFromUtf8(appDir) / "renault_zoe_profile.json", "{\"profile_id\": "));
   for (int lang : {0, 1, 2, 3, 4}) {
     uiLanguage = lang;
     handleCommand(1204, 0);
