@@ -9,7 +9,6 @@
 #include "app/command_table.h"
 #include "app/controls.h"
 #include "app/desktop.h"
-#include "app/services/folders.h"
 #include "app/services/language.h"
 #include "app/services/shell_window.h"
 #include "app/services/status.h"
@@ -22,6 +21,7 @@
 #include "testsupport/fake_registry.h"
 #include "testsupport/fake_window_system.h"
 #include "testsupport/temp_dir.h"
+#include "vehicle/runtime.h"
 
 namespace twk {
 namespace {
@@ -83,6 +83,12 @@ TEST_F(CommandsTest, OnlyTheProfileComboLooksAtTheNotification) {
 
 TEST_F(CommandsTest, TheRenaultProfileReloadsItsProfileNotTheSignalMap) {
   start({"renault"});
+  mainWindow = 0;  // the status texts stay pending, for the test to read
+  const std::filesystem::path profile = home.path() / "renault_zoe_profile.json";  // missing: the built-in one
+  {
+    std::unique_lock lock(vehicleRuntime.runtimeMu);
+    vehicleRuntime.profilePath = utf8FromPath(profile);
+  }
   ws.fake.messageBoxes.clear();
   (void)takePendingStatus();
   const char* reloaded[] = {"Przeładowano profil Renault Zoe i rozpoczęto nową pustą sesję.",
@@ -93,11 +99,11 @@ TEST_F(CommandsTest, TheRenaultProfileReloadsItsProfileNotTheSignalMap) {
   for (int lang : {0, 1, 2, 3, 4}) {
     uiLanguage = lang;
     handleCommand(1204, 0);
-    EXPECT_EQ(pendingStatusText(), reloaded[lang]);
+    EXPECT_EQ(takePendingStatus(), reloaded[lang]);
   }
-  EXPECT_TRUE(ws.fake.messageBoxes.empty());
+  ASSERT_TRUE(ws.fake.messageBoxes.empty()) << ws.fake.messageBoxes.front().text;
   // A broken profile file is named in a box in the language in force.
-  ASSERT_FALSE(writeFileAtomic(pathFromUtf8(appDir) / "renault_zoe_profile.json", "{\"profile_id\": "));
+  ASSERT_FALSE(writeFileAtomic(profile, "{\"profile_id\": "));
   for (int lang : {0, 1, 2, 3, 4}) {
     uiLanguage = lang;
     handleCommand(1204, 0);

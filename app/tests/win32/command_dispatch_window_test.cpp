@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -346,7 +347,16 @@ TEST(CommandDispatchWindow, TheRenaultProfileReloadsOrSaysWhyNot) {
   s.command(1204);
   EXPECT_TRUE(statusShows("Przeładowano profil Renault Zoe i rozpoczęto nową pustą sesję."));
   EXPECT_EQ(dialogs.messages().size(), 0u);
-  ASSERT_FALSE(writeFileAtomic(pathFromUtf8(appDir) / "renault_zoe_profile.json", "{\"profile_id\": "));
+  // The file is the program folder's own: it is put back whatever the test's outcome.
+  const std::filesystem::path file = pathFromUtf8(appDir) / "renault_zoe_profile.json";
+  const std::string good = readWholeFile(file).value;
+  ASSERT_FALSE(good.empty());
+  struct PutBack {
+    std::filesystem::path file;
+    std::string bytes;
+    ~PutBack() { (void)writeFileAtomic(file, bytes); }
+  } putBack{file, good};
+  ASSERT_FALSE(writeFileAtomic(file, "{\"profile_id\": "));
   s.command(1204);
   ASSERT_TRUE(dialogs.waitForCount(1, 10000));
   EXPECT_EQ(dialogs.messages().at(0).title, "Profil Renault Zoe");
