@@ -384,14 +384,19 @@ TEST(CommandDispatchWindow, TheReportCommandStartsOneReportAtATime) {
   ASSERT_TRUE(reportDone(1));
   EXPECT_EQ(reportBoxes(), 1u);
 
-  // Again, and the second press says so in the status line. Both presses are
-  // handled in one go on the window thread, so the second one meets the first
-  // report however quickly its task moves on.
+  // Again, and the second press says so in the status line. The second press
+  // comes once the first report has said it collects and waits for the data,
+  // so no status of the first report can come between the press and the check.
   teslaReportDataReady(false);
   bool running = false;
   std::string said;
   s.onWindowThread([&] {
     SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(1704, 0), 0);
+    running = batteryReportRunning();
+  });
+  EXPECT_TRUE(running);
+  ASSERT_TRUE(statusShows("Raport baterii: zbieranie snapshotu wybranego dekodera"));
+  s.onWindowThread([&] {
     running = batteryReportRunning();
     SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(1704, 0), 0);
     said = pendingStatusText();
