@@ -55,7 +55,7 @@ constexpr std::string_view kTeslaNote =
 // The automatic profile and the other makes: what the program did on the bus,
 // without claims about a make it may not be talking to.
 constexpr std::string_view kReadOnlyNote =
-    "<div class='card note'><b>Odczyt tylko do odczytu:</b> raport zawiera ramki odebrane z magistrali CAN oraz "
+    "<div class='card note'><b>Tryb tylko do odczytu:</b> raport zawiera ramki odebrane z magistrali CAN oraz "
     "odpowiedzi na zapytania odczytowe. Program nie zmienia sesji diagnostycznej, nie kasuje DTC i nie steruje "
     "elementami auta.</div>";
 

@@ -167,7 +167,7 @@ TEST(SessionExport, IdentityCardLines) {
 TEST(SessionExport, NoteByProfile) {
   const char* const tesla = "<b>Tesla:</b>";
   const char* const renault = "<b>Renault Zoe — odczyt OBD:</b>";
-  const char* const readOnly = "<b>Odczyt tylko do odczytu:</b>";
+  const char* const readOnly = "<b>Tryb tylko do odczytu:</b>";
   const std::pair<int, const char*> cases[] = {
       {0, readOnly}, {1, tesla}, {2, tesla}, {3, renault}, {4, readOnly},
       {5, readOnly}, {6, readOnly}, {7, readOnly}, {8, readOnly},
