@@ -9,6 +9,7 @@
 #include "app/services/dialogs.h"
 #include "app/services/shell_window.h"
 #include "app/services/status.h"
+#include "app/services/workspace.h"
 #include "common/file_write.h"
 #include "common/hex.h"
 #include "common/path_text.h"
@@ -169,7 +170,8 @@ SessionExportInput captureSessionExport(std::string statusLine, TimePoint time) 
   }
   in.time = time;
   in.profile = currentVehicleProfileMode();
-  in.profileName = vehicleProfileDisplayName(in.profile);
+  // The page is Polish whatever the interface language.
+  in.profileName = vehicleProfileDisplayName(in.profile, 0, workspaceBrand.load());
   // These take the runtime and decoder locks, and in the Tesla profiles framesMu, themselves.
   in.vehicleName = currentVehicleDisplayName();
   in.platform = currentVehiclePlatformDisplay();

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/services/language.h"
 #include "app/services/status.h"
 #include "app/services/workspace.h"
 #include "common/file_write.h"
@@ -123,6 +124,16 @@ TEST_F(SessionExportLiveTest, TheSimulatedModel3Y) {
   ASSERT_NE(frames, std::string::npos);
   EXPECT_EQ(count(html.substr(frames), "<tr><td>"), 1000);
   EXPECT_GT(count(html.substr(0, frames), "<tr><td>Bateria HV</td>"), 5);
+}
+
+TEST_F(SessionExportLiveTest, ThePageIsPolishInEveryInterfaceLanguage) {
+  workspaceBrand.store(3);
+  setProfile(3);
+  uiLanguage.store(1);
+  const SessionExportInput in = captureSessionExport(kDashLine, now());
+  EXPECT_EQ(in.profileName, "Renault Zoe — OBD / odczyt");
+  EXPECT_FALSE(in.connection);
+  EXPECT_TRUE(in.frames.empty());
 }
 
 TEST_F(SessionExportLiveTest, ASimulatedNissanLeafGetsTheReadOnlyNote) {
