@@ -22,7 +22,6 @@ void notAvailable(std::string_view action) { setStatus(notAvailableText(action))
 
 }  // namespace
 
-void exportHTMLReport() { notAvailable("exportHTMLReport"); }
 void openInstructionPDF() { notAvailable("openInstructionPDF"); }
 void generateCurrentViewPDF(int kind) { notAvailable(kind == 0 ? "generateCurrentViewPDF(0)" : "generateCurrentViewPDF(1)"); }
 

@@ -10,6 +10,7 @@
 #include "report/mail_password.h"
 #include "report/mail_recipient.h"
 #include "report/mail_send.h"
+#include "report/view/session_export_command.h"
 #include "tesla/view/battery_page.h"
 #include "tesla/view/bms_button.h"
 #include "vehicle/discovery_bundle_save.h"
@@ -18,9 +19,8 @@
 
 namespace twk {
 
-// Documents: the session HTML export, the user manual and the one-page PDFs
-// (kind 0 the VITALS rows, 1 the fresh active alerts).
-void exportHTMLReport();
+// Documents: the user manual and the one-page PDFs (kind 0 the VITALS rows,
+// 1 the fresh active alerts).
 void openInstructionPDF();
 void generateCurrentViewPDF(int kind);
 

@@ -297,7 +297,6 @@ TEST(CommandDispatchWindow, ActionsNotBuiltYetSaySo) {
   DesktopSession s({"renault"});
   ASSERT_NE(s.window(), nullptr);
   const std::pair<int, const char*> seams[] = {
-      {1503, "exportHTMLReport"},
       {1792, "openInstructionPDF"},
       {1763, "generateCurrentViewPDF(0)"},
       {1764, "generateCurrentViewPDF(1)"},
