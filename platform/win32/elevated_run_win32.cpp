@@ -38,14 +38,13 @@ Result<uint32_t> runElevatedAndWait(const ElevatedRun& run) {
   if (held.get() == INVALID_HANDLE_VALUE) return {{}, lastError("CreateFileW")};
   const std::wstring program = run.program.wstring();
   const std::wstring parameters = wide(run.parameters);
-  const std::wstring folder = run.program.parent_path().wstring();
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
   info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
   info.lpVerb = L"runas";
   info.lpFile = program.c_str();
   info.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
-  info.lpDirectory = folder.c_str();
+  info.lpDirectory = nullptr;  // our own, as a plain start would give it
   info.nShow = SW_SHOWNORMAL;
   if (!ShellExecuteExW(&info)) return {{}, lastError("ShellExecuteExW")};
   held.close();
