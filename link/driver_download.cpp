@@ -18,9 +18,14 @@ Error badAddress(std::string_view text, std::string_view why) {
 bool isRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
 
 std::string addressText(const PackageAddress& a) {
-  std::string t = (a.https ? "https://" : "http://") + a.host;
-  if (a.port) t += ":" + std::to_string(a.port);
-  return t + a.target;
+  std::string t = a.https ? "https://" : "http://";
+  t += a.host;
+  if (a.port) {
+    t += ':';
+    t += std::to_string(a.port);
+  }
+  t += a.target;
+  return t;
 }
 
 // A Location may name the whole address or only a path on the same server.
