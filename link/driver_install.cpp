@@ -37,6 +37,7 @@ Error installOfficialDriver() {
   auto [work, workErr] = freshWorkFolder();
   if (workErr) return workErr;
 
+  if (Error err = checkConfiguredDigest(settings.sha256)) return err;
   auto [package, downloadErr] = downloadDriverPackage(settings.url, settings.download);
   if (downloadErr) return downloadErr;
   if (Error err = writeFileAtomic(work / "driver.zip", package, static_cast<fs::perms>(0644))) return err;

@@ -36,14 +36,19 @@ fs::perms fileMode(const ZipEntry& e) {
 
 }  // namespace
 
+Error checkConfiguredDigest(std::string_view expected) {
+  const std::string_view want = trimSpace(expected);
+  if (want.empty()) return Error("nie skonfigurowano sumy SHA-256 pakietu sterownika: pakiet nie zostanie pobrany");
+  if (want.size() != 64 || !isHexDigits(want))
+    return errorf("nieprawidłowa oczekiwana suma SHA-256 pakietu sterownika: \"{}\"", want);
+  return {};
+}
+
 Error checkPackageDigest(std::span<const uint8_t> package, std::string_view expected) {
   const std::string actual = toLowerAscii(hexBytes(sha256(package), '\0'));
   const std::string want = toLowerAscii(trimSpace(expected));
-  if (want.empty()) {
-    return errorf("nie skonfigurowano sumy SHA-256 pakietu sterownika: oczekiwana \"\", pobrana {}", actual);
-  }
-  if (want.size() != 64 || !isHexDigits(want)) {
-    return errorf("nieprawidłowa oczekiwana suma SHA-256 pakietu sterownika: oczekiwana \"{}\", pobrana {}", want, actual);
+  if (want.empty() || want.size() != 64 || !isHexDigits(want)) {
+    return errorf("suma SHA-256 pakietu sterownika nie zgadza się: oczekiwana \"{}\", pobrana {}", want, actual);
   }
   if (want != actual) {
     return errorf("suma SHA-256 pakietu sterownika nie zgadza się: oczekiwana {}, pobrana {}", want, actual);

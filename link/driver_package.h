@@ -13,6 +13,10 @@
 
 namespace twk {
 
+// None when a digest is configured and well formed: without one no package
+// is even downloaded.
+Error checkConfiguredDigest(std::string_view expected);
+
 // None when the package's SHA-256 equals expected (64 hex digits, either
 // case); an error with both digests otherwise, also when none is expected.
 Error checkPackageDigest(std::span<const uint8_t> package, std::string_view expected);

@@ -186,9 +186,13 @@ TEST(DriverDigest, OnlyTheConfiguredDigestPasses) {
   EXPECT_EQ(checkPackageDigest(bytesOf(package), oneOff).text(),
             "suma SHA-256 pakietu sterownika nie zgadza się: oczekiwana " + oneOff + ", pobrana " + actual);
   EXPECT_EQ(checkPackageDigest(bytesOf(package), "").text(),
-            "nie skonfigurowano sumy SHA-256 pakietu sterownika: oczekiwana \"\", pobrana " + actual);
+            "suma SHA-256 pakietu sterownika nie zgadza się: oczekiwana \"\", pobrana " + actual);
   EXPECT_TRUE(checkPackageDigest(bytesOf(package), actual.substr(1)));
   EXPECT_TRUE(checkPackageDigest(bytesOf(package), "g" + actual.substr(1)));
+  // Without a well-formed digest nothing is downloaded at all.
+  EXPECT_FALSE(checkConfiguredDigest(" " + toUpperAscii(actual) + " "));
+  EXPECT_EQ(checkConfiguredDigest("").text(), "nie skonfigurowano sumy SHA-256 pakietu sterownika: pakiet nie zostanie pobrany");
+  EXPECT_EQ(checkConfiguredDigest("abc").text(), "nieprawidłowa oczekiwana suma SHA-256 pakietu sterownika: \"abc\"");
 }
 
 TEST(DriverDownload, LoopbackHosts) {

@@ -159,7 +159,7 @@ TEST_F(DriverPreparationWine, EveryBadPackageAndTheRedirectToHttpAreRefusedAndNo
            server->digest("tampered.zip"),
        false},
       {"no digest configured", server->https("/good.zip"), "",
-       "nie skonfigurowano sumy SHA-256 pakietu sterownika: oczekiwana \"\", pobrana " + good, false},
+       "nie skonfigurowano sumy SHA-256 pakietu sterownika: pakiet nie zostanie pobrany", false},
       {"an entry climbing out", server->https("/slip.zip"), server->digest("slip.zip"),
        "niebezpieczna ścieżka w ZIP: ../../evil_setup.exe", true},
       {"a body past the cap", server->https("/big.zip"), good,
