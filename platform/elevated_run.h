@@ -14,7 +14,8 @@ struct ElevatedRun {
   std::filesystem::path program;  // absolute
   std::string parameters;         // the parameter text, already quoted; may be empty
   // A file held open for reading, with writing and deleting refused to
-  // everyone else, until the program has started (the installer itself).
+  // everyone else, from before the start until the program has ended (the
+  // installer itself, or the package msiexec reads).
   std::filesystem::path heldFile;
 };
 

@@ -31,7 +31,8 @@ Error lastError(std::string_view what) { return errorf("{}: {}", what, systemErr
 }  // namespace
 
 Result<uint32_t> runElevatedAndWait(const ElevatedRun& run) {
-  // Others may read the installer while we start it, never change or replace it.
+  // Others may read the installer while it starts and runs (msiexec reads the
+  // package only once started), never change or replace it.
   OwnedHandle held(run.heldFile.empty() ? nullptr
                                         : CreateFileW(run.heldFile.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ,
                                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -47,7 +48,6 @@ Result<uint32_t> runElevatedAndWait(const ElevatedRun& run) {
   info.lpDirectory = nullptr;  // our own, as a plain start would give it
   info.nShow = SW_SHOWNORMAL;
   if (!ShellExecuteExW(&info)) return {{}, lastError("ShellExecuteExW")};
-  held.close();
   if (!info.hProcess) return {{}, Error("ShellExecuteExW: no process was started")};
   OwnedHandle process(info.hProcess);
   if (WaitForSingleObject(process.get(), INFINITE) != WAIT_OBJECT_0) return {{}, lastError("WaitForSingleObject")};

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <chrono>
 #include <cwchar>
 
 #include "platform/http_get.h"
@@ -15,6 +16,7 @@ namespace twk::platform {
 using namespace winhttp;
 
 Result<HttpGetReply> httpGet(const HttpGet& get) {
+  const auto deadline = std::chrono::steady_clock::now() + get.limit;
   const WinHttp& api = winHttp();
   Handle session;
   if (Error err = openSession(session, get.limit)) return {{}, err};
@@ -57,6 +59,8 @@ Result<HttpGetReply> httpGet(const HttpGet& get) {
     if (!api.read(request.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &n))
       return {{}, lastError("WinHttpReadData")};
     if (n == 0) break;
+    // The time limits of WinHTTP hold per step; the limit holds for the whole body.
+    if (std::chrono::steady_clock::now() > deadline) return {{}, Error("WinHttpReadData: the time limit passed")};
     if (reply.body.size() + n > get.bodyLimit) {
       reply.tooLarge = true;
       reply.body.clear();
