@@ -22,8 +22,6 @@ void notAvailable(std::string_view action) { setStatus(notAvailableText(action))
 
 }  // namespace
 
-Error reloadRenaultZoeProfile() { return Error(notAvailableText("reloadRenaultZoeProfile")); }
-
 void exportHTMLReport() { notAvailable("exportHTMLReport"); }
 void openInstructionPDF() { notAvailable("openInstructionPDF"); }
 void generateCurrentViewPDF(int kind) { notAvailable(kind == 0 ? "generateCurrentViewPDF(0)" : "generateCurrentViewPDF(1)"); }

@@ -13,12 +13,10 @@
 #include "tesla/view/battery_page.h"
 #include "tesla/view/bms_button.h"
 #include "vehicle/discovery_bundle_save.h"
+#include "vehicle/view/renault_profile_reload.h"
 #include "vehicle/view/vehicle_profile_view.h"
 
 namespace twk {
-
-// The Renault Zoe profile file, read again.
-Error reloadRenaultZoeProfile();
 
 // Documents: the session HTML export, the user manual and the one-page PDFs
 // (kind 0 the VITALS rows, 1 the fresh active alerts).

@@ -7,6 +7,7 @@
 #include "common/file_write.h"
 #include "common/path_text.h"
 #include "common/product_version.h"
+#include "common/text.h"
 #include "multibrand/profile.h"
 #include "multibrand/renault_zoe.h"
 #include "vehicle/renault_steps.h"
@@ -54,6 +55,29 @@ Error loadRenaultZoeProfileAtStart(const std::string& profilePath) {
   vehicleRuntime.renaultZoe = std::move(decoder);
   if (!vehicleRuntime.zoeProbe) vehicleRuntime.zoeProbe = std::make_shared<multibrand::ZoeProbeDetector>();
   return result;
+}
+
+Error reloadRenaultZoeDecoder() {
+  std::string profilePath;
+  {
+    std::shared_lock lock(vehicleRuntime.runtimeMu);
+    profilePath = vehicleRuntime.profilePath;
+  }
+  if (trimSpace(profilePath).empty()) return Error("Renault Zoe profile path is unavailable");
+  const auto keep = [](const Error& err) {
+    std::unique_lock lock(vehicleRuntime.runtimeMu);
+    vehicleRuntime.profileError = err.text();
+    return err;
+  };
+  auto [profile, loadErr] = multibrand::LoadProfile(pathFromUtf8(profilePath), multibrand::defaultRenaultZoeProfile());
+  if (loadErr) return keep(loadErr);
+  auto [decoder, buildErr] = multibrand::NewRenaultZoeDecoder(profile);
+  if (buildErr) return keep(buildErr);
+  std::unique_lock lock(vehicleRuntime.runtimeMu);
+  vehicleRuntime.renaultZoe = std::move(decoder);
+  vehicleRuntime.profileError.clear();
+  vehicleRuntime.renaultCapture.clear();
+  return {};
 }
 
 void ensureRenaultProfileGuide() {

@@ -1,9 +1,7 @@
 #pragma once
 // The Renault Zoe steps of the vehicle runtime: the profile file with its
-// read-me, the passive Renault decoder and the generation detector. They
-// belong to the brand library's Renault work; until it is part of the tree
-// these are the seams the runtime calls (do-nothing versions in
-// placeholders.cpp). Every *Locked step runs with runtimeMu held for writing.
+// read-me, the passive Renault decoder and the generation detector. Every
+// *Locked step runs with runtimeMu held for writing.
 #include <optional>
 #include <string>
 
@@ -17,6 +15,11 @@ namespace twk {
 // missing) and builds the Renault decoder from it; the error to keep in
 // profileError, if any.
 Error loadRenaultZoeProfileAtStart(const std::string& profilePath);
+// Reads the profile file again and, when it loads and builds a decoder, puts
+// that decoder in place with an empty capture. On an error (also for an empty
+// profilePath) the error is kept in profileError and the previous decoder,
+// its capture and the session stay. A missing file means the built-in profile.
+Error reloadRenaultZoeDecoder();
 // Rewrites "renault_zoe_profile_README.txt" in the program folder (errors ignored).
 void ensureRenaultProfileGuide();
 // The passive Renault decoder and the generation detector.

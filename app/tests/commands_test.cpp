@@ -14,11 +14,14 @@
 #include "app/services/status.h"
 #include "app/settings_panels.h"
 #include "app/ui_ops.h"
+#include "common/file_write.h"
+#include "common/path_text.h"
 #include "link/usb_monitor.h"
 #include "testsupport/environment.h"
 #include "testsupport/fake_registry.h"
 #include "testsupport/fake_window_system.h"
 #include "testsupport/temp_dir.h"
+#include "vehicle/runtime.h"
 
 namespace twk {
 namespace {
@@ -80,8 +83,27 @@ TEST_F(CommandsTest, OnlyTheProfileComboLooksAtTheNotification) {
 
 TEST_F(CommandsTest, TheRenaultProfileReloadsItsProfileNotTheSignalMap) {
   start({"renault"});
+  mainWindow = 0;  // the status texts stay pending, for the test to read
+  const std::filesystem::path profile = home.path() / "renault_zoe_profile.json";  // missing: the built-in one
+  {
+    std::unique_lock lock(vehicleRuntime.runtimeMu);
+    vehicleRuntime.profilePath = utf8FromPath(profile);
+  }
   ws.fake.messageBoxes.clear();
   (void)takePendingStatus();
+  const char* reloaded[] = {"Przeładowano profil Renault Zoe i rozpoczęto nową pustą sesję.",
+                            "Renault Zoe profile reloaded and a new empty session started.",
+                            "Renault-Zoe-Profil neu geladen und neue leere Sitzung gestartet.",
+                            "Профиль Renault Zoe перезагружен, начата новая пустая сессия.",
+                            "Profil Renault Zoe byl znovu načten a byla zahájena nová prázdná relace."};
+  for (int lang : {0, 1, 2, 3, 4}) {
+    uiLanguage = lang;
+    handleCommand(1204, 0);
+    EXPECT_EQ(takePendingStatus(), reloaded[lang]);
+  }
+  ASSERT_TRUE(ws.fake.messageBoxes.empty()) << ws.fake.messageBoxes.front().text;
+  // A broken profile file is named in a box in the language in force.
+  ASSERT_FALSE(writeFileAtomic(profile, "{\"profile_id\": "));
   for (int lang : {0, 1, 2, 3, 4}) {
     uiLanguage = lang;
     handleCommand(1204, 0);

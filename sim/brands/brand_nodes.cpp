@@ -50,10 +50,10 @@ class Forwarding : public DiagnosticServer {
   std::unique_ptr<ScriptedController> c_;
 };
 
-Error readScripts(ScenarioReader& spec, ScriptedController& controller) {
+Error readScripts(ScenarioReader& node, ScriptedController& controller) {
   controller.latency = std::chrono::duration_cast<std::chrono::milliseconds>(
-      spec.millis("latency_ms", std::chrono::milliseconds(15)));
-  for (ScenarioReader& s : spec.objects("scripts")) {
+      node.millis("latency_ms", std::chrono::milliseconds(15)));
+  for (ScenarioReader& s : node.objects("scripts")) {
     std::vector<uint8_t> prefix = s.bytes("request");
     const std::string kind = s.text("kind", "");
     const int times = static_cast<int>(s.number("times", -1));
@@ -82,30 +82,30 @@ Error readScripts(ScenarioReader& spec, ScriptedController& controller) {
   return {};
 }
 
-Result<std::unique_ptr<SimNode>> controllerNode(ScenarioReader& spec, NodeContext& context,
+Result<std::unique_ptr<SimNode>> controllerNode(ScenarioReader& node, NodeContext& context,
                                                 std::unique_ptr<ScriptedController> controller, const char* name,
                                                 uint32_t requestID, uint32_t responseID, CheckedMake make,
                                                 std::unique_ptr<SimNode> broadcast = nullptr) {
-  if (Error e = readScripts(spec, *controller)) return {nullptr, e};
-  const bool check = spec.flag("tx_check", true);
-  spec.text("name", "");
-  if (Error e = spec.finish()) return {nullptr, e};
+  if (Error e = readScripts(node, *controller)) return {nullptr, e};
+  const bool check = node.flag("tx_check", true);
+  node.text("name", "");
+  if (Error e = node.finish()) return {nullptr, e};
   IsoTpEndpointConfig c;
   c.name = name;
   c.requestID = requestID;
   c.responseID = responseID;
   c.extended = requestID > 0x7FF;
   c.options.padding = static_cast<uint8_t>(0xAA);
-  auto node = std::make_unique<CompositeNode>();
-  node->add(std::make_unique<IsoTpEndpoint>(std::move(c), std::make_unique<Forwarding>(std::move(controller)),
-                                            &context.simulation.log()));
-  if (broadcast) node->add(std::move(broadcast));
+  auto composite = std::make_unique<CompositeNode>();
+  composite->add(std::make_unique<IsoTpEndpoint>(std::move(c), std::make_unique<Forwarding>(std::move(controller)),
+                                                 &context.simulation.log()));
+  if (broadcast) composite->add(std::move(broadcast));
   if (check) {
     auto checker = std::make_unique<ReadOnlyTxChecker>(make, &context.simulation.log());
     context.simulation.bus(context.pins).addObserver(checker.get());
-    node->add(std::move(checker));
+    composite->add(std::move(checker));
   }
-  return {std::move(node), {}};
+  return {std::move(composite), {}};
 }
 
 // The BMW broadcast of a foreign car: 0x112 alone, every 20 ms.
@@ -125,61 +125,61 @@ class Only112 : public SimNode {
 
 }  // namespace
 
-Result<std::unique_ptr<SimNode>> makeNissanLeafNode(ScenarioReader& spec, NodeContext& context) {
-  const std::string generation = spec.text("generation", "ze1");
-  if (generation != "ze1" && generation != "ze0") spec.fail("generation is \"ze1\" or \"ze0\"");
+Result<std::unique_ptr<SimNode>> makeNissanLeafNode(ScenarioReader& node, NodeContext& context) {
+  const std::string generation = node.text("generation", "ze1");
+  if (generation != "ze1" && generation != "ze0") node.fail("generation is \"ze1\" or \"ze0\"");
   auto lbc = std::make_unique<NissanLeafLBC>(samplePack(96, 4), generation == "ze0" ? NissanLeafLBC::Generation::ZE0
                                                                                       : NissanLeafLBC::Generation::ZE1);
-  return controllerNode(spec, context, std::move(lbc), "nissan_leaf", NissanLeafLBC::RequestID,
+  return controllerNode(node, context, std::move(lbc), "nissan_leaf", NissanLeafLBC::RequestID,
                         NissanLeafLBC::ResponseID, CheckedMake::NissanLeaf);
 }
 
-Result<std::unique_ptr<SimNode>> makeKiaEV6Node(ScenarioReader& spec, NodeContext& context) {
-  return controllerNode(spec, context, std::make_unique<KiaEV6BMS>(samplePack(192, 5)), "kia_ev6", KiaEV6BMS::RequestID,
+Result<std::unique_ptr<SimNode>> makeKiaEV6Node(ScenarioReader& node, NodeContext& context) {
+  return controllerNode(node, context, std::make_unique<KiaEV6BMS>(samplePack(192, 5)), "kia_ev6", KiaEV6BMS::RequestID,
                         KiaEV6BMS::ResponseID, CheckedMake::KiaEV6);
 }
 
-Result<std::unique_ptr<SimNode>> makePorscheTaycanNode(ScenarioReader& spec, NodeContext& context) {
-  return controllerNode(spec, context, std::make_unique<PorscheTaycanBMS>(samplePack(198, 106)), "porsche_taycan",
+Result<std::unique_ptr<SimNode>> makePorscheTaycanNode(ScenarioReader& node, NodeContext& context) {
+  return controllerNode(node, context, std::make_unique<PorscheTaycanBMS>(samplePack(198, 106)), "porsche_taycan",
                         PorscheTaycanBMS::RequestID, PorscheTaycanBMS::ResponseID, CheckedMake::PorscheTaycan);
 }
 
-Result<std::unique_ptr<SimNode>> makeVolkswagenMEBNode(ScenarioReader& spec, NodeContext& context) {
-  return controllerNode(spec, context, std::make_unique<VolkswagenMEBBMS>(samplePack(108, 1)), "vw_meb",
+Result<std::unique_ptr<SimNode>> makeVolkswagenMEBNode(ScenarioReader& node, NodeContext& context) {
+  return controllerNode(node, context, std::make_unique<VolkswagenMEBBMS>(samplePack(108, 1)), "vw_meb",
                         VolkswagenMEBBMS::RequestID, VolkswagenMEBBMS::ResponseID, CheckedMake::VolkswagenMEB);
 }
 
-Result<std::unique_ptr<SimNode>> makeBMWi3Node(ScenarioReader& spec, NodeContext& context) {
+Result<std::unique_ptr<SimNode>> makeBMWi3Node(ScenarioReader& node, NodeContext& context) {
   BatteryTruth truth = samplePack(96, 4);
   truth.chargeLimitKW = 50.1;
   truth.dischargeLimitKW = 147.3;
   truth.regenLimitKW = 40.2;
-  const std::string signature = spec.text("signature", "full");
-  if (signature != "full" && signature != "only_0x112") spec.fail("signature is \"full\" or \"only_0x112\"");
+  const std::string signature = node.text("signature", "full");
+  if (signature != "full" && signature != "only_0x112") node.fail("signature is \"full\" or \"only_0x112\"");
   std::unique_ptr<SimNode> broadcast;
   if (signature == "full") {
     broadcast = std::make_unique<BMWi3Broadcast>(truth);
   } else {
     broadcast = std::make_unique<Only112>(truth);
   }
-  return controllerNode(spec, context, std::make_unique<BMWi3SME>(truth), "bmw_i3", BMWi3SME::RequestID,
+  return controllerNode(node, context, std::make_unique<BMWi3SME>(truth), "bmw_i3", BMWi3SME::RequestID,
                         BMWi3SME::ResponseID, CheckedMake::BMWi3, std::move(broadcast));
 }
 
-Result<std::unique_ptr<SimNode>> makeRenaultZoePhase1Node(ScenarioReader& spec, NodeContext& context) {
-  const std::string groups = spec.text("groups", "all");
-  if (groups != "all" && groups != "only_0x01") spec.fail("groups is \"all\" or \"only_0x01\"");
+Result<std::unique_ptr<SimNode>> makeRenaultZoePhase1Node(ScenarioReader& node, NodeContext& context) {
+  const std::string groups = node.text("groups", "all");
+  if (groups != "all" && groups != "only_0x01") node.fail("groups is \"all\" or \"only_0x01\"");
   auto lbc = std::make_unique<ZoePhase1LBC>(samplePack(96, 12));
   lbc->onlyGroup01 = groups == "only_0x01";
-  return controllerNode(spec, context, std::move(lbc), "renault_zoe_ph1", ZoePhase1LBC::RequestID,
+  return controllerNode(node, context, std::move(lbc), "renault_zoe_ph1", ZoePhase1LBC::RequestID,
                         ZoePhase1LBC::ResponseID, CheckedMake::RenaultZoePhase1);
 }
 
-Result<std::unique_ptr<SimNode>> makeRenaultZoePhase2Node(ScenarioReader& spec, NodeContext& context) {
-  const int cells = static_cast<int>(spec.number("cells", 96));
-  if (cells < 1 || cells > 219) spec.fail("cells is 1 to 219");
-  const std::string beyond = spec.text("beyond", "negative");
-  if (beyond != "negative" && beyond != "silent") spec.fail("beyond is \"negative\" or \"silent\"");
+Result<std::unique_ptr<SimNode>> makeRenaultZoePhase2Node(ScenarioReader& node, NodeContext& context) {
+  const int cells = static_cast<int>(node.number("cells", 96));
+  if (cells < 1 || cells > 219) node.fail("cells is 1 to 219");
+  const std::string beyond = node.text("beyond", "negative");
+  if (beyond != "negative" && beyond != "silent") node.fail("beyond is \"negative\" or \"silent\"");
   auto lbc = std::make_unique<ZoePhase2LBC>(samplePack(std::clamp(cells, 1, 219), 12));
   if (beyond == "silent") {
     for (int n = cells + 1; n <= 219; ++n) {
@@ -187,7 +187,7 @@ Result<std::unique_ptr<SimNode>> makeRenaultZoePhase2Node(ScenarioReader& spec, 
       lbc->script({0x22, uint8_t(did >> 8), uint8_t(did)}, ReplyScript::silent());
     }
   }
-  return controllerNode(spec, context, std::move(lbc), "renault_zoe_ph2", ZoePhase2LBC::RequestID,
+  return controllerNode(node, context, std::move(lbc), "renault_zoe_ph2", ZoePhase2LBC::RequestID,
                         ZoePhase2LBC::ResponseID, CheckedMake::RenaultZoePhase2);
 }
 

@@ -16,12 +16,12 @@
 
 namespace twk::sim {
 
-Result<std::unique_ptr<SimNode>> makeNissanLeafNode(ScenarioReader& spec, NodeContext& context);
-Result<std::unique_ptr<SimNode>> makeKiaEV6Node(ScenarioReader& spec, NodeContext& context);
-Result<std::unique_ptr<SimNode>> makePorscheTaycanNode(ScenarioReader& spec, NodeContext& context);
-Result<std::unique_ptr<SimNode>> makeVolkswagenMEBNode(ScenarioReader& spec, NodeContext& context);
-Result<std::unique_ptr<SimNode>> makeBMWi3Node(ScenarioReader& spec, NodeContext& context);
-Result<std::unique_ptr<SimNode>> makeRenaultZoePhase1Node(ScenarioReader& spec, NodeContext& context);
-Result<std::unique_ptr<SimNode>> makeRenaultZoePhase2Node(ScenarioReader& spec, NodeContext& context);
+Result<std::unique_ptr<SimNode>> makeNissanLeafNode(ScenarioReader& node, NodeContext& context);
+Result<std::unique_ptr<SimNode>> makeKiaEV6Node(ScenarioReader& node, NodeContext& context);
+Result<std::unique_ptr<SimNode>> makePorscheTaycanNode(ScenarioReader& node, NodeContext& context);
+Result<std::unique_ptr<SimNode>> makeVolkswagenMEBNode(ScenarioReader& node, NodeContext& context);
+Result<std::unique_ptr<SimNode>> makeBMWi3Node(ScenarioReader& node, NodeContext& context);
+Result<std::unique_ptr<SimNode>> makeRenaultZoePhase1Node(ScenarioReader& node, NodeContext& context);
+Result<std::unique_ptr<SimNode>> makeRenaultZoePhase2Node(ScenarioReader& node, NodeContext& context);
 
 }  // namespace twk::sim

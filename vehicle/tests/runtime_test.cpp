@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "common/file_write.h"
+#include "common/path_text.h"
+#include "testsupport/temp_dir.h"
 #include "vehicle/brand_snapshots.h"
 #include "vehicle/frame_router.h"
+#include "vehicle/renault_steps.h"
 #include "vehicle/tests/runtime_fixture.h"
 #include "vehicle/vehicle_profile.h"
 
@@ -142,6 +148,57 @@ TEST(FrameCaptureLimit, BoundsInBytesAndAllocationFailuresDrop) {
   tooLong.Data.assign(9, 0);
   EXPECT_FALSE(capture.append(tooLong));
   EXPECT_EQ(capture.droppedFrames(), 1);
+}
+
+// The reload of the Renault profile: a good file replaces the decoder and
+// empties the capture; a broken file, or no path, changes nothing but the
+// kept error; a missing file means the built-in profile.
+TEST_F(VehicleRuntimeTest, ReloadingTheRenaultProfile) {
+  testing::TempDir dir("renault_reload");
+  const std::filesystem::path file = dir.path() / "renault_zoe_profile.json";
+  multibrand::DecoderProfile mine = multibrand::defaultRenaultZoeProfile();
+  mine.ProfileID = "workshop-zoe-7";
+  ASSERT_FALSE(multibrand::SaveProfile(file, mine));
+  const auto profileID = [] {
+    std::shared_lock lock(vehicleRuntime.runtimeMu);
+    return vehicleRuntime.renaultZoe->Profile().ProfileID;
+  };
+  const auto kept = [] {
+    std::shared_lock lock(vehicleRuntime.runtimeMu);
+    return vehicleRuntime.profileError;
+  };
+  {
+    std::unique_lock lock(vehicleRuntime.runtimeMu);
+    vehicleRuntime.profilePath = "  ";
+  }
+  EXPECT_EQ(reloadRenaultZoeDecoder().text(), "Renault Zoe profile path is unavailable");
+  EXPECT_EQ(kept(), "");
+
+  {
+    std::unique_lock lock(vehicleRuntime.runtimeMu);
+    vehicleRuntime.profilePath = utf8FromPath(file);
+    vehicleRuntime.profileError = "an old error";
+  }
+  setProfile(3);
+  observeSelectedVehicleFrame(frameOf(0x7EC));
+  ASSERT_EQ(captured(), 1u);
+  EXPECT_FALSE(reloadRenaultZoeDecoder());
+  EXPECT_EQ(profileID(), "workshop-zoe-7");
+  EXPECT_EQ(captured(), 0u);
+  EXPECT_EQ(kept(), "");
+
+  observeSelectedVehicleFrame(frameOf(0x7EC));
+  ASSERT_FALSE(writeFileAtomic(file, "{\"profile_id\": "));
+  const Error broken = reloadRenaultZoeDecoder();
+  ASSERT_TRUE(broken);
+  EXPECT_EQ(kept(), broken.text());
+  EXPECT_EQ(profileID(), "workshop-zoe-7");  // the previous decoder stays
+  EXPECT_EQ(captured(), 1u);                 // and so does its capture
+
+  std::filesystem::remove(file);
+  EXPECT_FALSE(reloadRenaultZoeDecoder());
+  EXPECT_EQ(profileID(), multibrand::defaultRenaultZoeProfile().ProfileID);
+  EXPECT_FALSE(std::filesystem::exists(file));  // nothing is written at a reload
 }
 
 }  // namespace

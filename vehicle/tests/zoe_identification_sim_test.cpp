@@ -36,7 +36,7 @@ class ZoeIdentificationSimTest : public testing::VehicleRuntimeTest {
   }
 };
 
-// Drains as the timer would until done() or the deadline.
+// Drains as the timer would until done() or the deadline (generous: the sanitizer build on a loaded machine is slow).
 bool drainUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
   const auto until = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < until) {
@@ -83,7 +83,7 @@ TEST_F(ZoeIdentificationSimTest, EachCarEndsWithItsVerdict) {
     ASSERT_TRUE(rig.connection()) << rig.error();
     (void)takePendingStatus();
     startRenaultZoeIdentification(rig.connection());
-    EXPECT_TRUE(drainUntil([&] { return statusIs(c.status); }, 15s)) << pendingStatusText();
+    EXPECT_TRUE(drainUntil([&] { return statusIs(c.status); }, 45s)) << pendingStatusText();
     EXPECT_EQ(currentVehicleProfileMode() == kProfileRenaultZoe, c.adopted || c.profile == kProfileRenaultZoe);
     {
       std::shared_lock lock(vehicleRuntime.runtimeMu);
@@ -145,7 +145,7 @@ TEST_F(ZoeIdentificationSimTest, Phase2SweepStopsAfterTheLastCellOrGoesToTheEnd)
     ASSERT_TRUE(rig.connection()) << rig.error();
     startRenaultZoeIdentification(rig.connection());
     const std::string done = "Renault Zoe LBC: odczyt aktywny • " + std::to_string(c.cells) + " cel";
-    EXPECT_TRUE(drainUntil([&] { return statusIs(done); }, 40s)) << pendingStatusText();
+    EXPECT_TRUE(drainUntil([&] { return statusIs(done); }, 90s)) << pendingStatusText();
     stopRenaultZoeLBC();
     EXPECT_EQ(renaultZoeSnapshot().CellVoltages.size(), c.cells);
     EXPECT_EQ(lastSweepRequest(rig.serverRequests()), c.lastAsked);

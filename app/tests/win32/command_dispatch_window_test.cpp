@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "app/navigation.h"
 #include "app/services/folders.h"
 #include "app/services/workspace.h"
+#include "common/file_write.h"
+#include "common/path_text.h"
 #include "link/usb_monitor.h"
 #include "link/frames_mutex.h"
 #include "app/services/status.h"
@@ -308,11 +311,6 @@ TEST(CommandDispatchWindow, ActionsNotBuiltYetSaySo) {
     s.command(id);
     EXPECT_TRUE(statusShows(std::string("Ta funkcja nie jest jeszcze dostępna w tej wersji: ") + name)) << id;
   }
-  // The Renault profile's reload reports its error in a box.
-  s.command(1204);
-  ASSERT_TRUE(dialogs.waitForCount(1, 10000));
-  EXPECT_EQ(dialogs.messages().at(0).title, "Profil Renault Zoe");
-  EXPECT_EQ(dialogs.messages().at(0).text, "Ta funkcja nie jest jeszcze dostępna w tej wersji: reloadRenaultZoeProfile");
   EXPECT_TRUE(testing::pumpUntil(
       [&] {
         bool busy = false;
@@ -339,6 +337,33 @@ void teslaReportDataReady(bool ready) {
 
 // Command 1704 starts the battery report on a task of its own; pressed again
 // while it runs, it starts nothing and says so.
+// In the Renault profile the reload command reads the profile file again: a
+// good file starts a new session, a broken one is named in a box.
+TEST(CommandDispatchWindow, TheRenaultProfileReloadsOrSaysWhyNot) {
+  quietProgram();
+  DialogRecorder dialogs;
+  DesktopSession s({"renault"});
+  ASSERT_NE(s.window(), nullptr);
+  s.command(1204);
+  EXPECT_TRUE(statusShows("Przeładowano profil Renault Zoe i rozpoczęto nową pustą sesję."));
+  EXPECT_EQ(dialogs.messages().size(), 0u);
+  // The file is the program folder's own: it is put back whatever the test's outcome.
+  const std::filesystem::path file = pathFromUtf8(appDir) / "renault_zoe_profile.json";
+  const std::string good = readWholeFile(file).value;
+  ASSERT_FALSE(good.empty());
+  struct PutBack {
+    std::filesystem::path file;
+    std::string bytes;
+    ~PutBack() { (void)writeFileAtomic(file, bytes); }
+  } putBack{file, good};
+  ASSERT_FALSE(writeFileAtomic(file, "{\"profile_id\": "));
+  s.command(1204);
+  ASSERT_TRUE(dialogs.waitForCount(1, 10000));
+  EXPECT_EQ(dialogs.messages().at(0).title, "Profil Renault Zoe");
+  EXPECT_FALSE(dialogs.messages().at(0).text.empty());
+  EXPECT_EQ(s.close(), 0);
+}
+
 TEST(CommandDispatchWindow, TheReportCommandStartsOneReportAtATime) {
   quietProgram();
   DialogRecorder dialogs;
@@ -359,14 +384,19 @@ TEST(CommandDispatchWindow, TheReportCommandStartsOneReportAtATime) {
   ASSERT_TRUE(reportDone(1));
   EXPECT_EQ(reportBoxes(), 1u);
 
-  // Again, and the second press says so in the status line. Both presses are
-  // handled in one go on the window thread, so the second one meets the first
-  // report however quickly its task moves on.
+  // Again, and the second press says so in the status line. The second press
+  // comes once the first report has said it collects and waits for the data,
+  // so no status of the first report can come between the press and the check.
   teslaReportDataReady(false);
   bool running = false;
   std::string said;
   s.onWindowThread([&] {
     SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(1704, 0), 0);
+    running = batteryReportRunning();
+  });
+  EXPECT_TRUE(running);
+  ASSERT_TRUE(statusShows("Raport baterii: zbieranie snapshotu wybranego dekodera"));
+  s.onWindowThread([&] {
     running = batteryReportRunning();
     SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(1704, 0), 0);
     said = pendingStatusText();
