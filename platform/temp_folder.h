@@ -16,4 +16,8 @@ Result<std::filesystem::path> createThrowAwayFolder(std::string_view prefix, con
 // removed themselves, never what they point to. Errors are ignored.
 void removeTreeNoFollow(const std::filesystem::path& folder);
 
+// The same, going on past a failure but returning the first one; a path that
+// does not exist is no error.
+Error deleteTreeNoFollow(const std::filesystem::path& folder);
+
 }  // namespace twk::platform

@@ -38,5 +38,25 @@ TEST(ThrowAwayFolder, FreshNamesAndRemovalThatNeverFollowsALink) {
   EXPECT_TRUE(createThrowAwayFolder("twk_x_", dir.path() / "missing").error);
 }
 
+TEST(ThrowAwayFolder, AFailedRemovalIsAnErrorNamingWhatStayed) {
+  testing::TempDir dir("throwaway_held");
+  EXPECT_FALSE(deleteTreeNoFollow(dir.path() / "never-made"));
+  fs::create_directories(dir.path() / "w" / "sub");
+  std::ofstream(dir.path() / "w" / "loose.txt") << "x";
+  ASSERT_FALSE(deleteTreeNoFollow(dir.path() / "w"));
+  EXPECT_FALSE(fs::exists(dir.path() / "w"));
+#ifdef _WIN32
+  // An open file cannot be deleted on Windows: the removal says so.
+  fs::create_directories(dir.path() / "w");
+  std::ofstream held(dir.path() / "w" / "held.bin");
+  held << "open";
+  held.flush();
+  const Error err = deleteTreeNoFollow(dir.path() / "w");
+  EXPECT_NE(err.text().find("held.bin"), std::string::npos) << err.text();
+  held.close();
+  EXPECT_FALSE(deleteTreeNoFollow(dir.path() / "w"));
+#endif
+}
+
 }  // namespace
 }  // namespace twk::platform

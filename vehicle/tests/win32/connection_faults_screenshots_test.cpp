@@ -53,8 +53,8 @@ TEST(ConnectionFaultsScreenshots, EachFailureShowsItsTextsAndTheWindowKeepsAnswe
   EXPECT_EQ(stateText(), "INTERFEJS: NIEPOŁĄCZONY\r\nAUTO: NIEPOŁĄCZONE\r\n\r\nPodłącz interfejs do USB.");
   EXPECT_TRUE(shootWindow(s, "fault_no_interface"));
 
-  // The interface is on USB but no driver is registered: the driver
-  // preparation is not available in this version.
+  // The interface is on USB but no driver is registered: with no package
+  // digest configured the driver preparation downloads nothing and fails.
   setStandInUSBAnswer(kStandInPresent);
   ASSERT_TRUE(lampTextIs("Interfejs został wykryty w porcie USB.", kWait));
   connect();
