@@ -9,7 +9,9 @@
 #include "common/error.h"
 #include "report/mail_password.h"
 #include "report/mail_recipient.h"
+#include "report/current_view_pdf.h"
 #include "report/mail_send.h"
+#include "report/user_manual.h"
 #include "tesla/view/battery_page.h"
 #include "tesla/view/bms_button.h"
 #include "vehicle/discovery_bundle_save.h"
@@ -20,11 +22,8 @@ namespace twk {
 // The Renault Zoe profile file, read again.
 Error reloadRenaultZoeProfile();
 
-// Documents: the session HTML export, the user manual and the one-page PDFs
-// (kind 0 the VITALS rows, 1 the fresh active alerts).
+// Documents: the session HTML export.
 void exportHTMLReport();
-void openInstructionPDF();
-void generateCurrentViewPDF(int kind);
 
 // Native service procedures.
 void startProcedureSession(std::string_view key);

@@ -278,7 +278,8 @@ TEST(CommandDispatchWindow, EveryCommandReachesItsAction) {
       [&] {
         bool busy = false;
         s.onWindowThread([&] {
-          busy = commandTaskRunning(1503) || commandTaskRunning(1792) || commandTaskRunning(1806);
+          busy = commandTaskRunning(1503) || commandTaskRunning(1792) || commandTaskRunning(1806) ||
+                 commandTaskRunning(1763) || commandTaskRunning(1764);
         });
         return !busy;
       },
@@ -295,9 +296,6 @@ TEST(CommandDispatchWindow, ActionsNotBuiltYetSaySo) {
   ASSERT_NE(s.window(), nullptr);
   const std::pair<int, const char*> seams[] = {
       {1503, "exportHTMLReport"},
-      {1792, "openInstructionPDF"},
-      {1763, "generateCurrentViewPDF(0)"},
-      {1764, "generateCurrentViewPDF(1)"},
       {1771, "startProcedureSession(clear_dtc)"},
       {1772, "startProcedureSession(purge_3y)"},
       {1773, "startProcedureSession(purge_sx)"},
