@@ -22,8 +22,6 @@ void notAvailable(std::string_view action) { setStatus(notAvailableText(action))
 
 }  // namespace
 
-void openInstructionPDF() { notAvailable("openInstructionPDF"); }
-void generateCurrentViewPDF(int kind) { notAvailable(kind == 0 ? "generateCurrentViewPDF(0)" : "generateCurrentViewPDF(1)"); }
 
 void startProcedureSession(std::string_view key) { notAvailable("startProcedureSession(" + std::string(key) + ")"); }
 void finishProcedureSession(std::string_view) { notAvailable("finishProcedureSession"); }

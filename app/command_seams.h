@@ -7,9 +7,11 @@
 #include <string_view>
 
 #include "common/error.h"
+#include "report/current_view_pdf.h"
 #include "report/mail_password.h"
 #include "report/mail_recipient.h"
 #include "report/mail_send.h"
+#include "report/user_manual.h"
 #include "report/view/session_export_command.h"
 #include "tesla/view/battery_page.h"
 #include "tesla/view/bms_button.h"
@@ -18,11 +20,6 @@
 #include "vehicle/view/vehicle_profile_view.h"
 
 namespace twk {
-
-// Documents: the user manual and the one-page PDFs (kind 0 the VITALS rows,
-// 1 the fresh active alerts).
-void openInstructionPDF();
-void generateCurrentViewPDF(int kind);
 
 // Native service procedures.
 void startProcedureSession(std::string_view key);

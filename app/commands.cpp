@@ -83,9 +83,10 @@ void batteryReport(int) {
   if (!startBatteryReport({})) setStatus("Raport jest już generowany…");
 }
 
+// One view PDF of each kind at a time, its button disabled meanwhile.
 void currentViewPDF(int id) {
   const int kind = id == 1763 ? 0 : 1;
-  startTask([kind] { generateCurrentViewPDF(kind); });
+  runCommandTask(id, id == 1763 ? vitalsPDFButton : alertsPDFButton, [kind] { generateCurrentViewPDF(kind); });
 }
 
 void procedure(int id) {
@@ -107,7 +108,7 @@ void licence(int) { showMessage(tr("infoLicense"), licenceNoticeText(languageInd
 // The export and the manual print: on a task, their button disabled meanwhile;
 // each shows its own outcome.
 void exportSessionHTML(int id) { runCommandTask(id, sessionsExportButton, exportHTMLReport); }
-void userManual(int id) { runCommandTask(id, infoManualButton, openInstructionPDF); }
+void userManual(int id) { runCommandTask(id, infoManualButton, [] { openInstructionPDF(); }); }
 
 constexpr CommandAction kCommands[] = {
     // Start screen, sidebar, dashboard tiles and the settings menu.

@@ -2,6 +2,7 @@
 // would, reaches its action; the ones without an action cause nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <mutex>
@@ -281,7 +282,8 @@ TEST(CommandDispatchWindow, EveryCommandReachesItsAction) {
       [&] {
         bool busy = false;
         s.onWindowThread([&] {
-          busy = commandTaskRunning(1503) || commandTaskRunning(1792) || commandTaskRunning(1806);
+          busy = commandTaskRunning(1503) || commandTaskRunning(1792) || commandTaskRunning(1806) ||
+                 commandTaskRunning(1763) || commandTaskRunning(1764);
         });
         return !busy;
       },
@@ -297,9 +299,6 @@ TEST(CommandDispatchWindow, ActionsNotBuiltYetSaySo) {
   DesktopSession s({"renault"});
   ASSERT_NE(s.window(), nullptr);
   const std::pair<int, const char*> seams[] = {
-      {1792, "openInstructionPDF"},
-      {1763, "generateCurrentViewPDF(0)"},
-      {1764, "generateCurrentViewPDF(1)"},
       {1771, "startProcedureSession(clear_dtc)"},
       {1772, "startProcedureSession(purge_3y)"},
       {1773, "startProcedureSession(purge_sx)"},
@@ -409,6 +408,46 @@ TEST(CommandDispatchWindow, TheReportCommandStartsOneReportAtATime) {
     EXPECT_EQ(box.title, "Raport baterii");
     EXPECT_EQ(box.flags, 0x30u) << box.text;  // no platform known: a warning
   }
+  EXPECT_EQ(s.close(), 0);
+}
+
+// Each view PDF runs on a task of its own with its button disabled; a second
+// press of the same kind while it runs starts nothing. Without a browser in
+// the prefix each run ends in its warning box and opens the HTML page.
+TEST(CommandDispatchWindow, TheViewPDFCommandsRunOneOfEachKindAtATime) {
+  quietProgram();
+  DialogRecorder dialogs;
+  DesktopSession s({"tesla"});
+  ASSERT_NE(s.window(), nullptr);
+  bool vitalsRunning = false, alertsRunning = false, buttonDisabled = false;
+  s.onWindowThread([&] {
+    SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(1763, 0), 0);
+    SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(1763, 0), 0);
+    SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(1764, 0), 0);
+    vitalsRunning = commandTaskRunning(1763);
+    alertsRunning = commandTaskRunning(1764);
+    buttonDisabled = !IsWindowEnabled(hwnd(vitalsPDFButton));
+  });
+  EXPECT_TRUE(vitalsRunning);
+  EXPECT_TRUE(alertsRunning);
+  EXPECT_TRUE(buttonDisabled);
+  EXPECT_TRUE(testing::pumpUntil(
+      [&] {
+        bool busy = false;
+        s.onWindowThread([&] { busy = commandTaskRunning(1763) || commandTaskRunning(1764); });
+        return !busy;
+      },
+      20000));
+  std::vector<std::string> titles;
+  for (const auto& box : dialogs.messages()) {
+    titles.push_back(box.title);
+    EXPECT_EQ(box.flags, 0x30u) << box.text;
+  }
+  std::sort(titles.begin(), titles.end());
+  EXPECT_EQ(titles, (std::vector<std::string>{"Alerty / DTC", "VITALS Basic"}));
+  bool buttonEnabled = false;
+  s.onWindowThread([&] { buttonEnabled = IsWindowEnabled(hwnd(vitalsPDFButton)); });
+  EXPECT_TRUE(buttonEnabled);
   EXPECT_EQ(s.close(), 0);
 }
 

@@ -1,0 +1,15 @@
+#include "report/document_shell.h"
+
+#include "app/services/dialogs.h"
+#include "app/services/status.h"
+
+namespace twk {
+
+ReportShell withLiveShell(ReportShell shell) {
+  if (!shell.status) shell.status = setStatus;
+  if (!shell.message) shell.message = showMessage;
+  if (!shell.openFile) shell.openFile = openFile;
+  return shell;
+}
+
+}  // namespace twk
