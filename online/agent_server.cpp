@@ -40,6 +40,7 @@ struct AgentServer::Impl {
   Handler handler;
   AgentServerLimits limits;
   std::atomic<int> connections{0};
+  WaitGroup open;  // the same connections, for waiters
   WaitGroup handlers;
   std::atomic<bool> stopping{false};
 
@@ -51,7 +52,10 @@ namespace {
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(tcp::socket socket, AgentServer::Impl& server) : stream_(std::move(socket)), server_(server) {}
-  ~Connection() { --server_.connections; }
+  ~Connection() {
+    --server_.connections;
+    server_.open.done();
+  }
 
   void start() {
     parser_.emplace();
@@ -174,6 +178,7 @@ void AgentServer::Impl::accept() {
       socket.close(ignored);
     } else {
       ++connections;
+      open.add();
       std::make_shared<Connection>(std::move(socket), *this)->start();
     }
     accept();
@@ -224,5 +229,7 @@ void AgentServer::stop() {
   impl_->handlers.waitFor(std::chrono::hours(24));
   impl_->ioc->stop();
 }
+
+bool AgentServer::waitForNoConnections(std::chrono::milliseconds limit) { return impl_->open.waitFor(limit); }
 
 }  // namespace twk

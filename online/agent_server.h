@@ -35,6 +35,9 @@ class AgentServer {
   void serve();
   // Closes the listener and every connection, then waits for running handlers.
   void stop();
+  // True once no connection is open any more, within the limit (tests wait on it
+  // rather than knocking until a connection is let in again).
+  bool waitForNoConnections(std::chrono::milliseconds limit);
 
   struct Impl;
 

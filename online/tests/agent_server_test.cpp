@@ -29,6 +29,7 @@ class RunningServer {
     thread_.join();
   }
   int port() const { return server_->port(); }
+  bool waitForNoConnections() { return server_->waitForNoConnections(std::chrono::seconds(10)); }
   std::atomic<int> requests{0};
   AgentRequest last;  // written before the reply is sent
 
@@ -138,11 +139,9 @@ TEST(AgentServer, AtMostTheConnectionLimitAndThePortIsExclusive) {
   // One more than the limit is closed at once, with nothing said.
   EXPECT_EQ(exchange(server.port(), get(server.port())), "");
   idle.clear();
-  // Once they are gone, requests are served again.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  std::string served;
-  while (served.empty() && std::chrono::steady_clock::now() < deadline) served = exchange(server.port(), get(server.port()));
-  EXPECT_EQ(statusLine(served), "HTTP/1.1 200 OK");
+  // Once the server has let them go, requests are served again.
+  ASSERT_TRUE(server.waitForNoConnections());
+  EXPECT_EQ(statusLine(exchange(server.port(), get(server.port()))), "HTTP/1.1 200 OK");
 
   auto [second, err] = AgentServer::listen(server.port(), [](const AgentRequest&) { return AgentReply{}; });
   EXPECT_TRUE(err);
