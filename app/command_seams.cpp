@@ -28,11 +28,4 @@ void exportHTMLReport() { notAvailable("exportHTMLReport"); }
 void openInstructionPDF() { notAvailable("openInstructionPDF"); }
 void generateCurrentViewPDF(int kind) { notAvailable(kind == 0 ? "generateCurrentViewPDF(0)" : "generateCurrentViewPDF(1)"); }
 
-void startProcedureSession(std::string_view key) { notAvailable("startProcedureSession(" + std::string(key) + ")"); }
-void finishProcedureSession(std::string_view) { notAvailable("finishProcedureSession"); }
-std::string procedureLogDir() {
-  notAvailable("procedureLogDir");
-  return {};
-}
-
 }  // namespace twk

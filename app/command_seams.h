@@ -13,6 +13,9 @@
 #include "tesla/view/battery_page.h"
 #include "tesla/view/bms_button.h"
 #include "vehicle/discovery_bundle_save.h"
+#include "vehicle/procedure_frames.h"
+#include "vehicle/procedure_run.h"
+#include "vehicle/procedure_start.h"
 #include "vehicle/view/vehicle_profile_view.h"
 
 namespace twk {
@@ -25,10 +28,5 @@ Error reloadRenaultZoeProfile();
 void exportHTMLReport();
 void openInstructionPDF();
 void generateCurrentViewPDF(int kind);
-
-// Native service procedures.
-void startProcedureSession(std::string_view key);
-void finishProcedureSession(std::string_view result);
-std::string procedureLogDir();
 
 }  // namespace twk

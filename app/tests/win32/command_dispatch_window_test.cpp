@@ -298,11 +298,6 @@ TEST(CommandDispatchWindow, ActionsNotBuiltYetSaySo) {
       {1792, "openInstructionPDF"},
       {1763, "generateCurrentViewPDF(0)"},
       {1764, "generateCurrentViewPDF(1)"},
-      {1771, "startProcedureSession(clear_dtc)"},
-      {1772, "startProcedureSession(purge_3y)"},
-      {1773, "startProcedureSession(purge_sx)"},
-      {1774, "finishProcedureSession"},
-      {1775, "procedureLogDir"},
   };
   for (const auto& [id, name] : seams) {
     s.command(id);
