@@ -14,6 +14,7 @@
 
 #include "common/error.h"
 #include "link/doip_messages.h"
+#include "platform/network_interfaces.h"
 
 namespace twk {
 
@@ -27,15 +28,8 @@ struct doIPDiscovery {
 // an interface that is up and not loopback, without repeats.
 std::vector<std::string> interfaceBroadcasts();
 
-// One IPv4 address of an interface, as the system lists it.
-struct doIPInterfaceAddress {
-  uint8_t address[4] = {};
-  uint8_t mask[4] = {};
-  bool up = false;
-  bool loopback = false;
-};
-// The broadcast list of interfaceBroadcasts for these addresses.
-std::vector<std::string> broadcastsOf(const std::vector<doIPInterfaceAddress>& addresses);
+// The broadcast list of interfaceBroadcasts for these interface addresses.
+std::vector<std::string> broadcastsOf(const std::vector<platform::IPv4InterfaceAddress>& addresses);
 
 // Finds the entity whose VIN (trimmed, upper case) is vin; an empty VIN is
 // refused. Blocks for at most the time-out.
