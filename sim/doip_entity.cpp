@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 #include "common/errorf.h"
 #include "common/hex.h"
+#include "common/text.h"
 #include "link/doip_messages.h"
 
 namespace twk::sim {
@@ -315,6 +317,61 @@ bool DoIPEntitySim::waitForRequests(std::size_t n, std::chrono::milliseconds lim
 std::vector<std::string> DoIPEntitySim::log() {
   std::lock_guard lock(mu_);
   return log_;
+}
+
+Result<DoIPSimScript> parseDoIPSimScript(std::string_view text) {
+  const std::size_t eq = text.find('=');
+  if (eq == std::string_view::npos) return {{}, Error("script: PREFIX=ACTIONS expected")};
+  DoIPSimScript script;
+  const auto prefix = parseHexBytes(trimSpace(text.substr(0, eq)));
+  if (!prefix) return {{}, errorf("script: bad prefix {}", text.substr(0, eq))};
+  script.prefix = *prefix;
+  std::chrono::milliseconds wait{0};
+  std::optional<uint16_t> from;
+  std::string_view rest = text.substr(eq + 1);
+  while (!rest.empty()) {
+    const std::size_t semi = rest.find(';');
+    const std::string_view item = trimSpace(rest.substr(0, semi));
+    rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
+    const std::size_t colon = item.find(':');
+    const std::string_view name = item.substr(0, colon);
+    const std::string_view arg = colon == std::string_view::npos ? std::string_view() : item.substr(colon + 1);
+    const auto number = [&]() -> std::optional<unsigned long> {
+      if (arg.empty()) return std::nullopt;
+      const std::string a(arg);
+      char* end = nullptr;
+      const unsigned long v = std::strtoul(a.c_str(), &end, 0);
+      if (!end || *end != '\0') return std::nullopt;
+      return v;
+    };
+    DoIPSimAction a;
+    if (name == "wait" && number()) {
+      wait = std::chrono::milliseconds(*number());
+      continue;
+    } else if (name == "from" && number() && *number() <= 0xFFFF) {
+      from = static_cast<uint16_t>(*number());
+      continue;
+    } else if (name == "ack" && arg.empty()) {
+      a = DoIPSimAction::ack();
+    } else if (name == "nack" && number() && *number() <= 0xFF) {
+      a = DoIPSimAction::nack(static_cast<uint8_t>(*number()));
+    } else if (name == "reply" && parseHexBytes(arg) && !arg.empty()) {
+      a = DoIPSimAction::reply(*parseHexBytes(arg), {}, from);
+    } else if (name == "pending" && arg.empty() && !script.prefix.empty()) {
+      a = DoIPSimAction::reply({0x7F, script.prefix[0], 0x78}, {}, from);
+    } else if (name == "close" && arg.empty()) {
+      a = DoIPSimAction::close();
+    } else if (item.empty()) {
+      continue;
+    } else {
+      return {{}, errorf("script: bad action {}", item)};
+    }
+    a.delay = wait;
+    wait = {};
+    from.reset();
+    script.actions.push_back(std::move(a));
+  }
+  return {std::move(script), {}};
 }
 
 Result<std::unique_ptr<DoIPEntitySim>> startDoIPEntityBeside(const DoIPEntitySim& first, std::string address,
