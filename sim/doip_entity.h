@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -101,6 +102,16 @@ class DoIPEntitySim {
   std::vector<DoIPSimRequest> requests_;                                // guarded by mu_
   std::vector<std::string> log_;                                        // guarded by mu_
 };
+
+// A script as the simulator program takes it: "PREFIX=ACTION;ACTION;...", the
+// prefix in hex ("" for every request), each action one of "ack", "nack:CODE",
+// "reply:HEX", "pending" (0x7F, the service, 0x78), "close", each optionally
+// preceded by "wait:MS;" (its delay) and a reply by "from:ADDRESS;".
+struct DoIPSimScript {
+  std::vector<uint8_t> prefix;
+  std::vector<DoIPSimAction> actions;
+};
+Result<DoIPSimScript> parseDoIPSimScript(std::string_view text);
 
 // A second entity for the same network: another address, the same port.
 Result<std::unique_ptr<DoIPEntitySim>> startDoIPEntityBeside(const DoIPEntitySim& first, std::string address,
