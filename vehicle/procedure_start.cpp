@@ -111,16 +111,9 @@ void discoverThenConfirm(PendingStart s, std::string vin) {
       return;
     }
     appendProcedureLog("DoIP vehicle: " + vehicleLine(found.vehicle));
-    if (found.answered.size() > 1) {
-      std::string list;
-      for (const doIPVehicle& v : found.answered) list += "\r\n" + vehicleLine(v);
+    if (const auto question = doIPAmbiguityQuestion(found)) {
       appendProcedureLog(fmt::format("DoIP: odpowiedziało {} pojazdów", found.answered.size()));
-      if (!askYesNo(kNativeTitle,
-                    "W sieci odpowiedział więcej niż jeden pojazd DoIP:" + list +
-                        "\r\n\r\nProcedura zostanie wysłana tylko do pojazdu " + vehicleLine(found.vehicle) +
-                        ". Czy na pewno tylko ten pojazd jest podłączony do tego testera?",
-                    kWarning))
-        return;
+      if (!askYesNo(kNativeTitle, *question, kWarning)) return;
     }
     s.vehicle = found.vehicle;
     confirmAndRun(std::move(s));
@@ -128,6 +121,15 @@ void discoverThenConfirm(PendingStart s, std::string vin) {
 }
 
 }  // namespace
+
+std::optional<std::string> doIPAmbiguityQuestion(const doIPDiscovery& found) {
+  if (found.answered.size() < 2) return std::nullopt;
+  std::string list;
+  for (const doIPVehicle& v : found.answered) list += "\r\n" + vehicleLine(v);
+  return "W sieci odpowiedział więcej niż jeden pojazd DoIP:" + list +
+         "\r\n\r\nProcedura zostanie wysłana tylko do pojazdu " + vehicleLine(found.vehicle) +
+         ". Czy na pewno właściwy pojazd został wybrany?";
+}
 
 std::string procedureConfirmationText(const ProcedureDefinition& definition, std::string_view platform,
                                       std::string_view transport, const NativeProcedureProfile& profile,

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "link/doip_discovery.h"
 #include "link/doip_messages.h"
 #include "vehicle/procedure_profiles.h"
 
@@ -18,6 +19,10 @@ void startProcedureSession(std::string_view key);
 std::string procedureConfirmationText(const ProcedureDefinition& definition, std::string_view platform,
                                       std::string_view transport, const NativeProcedureProfile& profile,
                                       const std::optional<doIPVehicle>& vehicle);
+
+// The question to the operator when more than one DoIP entity answered the
+// discovery (none when the car's entity was alone).
+std::optional<std::string> doIPAmbiguityQuestion(const doIPDiscovery& found);
 
 // How long discovery listens for DoIP entities before a DoIP procedure.
 inline constexpr int kProcedureDiscoveryMs = 5000;

@@ -102,7 +102,8 @@ class SimCar {
     const uint32_t n = readLog_(text.data(), static_cast<uint32_t>(text.size()));
     text.resize(n);
     std::vector<std::string> out;
-    for (const auto& r : json::parse(text)["sent"]) {
+    const json log = json::parse(text);
+    for (const auto& r : log["sent"]) {
       out.push_back(fmt::format("{:X} {}", r["id"].get<uint32_t>(), r["data"].get<std::string>()));
     }
     return out;
@@ -223,9 +224,11 @@ TEST(ProcedureScreenshots, CANAndDoIPProceduresSendExactlyWhatWasConfirmed) {
   writeProfile(R"({"version":2,"profiles":[{"key":"clear_dtc","platform":"ANY","action":"PROC_X_CLEAR-DTCS",
     "transport":" can_j2534 ","verified":true,"source":"test capture","steps":[
     {"can_id":"7e0","data":"02,10-03","repeat":2,"interval_ms":50},
-    {"can_id":"18DAF1DB","data":"03 14 ff ff","repeat":3,"interval_ms":400}]}]})");
+    {"can_id":"18DAF1DB","data":"03 14 ff ff","repeat":3,"interval_ms":400}]},
+    {"key":"purge_3y","platform":"3Y","verified":true,"steps":[{"can_id":"7e0","data":"01"}]}]})");
   s.onWindowThread([] { updateProcedureAvailabilityUI(); });
   EXPECT_TRUE(enabled(s, 0));
+  EXPECT_TRUE(enabled(s, 1));
   EXPECT_FALSE(enabled(s, 3));
   shoot(s, "before");
   from = logRows(s).size();
@@ -287,9 +290,9 @@ TEST(ProcedureScreenshots, CANAndDoIPProceduresSendExactlyWhatWasConfirmed) {
   EXPECT_TRUE(enabled(s, 0));
 
   // DoIP against the entity of the car's VIN on loopback.
-  auto [entity, eerr] = sim::DoIPEntitySim::start({.address = "127.0.0.2", .vin = kCarVIN});
+  auto [entity, eerr] = sim::DoIPEntitySim::start({.address = "127.0.0.1", .vin = kCarVIN});
   ASSERT_FALSE(eerr) << eerr.text();
-  ASSERT_FALSE(setDoIPNetworkForTests({"127.0.0.2", "127.0.0.3"}, entity->port()));
+  ASSERT_FALSE(setDoIPNetworkForTests({"127.0.0.1"}, entity->port()));
   // A stale reply of another service comes first; it does not count.
   entity->script({0x31}, {sim::DoIPSimAction::ack(), sim::DoIPSimAction::reply({0x50, 0x03, 0x00, 0x32}),
                           sim::DoIPSimAction::reply({0x71, 0x01, 0xFF, 0x00}, 50ms)});
@@ -299,32 +302,21 @@ TEST(ProcedureScreenshots, CANAndDoIPProceduresSendExactlyWhatWasConfirmed) {
   s.command(1772);
   ASSERT_TRUE(waitFor([&] { return logHas(s, from, "END: "); }));
   EXPECT_NE(logLine(s, from, "END: ").find("| wynik=completed |"), std::string::npos) << logLine(s, from, "END: ");
-  EXPECT_EQ(logLine(s, from, "DoIP vehicle: "), std::string("DoIP vehicle: VIN=") + kCarVIN + " IP=127.0.0.2 entity=0x1001");
+  EXPECT_EQ(logLine(s, from, "DoIP vehicle: "), std::string("DoIP vehicle: VIN=") + kCarVIN + " IP=127.0.0.1 entity=0x1001");
   EXPECT_EQ(logLine(s, from, "RX DoIP/UDS"), "RX DoIP/UDS source=0x1001  71 01 FF 00");
   ASSERT_EQ(entity->requests().size(), 1u);
   EXPECT_EQ(entity->requests()[0].userData, (std::vector<uint8_t>{0x31, 0x01, 0xFF, 0x00}));
   const std::string doipConfirmation = boxes.titled("Uruchom procedurę natywną").back().text;
-  EXPECT_NE(doipConfirmation.find(std::string("Pojazd DoIP: VIN=") + kCarVIN + "  IP=127.0.0.2  entity=0x1001"),
+  EXPECT_NE(doipConfirmation.find(std::string("Pojazd DoIP: VIN=") + kCarVIN + "  IP=127.0.0.1  entity=0x1001"),
             std::string::npos)
       << doipConfirmation;
   EXPECT_EQ(car.sent().size(), sentAtEnd) << "DoIP sends nothing on CAN";
 
-  // A second entity answers: the operator is asked, and No sends nothing.
-  auto [second, serr] = sim::startDoIPEntityBeside(*entity, "127.0.0.3", "5YJYGDEE1LF000002", 0x1002);
-  ASSERT_FALSE(serr) << serr.text();
-  boxes.yes = false;
-  const std::size_t questionsBefore = boxes.titled("Procedury natywne").size();
-  s.command(1772);
-  ASSERT_TRUE(waitFor([&] { return boxes.titled("Procedury natywne").size() == questionsBefore + 1; }));
-  const std::string question = boxes.titled("Procedury natywne").back().text;
-  EXPECT_NE(question.find("IP=127.0.0.3 entity=0x1002"), std::string::npos) << question;
-  boxes.yes = true;
-  second.reset();
-
   // An entity of another car only: not found, nothing sent.
-  auto [stranger, xerr] = sim::DoIPEntitySim::start({.address = "127.0.0.3", .port = entity->port(), .vin = "5YJYGDEE1LF000002"});
-  ASSERT_FALSE(xerr) << xerr.text();
+  const uint16_t port = entity->port();
   entity.reset();
+  auto [stranger, xerr] = sim::DoIPEntitySim::start({.address = "127.0.0.1", .port = port, .vin = "5YJYGDEE1LF000002"});
+  ASSERT_FALSE(xerr) << xerr.text();
   from = logRows(s).size();
   s.command(1772);
   ASSERT_TRUE(waitFor([&] { return logHas(s, from, "BŁĄD DoIP discovery: "); }));
@@ -334,6 +326,8 @@ TEST(ProcedureScreenshots, CANAndDoIPProceduresSendExactlyWhatWasConfirmed) {
   EXPECT_TRUE(stranger->routingActivations().empty());
   EXPECT_FALSE(serviceProcedureActive());
   EXPECT_EQ(boxes.titled("Uruchom procedurę natywną").size(), 3u);
+  EXPECT_EQ(boxes.titled("Procedury natywne").back().text,
+            std::string("Nie znaleziono pojazdu DoIP:\r\nnie znaleziono pojazdu DoIP o VIN ") + kCarVIN);
 
   (void)setDoIPNetworkForTests({}, 0);
   std::filesystem::remove(profileFile);

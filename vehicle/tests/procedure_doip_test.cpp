@@ -1,0 +1,47 @@
+// Before a DoIP procedure: the entity of the car's VIN only, and a question
+// when another entity answered too.
+#include <gtest/gtest.h>
+
+#include "link/doip_discovery.h"
+#include "sim/doip_entity.h"
+#include "vehicle/procedure_start.h"
+
+namespace twk {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kVIN = "5YJ3E7EB2KF123456";
+constexpr const char* kOtherVIN = "5YJYGDEE1LF000002";
+
+TEST(ProcedureDoIP, ASecondEntityMakesAQuestionNamingEveryEntity) {
+#ifdef _WIN32
+  GTEST_SKIP() << "under wine a socket binds 127.0.0.1 only: two entities need two loopback addresses";
+#endif
+  auto [entity, err] = sim::DoIPEntitySim::start({.address = "127.0.0.2", .vin = kVIN});
+  ASSERT_FALSE(err) << err.text();
+  ASSERT_FALSE(setDoIPNetworkForTests({"127.0.0.2", "127.0.0.3"}, entity->port()));
+
+  auto [alone, aloneErr] = discoverDoIPVehicle(kVIN, 2s);
+  ASSERT_FALSE(aloneErr) << aloneErr.text();
+  EXPECT_FALSE(doIPAmbiguityQuestion(alone));
+
+  auto [second, serr] = sim::startDoIPEntityBeside(*entity, "127.0.0.3", kOtherVIN, 0x1002);
+  ASSERT_FALSE(serr) << serr.text();
+  auto [found, ferr] = discoverDoIPVehicle(kVIN, 2s);
+  ASSERT_FALSE(ferr) << ferr.text();
+  EXPECT_EQ(found.vehicle.IP, "127.0.0.2");
+  const auto question = doIPAmbiguityQuestion(found);
+  ASSERT_TRUE(question);
+  for (const std::string part :
+       {std::string("VIN=") + kVIN + " IP=127.0.0.2 entity=0x1001", std::string("VIN=") + kOtherVIN + " IP=127.0.0.3 entity=0x1002",
+        std::string("tylko do pojazdu VIN=") + kVIN}) {
+    EXPECT_NE(question->find(part), std::string::npos) << part << "\n" << *question;
+  }
+  EXPECT_TRUE(entity->requests().empty());
+  EXPECT_TRUE(second->routingActivations().empty());
+  (void)setDoIPNetworkForTests({}, 0);
+}
+
+}  // namespace
+}  // namespace twk
