@@ -147,6 +147,50 @@ bool enabled(DesktopSession& s, int button) {
   return on;
 }
 
+// The window as it paints itself (WM_PRINT), as a PNG beside the screenshots.
+void saveWindowPicture(HWND window, const std::wstring& pngPath) {
+  RECT r{};
+  GetWindowRect(window, &r);
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  PrintWindow(window, mem, 0);
+  // Wine prints the frame only: each control prints itself at its place.
+  for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    RECT cr{};
+    GetWindowRect(c, &cr);
+    POINT before{};
+    SetViewportOrgEx(mem, cr.left - r.left, cr.top - r.top, &before);
+    SendMessageW(c, WM_PRINT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT | PRF_NONCLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
+    SetViewportOrgEx(mem, before.x, before.y, nullptr);
+  }
+  GdiFlush();
+  const DWORD stride = ((static_cast<DWORD>(w) * 3 + 3) & ~3u), size = stride * static_cast<DWORD>(h);
+  BITMAPFILEHEADER fh{};
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = sizeof(fh) + sizeof(bi.bmiHeader);
+  fh.bfSize = fh.bfOffBits + size;
+  const std::wstring bmpPath = pngPath.substr(0, pngPath.size() - 4) + L".bmp";
+  std::ofstream out(std::filesystem::path(bmpPath), std::ios::binary);
+  out.write(reinterpret_cast<const char*>(&fh), sizeof(fh));
+  out.write(reinterpret_cast<const char*>(&bi.bmiHeader), sizeof(bi.bmiHeader));
+  out.write(static_cast<const char*>(bits), size);
+  out.close();
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+}
+
 // Message boxes: kept; yes/no answered by `yes`, except the confirmation,
 // which is shown for real and pressed by a helper once it was photographed.
 struct Boxes {
@@ -166,8 +210,15 @@ struct Boxes {
         HWND box = nullptr;
         testing::pumpUntil([&] { return (box = FindWindowW(L"#32770", kConfirmTitle)) != nullptr; }, 10000);
         if (!box) return;
-        RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        testing::pumpUntil([&] { return IsWindowVisible(box) != FALSE; }, 10000);
+        // Painted by the thread that owns the box, inside its modal loop.
+        runOnWindowThread([box] {
+          RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+          GdiFlush();
+        });
         testing::saveScreenshot(screenshotPath("confirmation"));
+        // Wine leaves a message box's own X window unpainted: its picture is printed from the box itself.
+        runOnWindowThread([box] { saveWindowPicture(box, screenshotPath("confirmation_box")); });
         PostMessageW(box, WM_COMMAND, IDYES, 0);
       });
       const int got = MessageBoxW(reinterpret_cast<HWND>(mainWindow.load()), platform::wide(r.text).c_str(),
