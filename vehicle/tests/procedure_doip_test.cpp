@@ -33,8 +33,8 @@ TEST(ProcedureDoIP, ASecondEntityMakesAQuestionNamingEveryEntity) {
   EXPECT_EQ(found.vehicle.IP, "127.0.0.2");
   const auto question = doIPAmbiguityQuestion(found);
   ASSERT_TRUE(question);
-  for (const std::string part :
-       {std::string("VIN=") + kVIN + " IP=127.0.0.2 entity=0x1001", std::string("VIN=") + kOtherVIN + " IP=127.0.0.3 entity=0x1002",
+  for (const std::string& part : std::vector<std::string>{
+           std::string("VIN=") + kVIN + " IP=127.0.0.2 entity=0x1001", std::string("VIN=") + kOtherVIN + " IP=127.0.0.3 entity=0x1002",
         std::string("tylko do pojazdu VIN=") + kVIN}) {
     EXPECT_NE(question->find(part), std::string::npos) << part << "\n" << *question;
   }
