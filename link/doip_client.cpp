@@ -10,7 +10,6 @@
 #include <optional>
 
 #include "common/errorf.h"
-#include "link/doip_discovery.h"
 
 namespace twk {
 namespace asio = boost::asio;
@@ -118,7 +117,7 @@ Result<std::unique_ptr<doIPClient>> connectDoIPVehicle(const doIPVehicle& vehicl
   boost::system::error_code ec;
   const auto address = asio::ip::make_address_v4(vehicle.IP, ec);
   if (ec) return {nullptr, errorf("DoIP TCP {}: {}", vehicle.IP, wrap(Error("adres nie jest adresem IPv4")))};
-  const tcp::endpoint peer(address, doIPPort());
+  const tcp::endpoint peer(address, vehicle.Port ? vehicle.Port : kDoIPPort);
   if (Error err = runUntil(*conn, SteadyClock::now() + timeout,
                            [&](auto done) { conn->sock.async_connect(peer, done); })) {
     closeQuietly(*conn);

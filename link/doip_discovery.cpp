@@ -27,13 +27,8 @@ constexpr auto kReadWindow = std::chrono::milliseconds(350);
 // wanted one, the others are still listened for until then and a little more.
 constexpr auto kListenForOthers = std::chrono::milliseconds(1000);
 
-struct TestNetwork {
-  std::vector<std::string> addresses;
-  uint16_t port = 0;
-};
-
 std::mutex networkMu;
-std::optional<TestNetwork> networkForTests;  // guarded by networkMu
+std::optional<std::vector<doIPTestEntity>> networkForTests;  // guarded by networkMu
 
 bool isLoopbackText(const std::string& host) {
   boost::system::error_code ec;
@@ -41,38 +36,35 @@ bool isLoopbackText(const std::string& host) {
   return !ec && a.is_loopback();
 }
 
-Error checkTestNetwork(const TestNetwork& n) {
-  if (n.port == 0) return Error("DoIP: a test network needs a port");
-  for (const auto& a : n.addresses) {
-    if (!isLoopbackText(a)) return errorf("DoIP: a test network lies in 127.0.0.0/8, not {}", a);
+Error checkTestNetwork(const std::vector<doIPTestEntity>& entities) {
+  for (const auto& e : entities) {
+    if (!isLoopbackText(e.address)) return errorf("DoIP: a test network lies in 127.0.0.0/8, not {}", e.address);
+    if (e.port == 0) return errorf("DoIP: a test entity at {} needs a port", e.address);
   }
   return {};
 }
 
-std::optional<TestNetwork> testNetwork() {
+std::optional<std::vector<doIPTestEntity>> testNetwork() {
   {
     std::lock_guard lock(networkMu);
     if (networkForTests) return networkForTests;
   }
 #ifdef TWK_TEST_HOOKS
-  // A program started by a test learns the simulated entities from its
-  // environment: "127.0.0.2,127.0.0.3:port".
+  // A program started by a test learns the simulated entities from its environment.
   if (const auto v = platform::environmentVariable("TWK_TEST_DOIP_NETWORK"); v && !v->empty()) {
-    TestNetwork n;
-    const std::size_t colon = v->rfind(':');
-    if (colon != std::string::npos) {
-      const int port = std::atoi(v->c_str() + colon + 1);
-      if (port > 0 && port <= 65535) n.port = static_cast<uint16_t>(port);
-      std::string_view list(v->data(), colon);
-      while (!list.empty()) {
-        const std::size_t comma = list.find(',');
-        n.addresses.emplace_back(trimSpace(list.substr(0, comma)));
-        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
-      }
+    std::vector<doIPTestEntity> entities;
+    std::string_view list(*v);
+    while (!list.empty()) {
+      const std::size_t comma = list.find(',');
+      const std::string item(trimSpace(list.substr(0, comma)));
+      list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+      const std::size_t colon = item.rfind(':');
+      const int port = colon == std::string::npos ? 0 : std::atoi(item.c_str() + colon + 1);
+      entities.push_back({item.substr(0, colon), static_cast<uint16_t>(port > 0 && port <= 65535 ? port : 0)});
     }
-    // A wrong value never falls back to the real network.
-    if (checkTestNetwork(n) || n.addresses.empty()) n.addresses.clear();
-    return n;
+    // A wrong value never falls back to the real network: it finds nothing.
+    if (checkTestNetwork(entities)) entities.clear();
+    return entities;
   }
 #endif
   return std::nullopt;
@@ -123,40 +115,44 @@ std::vector<std::string> broadcastsOf(const std::vector<platform::IPv4InterfaceA
 
 std::vector<std::string> interfaceBroadcasts() { return broadcastsOf(platform::listIPv4InterfaceAddresses()); }
 
-Error setDoIPNetworkForTests(std::vector<std::string> addresses, uint16_t port) {
+Error setDoIPNetworkForTests(std::vector<doIPTestEntity> entities) {
   std::lock_guard lock(networkMu);
-  if (addresses.empty()) {
+  if (entities.empty()) {
     networkForTests.reset();
     return {};
   }
-  TestNetwork n{std::move(addresses), port};
-  if (Error err = checkTestNetwork(n)) return err;
-  networkForTests = std::move(n);
+  if (Error err = checkTestNetwork(entities)) return err;
+  networkForTests = std::move(entities);
   return {};
 }
 
-uint16_t doIPPort() {
-  const auto n = testNetwork();
-  return n ? n->port : kDoIPPort;
-}
-
 Result<doIPVehicle> doIPAnsweringEntity(std::span<const uint8_t> datagram, const std::string& senderIP,
-                                        uint16_t senderPort, uint16_t expectedPort) {
-  if (senderPort != expectedPort) return {{}, errorf("DoIP: odpowiedź z portu {}", senderPort)};
+                                        uint16_t senderPort, const std::vector<uint16_t>& requestPorts) {
+  if (std::find(requestPorts.begin(), requestPorts.end(), senderPort) == requestPorts.end()) {
+    return {{}, errorf("DoIP: odpowiedź z portu {}", senderPort)};
+  }
   auto [m, err] = parseDoIPPacket(datagram);
   if (err) return {{}, err};
   if (m.payloadType != kDoIPVehicleIdentificationResponse) {
     return {{}, errorf("DoIP: typ 0x{:04X} zamiast odpowiedzi identyfikacyjnej", m.payloadType)};
   }
-  return parseDoIPVehicleResponse(m.version, m.payload, senderIP);
+  auto found = parseDoIPVehicleResponse(m.version, m.payload, senderIP);
+  found.value.Port = senderPort;
+  return found;
 }
 
 Result<doIPDiscovery> discoverDoIPVehicle(std::string_view vin, std::chrono::milliseconds timeout) {
   const std::string wanted = toUpperAscii(trimSpace(vin));
   if (wanted.empty()) return {{}, Error("DoIP: VIN pojazdu nie został jeszcze odczytany przez CAN")};
   const auto test = testNetwork();
-  const uint16_t port = test ? test->port : kDoIPPort;
-  const std::vector<std::string> targets = test ? test->addresses : interfaceBroadcasts();
+  std::vector<doIPTestEntity> targets;
+  if (test) {
+    targets = *test;
+  } else {
+    for (auto& b : interfaceBroadcasts()) targets.push_back({std::move(b), kDoIPPort});
+  }
+  std::vector<uint16_t> ports;
+  for (const auto& t : targets) ports.push_back(t.port);
 
   asio::io_context io;
   udp::socket sock(io);
@@ -170,10 +166,10 @@ Result<doIPDiscovery> discoverDoIPVehicle(std::string_view vin, std::chrono::mil
 
   const auto request = doIPVehicleIdentificationRequest();
   for (const auto& t : targets) {
-    const auto address = asio::ip::make_address_v4(t, ec);
+    const auto address = asio::ip::make_address_v4(t.address, ec);
     if (ec) continue;
     boost::system::error_code ignored;
-    sock.send_to(asio::buffer(request), udp::endpoint(address, port), 0, ignored);
+    sock.send_to(asio::buffer(request), udp::endpoint(address, t.port), 0, ignored);
   }
   const auto sentAt = SteadyClock::now();
   const auto deadline = sentAt + timeout;
@@ -196,10 +192,10 @@ Result<doIPDiscovery> discoverDoIPVehicle(std::string_view vin, std::chrono::mil
       case Received::Datagram: break;
     }
     auto [entity, err] = doIPAnsweringEntity(std::span<const uint8_t>(buf.data(), got),
-                                             from.address().to_string(), from.port(), port);
+                                             from.address().to_string(), from.port(), ports);
     if (err) continue;
     const bool known = std::any_of(found.answered.begin(), found.answered.end(), [&](const doIPVehicle& v) {
-      return v.IP == entity.IP && v.LogicalAddress == entity.LogicalAddress;
+      return v.IP == entity.IP && v.Port == entity.Port && v.LogicalAddress == entity.LogicalAddress;
     });
     if (!known) found.answered.push_back(entity);
     if (!matched && toUpperAscii(entity.VIN) == wanted) {

@@ -36,18 +36,20 @@ std::vector<std::string> broadcastsOf(const std::vector<platform::IPv4InterfaceA
 Result<doIPDiscovery> discoverDoIPVehicle(std::string_view vin, std::chrono::milliseconds timeout);
 
 // Whether one datagram from this sender is an identification response that
-// discovery takes in, and the entity it names (portable part of discovery).
-// expectedPort is the port the request went to.
+// discovery takes in, and the entity it names (portable part of discovery):
+// only an answer from a port the request went to counts.
 Result<doIPVehicle> doIPAnsweringEntity(std::span<const uint8_t> datagram, const std::string& senderIP,
-                                        uint16_t senderPort, uint16_t expectedPort);
+                                        uint16_t senderPort, const std::vector<uint16_t>& requestPorts);
 
-// Tests only: the identification request goes to these addresses instead of
-// the broadcasts, and the entity is sought on this port (UDP and TCP) instead
-// of 13400. Every address must lie in 127.0.0.0/8, else nothing changes and
-// an error is returned. No addresses: the real network again.
-Error setDoIPNetworkForTests(std::vector<std::string> addresses, uint16_t port);
-
-// The port in use (13400 unless a test set another).
-uint16_t doIPPort();
+// Tests only: the identification request goes to these entities instead of
+// the broadcasts on port 13400. Every address must lie in 127.0.0.0/8 and
+// every port be given, else nothing changes and an error is returned. None:
+// the real network again. A test program started by a test of the x86_64
+// build reads the same from TWK_TEST_DOIP_NETWORK ("127.0.0.1:40001,127.0.0.1:40002").
+struct doIPTestEntity {
+  std::string address;
+  uint16_t port = 0;
+};
+Error setDoIPNetworkForTests(std::vector<doIPTestEntity> entities);
 
 }  // namespace twk

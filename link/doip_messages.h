@@ -52,6 +52,7 @@ struct doIPVehicle {
   std::string VIN;              // trailing NULs and blanks removed
   uint16_t LogicalAddress = 0;  // the entity's logical address
   uint8_t ProtocolVersion = 0;  // the version byte of the response's header
+  uint16_t Port = kDoIPPort;    // the port it answered from, and is reached on over TCP
 };
 
 // The user data of a diagnostic message with its two addresses.

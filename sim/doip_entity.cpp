@@ -378,7 +378,7 @@ Result<std::unique_ptr<DoIPEntitySim>> startDoIPEntityBeside(const DoIPEntitySim
                                                              std::string vin, uint16_t logicalAddress) {
   DoIPEntityOptions o = first.options();
   o.address = std::move(address);
-  o.port = first.port();
+  o.port = 0;
   o.vin = std::move(vin);
   o.logicalAddress = logicalAddress;
   o.answerFromOtherPort = false;

@@ -5,7 +5,8 @@
 // request is scripted per request prefix (acknowledgements, replies, "response
 // pending", replies that come late or from another address, raw messages);
 // without a script it acknowledges and answers positively. Tests read what it
-// was sent. Several entities may share one port on different 127.0.0.x addresses.
+// was sent. Each entity has a port of its own (wine binds a UDP socket on any
+// loopback address to the whole port, so entities cannot share one).
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -113,7 +114,7 @@ struct DoIPSimScript {
 };
 Result<DoIPSimScript> parseDoIPSimScript(std::string_view text);
 
-// A second entity for the same network: another address, the same port.
+// A second entity for the same network: another VIN and logical address, its own port.
 Result<std::unique_ptr<DoIPEntitySim>> startDoIPEntityBeside(const DoIPEntitySim& first, std::string address,
                                                              std::string vin, uint16_t logicalAddress);
 

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       return 0;
     }
     checkMessage(rest, m, service);
-    (void)twk::doIPAnsweringEntity(rest, "127.0.0.2", 13400, 13400);
+    (void)twk::doIPAnsweringEntity(rest, "127.0.0.2", 13400, {13400});
     return 0;
   }
   // As the routed connection reads them: header, then the declared payload.

@@ -21,12 +21,18 @@ std::vector<uint8_t> bytes(const char* hex) { return *parseHexBytes(hex); }
 class DoIPTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto [e, err] = DoIPEntitySim::start({.address = "127.0.0.2", .vin = kVIN});
+    auto [e, err] = DoIPEntitySim::start({.vin = kVIN});
     ASSERT_FALSE(err) << err.text();
     entity = std::move(e);
-    ASSERT_FALSE(setDoIPNetworkForTests({"127.0.0.2", "127.0.0.3"}, entity->port()));
+    ASSERT_FALSE(setDoIPNetworkForTests({{entity->address(), entity->port()}}));
   }
-  void TearDown() override { (void)setDoIPNetworkForTests({}, 0); }
+  // The fixture's entity and these answer the identification request.
+  void alsoOnTheNetwork(const std::vector<const DoIPEntitySim*>& others) {
+    std::vector<doIPTestEntity> all{{entity->address(), entity->port()}};
+    for (const auto* o : others) all.push_back({o->address(), o->port()});
+    ASSERT_FALSE(setDoIPNetworkForTests(all));
+  }
+  void TearDown() override { (void)setDoIPNetworkForTests({}); }
 
   std::unique_ptr<doIPClient> connect(uint16_t tester = 0, uint16_t target = 0) {
     auto [found, err] = discoverDoIPVehicle(kVIN, 2s);
@@ -42,7 +48,8 @@ class DoIPTest : public ::testing::Test {
 TEST_F(DoIPTest, DiscoveryFindsTheEntityOfTheVINReadOverCAN) {
   auto [found, err] = discoverDoIPVehicle("  5yj3e7eb2kf000001 ", 2s);
   ASSERT_FALSE(err) << err.text();
-  EXPECT_EQ(found.vehicle.IP, "127.0.0.2");
+  EXPECT_EQ(found.vehicle.IP, "127.0.0.1");
+  EXPECT_EQ(found.vehicle.Port, entity->port());
   EXPECT_EQ(found.vehicle.VIN, kVIN);
   EXPECT_EQ(found.vehicle.LogicalAddress, 0x1001);
   EXPECT_EQ(found.vehicle.ProtocolVersion, 0x02);
@@ -51,23 +58,25 @@ TEST_F(DoIPTest, DiscoveryFindsTheEntityOfTheVINReadOverCAN) {
 }
 
 TEST_F(DoIPTest, DiscoveryReportsEveryOtherEntityThatAnswered) {
-  auto [second, err] = sim::startDoIPEntityBeside(*entity, "127.0.0.3", kOtherVIN, 0x1002);
+  auto [second, err] = sim::startDoIPEntityBeside(*entity, "127.0.0.1", kOtherVIN, 0x1002);
   ASSERT_FALSE(err) << err.text();
+  alsoOnTheNetwork({second.get()});
   for (const char* vin : {kVIN, kOtherVIN}) {
     auto [found, ferr] = discoverDoIPVehicle(vin, 2s);
     ASSERT_FALSE(ferr) << ferr.text();
     EXPECT_EQ(found.vehicle.VIN, vin);
-    EXPECT_EQ(found.vehicle.IP, vin == kVIN ? "127.0.0.2" : "127.0.0.3");
+    EXPECT_EQ(found.vehicle.Port, vin == kVIN ? entity->port() : second->port());
+    EXPECT_EQ(found.vehicle.LogicalAddress, vin == kVIN ? 0x1001 : 0x1002);
     ASSERT_EQ(found.answered.size(), 2u) << vin;
-    EXPECT_NE(found.answered[0].IP, found.answered[1].IP);
+    EXPECT_NE(found.answered[0].Port, found.answered[1].Port);
   }
 }
 
 TEST_F(DoIPTest, DiscoveryRefusesWhatItMustNotTake) {
   // This one answers from another port than the DoIP port.
-  auto [stray, err] = DoIPEntitySim::start(
-      {.address = "127.0.0.3", .port = entity->port(), .vin = kOtherVIN, .answerFromOtherPort = true});
+  auto [stray, err] = DoIPEntitySim::start({.vin = kOtherVIN, .answerFromOtherPort = true});
   ASSERT_FALSE(err) << err.text();
+  alsoOnTheNetwork({stray.get()});
   struct Case {
     const char* vin;
     std::string error;
@@ -100,9 +109,9 @@ TEST_F(DoIPTest, RoutingActivationWithTheTesterAddress) {
 }
 
 TEST_F(DoIPTest, RoutingActivationRefusedOrNobodyThere) {
-  auto [refusing, err] = sim::DoIPEntitySim::start({.address = "127.0.0.3", .port = entity->port(), .routingCode = 0x11});
+  auto [refusing, err] = sim::DoIPEntitySim::start({.routingCode = 0x11});
   ASSERT_FALSE(err) << err.text();
-  const doIPVehicle refusingVehicle{"127.0.0.3", kOtherVIN, 0x1002, 2};
+  const doIPVehicle refusingVehicle{"127.0.0.1", kOtherVIN, 0x1002, 2, refusing->port()};
   auto [none, rerr] = connectDoIPVehicle(refusingVehicle, 0, 0, 2s);
   EXPECT_FALSE(none);
   EXPECT_EQ(rerr.text(), "DoIP: routing activation odrzucone, kod 0x11");
@@ -110,10 +119,10 @@ TEST_F(DoIPTest, RoutingActivationRefusedOrNobodyThere) {
   auto [noIP, ierr] = connectDoIPVehicle(doIPVehicle{}, 0, 0, 2s);
   EXPECT_EQ(ierr.text(), "DoIP: brak adresu IP pojazdu");
 
-  const doIPVehicle nobody{"127.0.0.4", kVIN, 0x1001, 2};
+  const doIPVehicle nobody{"127.0.0.1", kVIN, 0x1001, 2, 1};
   auto [gone, gerr] = connectDoIPVehicle(nobody, 0, 0, 2s);
   EXPECT_FALSE(gone);
-  EXPECT_TRUE(gerr.text().starts_with("DoIP TCP 127.0.0.4: ")) << gerr.text();
+  EXPECT_TRUE(gerr.text().starts_with("DoIP TCP 127.0.0.1: ")) << gerr.text();
 }
 
 TEST_F(DoIPTest, SendUDSWaitsForTheReplyToItsService) {

@@ -256,20 +256,24 @@ TEST(DoIPDiscoveryAnswer, OnlyIdentificationResponsesFromTheDoIPPort) {
       {doIPVehicleIdentificationRequest(), 13400, false},
   };
   for (const Case& c : cases) {
-    auto [v, err] = doIPAnsweringEntity(c.datagram, "127.0.0.2", c.port, 13400);
+    auto [v, err] = doIPAnsweringEntity(c.datagram, "127.0.0.2", c.port, {13400});
     EXPECT_EQ(!err, c.accepted) << hexBytes(c.datagram) << " " << err.text();
+    if (!err) {
+      EXPECT_EQ(v.Port, 13400);
+    }
   }
 }
 
 TEST(DoIPNetworkForTests, RefusesAnythingButLoopback) {
-  EXPECT_TRUE(setDoIPNetworkForTests({"127.0.0.2", "192.168.1.255"}, 40000));
-  EXPECT_TRUE(setDoIPNetworkForTests({"255.255.255.255"}, 40000));
-  EXPECT_TRUE(setDoIPNetworkForTests({"127.0.0.2"}, 0));
-  EXPECT_EQ(doIPPort(), kDoIPPort);
-  EXPECT_FALSE(setDoIPNetworkForTests({"127.0.0.2", "127.1.2.3"}, 40000));
-  EXPECT_EQ(doIPPort(), 40000);
-  EXPECT_FALSE(setDoIPNetworkForTests({}, 0));
-  EXPECT_EQ(doIPPort(), kDoIPPort);
+  const std::vector<doIPTestEntity> refused[] = {
+      {{"127.0.0.1", 40000}, {"192.168.1.255", 40000}},
+      {{"255.255.255.255", 13400}},
+      {{"127.0.0.1", 0}},
+      {{"localhost", 40000}},
+  };
+  for (const auto& r : refused) EXPECT_TRUE(setDoIPNetworkForTests(r)) << r[0].address;
+  EXPECT_FALSE(setDoIPNetworkForTests({{"127.0.0.1", 40000}, {"127.1.2.3", 40001}}));
+  EXPECT_FALSE(setDoIPNetworkForTests({}));
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The simulated DoIP entity as a program, for tests that run the real
 // executable: it starts one entity (and optionally a second beside it),
-// prints "port N" and runs until its standard input closes, then prints its
-// log, one line per event, and writes it to --log=FILE when given.
-//   twk_doip_entity [--address=127.0.0.2] [--port=N] [--vin=VIN] [--logical=0x1001]
+// prints "network ADDRESS:PORT[,ADDRESS:PORT]" (the value for
+// TWK_TEST_DOIP_NETWORK) and runs until its standard input closes, then prints
+// its log, one line per event, and writes it to --log=FILE when given.
+//   twk_doip_entity [--address=127.0.0.1] [--port=N] [--vin=VIN] [--logical=0x1001]
 //                   [--routing-code=0x10] [--second=ADDRESS,VIN,LOGICAL]
 //                   [--script=PREFIX=ACTIONS]... [--log=FILE]
 #include <cstdio>
@@ -34,7 +35,7 @@ int fail(const std::string& text) {
 
 int main(int argc, char** argv) {
   twk::sim::DoIPEntityOptions options;
-  options.address = "127.0.0.2";
+  options.address = "127.0.0.1";
   std::vector<std::string> second;
   std::vector<twk::sim::DoIPSimScript> scripts;
   std::string logFile;
@@ -79,7 +80,9 @@ int main(int argc, char** argv) {
     beside = std::move(b);
   }
   for (const auto& s : scripts) entity->script(s.prefix, s.actions);
-  std::cout << "port " << entity->port() << std::endl;
+  std::cout << "network " << entity->address() << ":" << entity->port();
+  if (beside) std::cout << "," << beside->address() << ":" << beside->port();
+  std::cout << std::endl;
 
   std::string line;
   while (std::getline(std::cin, line)) {
@@ -87,7 +90,7 @@ int main(int argc, char** argv) {
   std::string all;
   for (const auto& l : entity->log()) all += l + "\n";
   if (beside) {
-    for (const auto& l : beside->log()) all += second[0] + " " + l + "\n";
+    for (const auto& l : beside->log()) all += "second: " + l + "\n";
   }
   std::cout << all << std::flush;
   if (!logFile.empty()) {
