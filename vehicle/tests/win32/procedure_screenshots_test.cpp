@@ -343,7 +343,7 @@ TEST(ProcedureScreenshots, CANAndDoIPProceduresSendExactlyWhatWasConfirmed) {
   // DoIP against the entity of the car's VIN on loopback.
   auto [entity, eerr] = sim::DoIPEntitySim::start({.address = "127.0.0.1", .vin = kCarVIN});
   ASSERT_FALSE(eerr) << eerr.text();
-  ASSERT_FALSE(setDoIPNetworkForTests({"127.0.0.1"}, entity->port()));
+  ASSERT_FALSE(setDoIPNetworkForTests({{"127.0.0.1", entity->port()}}));
   // A stale reply of another service comes first; it does not count.
   entity->script({0x31}, {sim::DoIPSimAction::ack(), sim::DoIPSimAction::reply({0x50, 0x03, 0x00, 0x32}),
                           sim::DoIPSimAction::reply({0x71, 0x01, 0xFF, 0x00}, 50ms)});
@@ -363,24 +363,37 @@ TEST(ProcedureScreenshots, CANAndDoIPProceduresSendExactlyWhatWasConfirmed) {
       << doipConfirmation;
   EXPECT_EQ(car.sent().size(), sentAtEnd) << "DoIP sends nothing on CAN";
 
+  // A second entity answers: the operator is asked, and No sends nothing.
+  auto [second, serr] = sim::startDoIPEntityBeside(*entity, "127.0.0.1", "5YJYGDEE1LF000002", 0x1002);
+  ASSERT_FALSE(serr) << serr.text();
+  ASSERT_FALSE(setDoIPNetworkForTests({{"127.0.0.1", entity->port()}, {"127.0.0.1", second->port()}}));
+  boxes.yes = false;
+  const std::size_t questionsBefore = boxes.titled("Procedury natywne").size();
+  s.command(1772);
+  ASSERT_TRUE(waitFor([&] { return boxes.titled("Procedury natywne").size() == questionsBefore + 1; }));
+  const std::string question = boxes.titled("Procedury natywne").back().text;
+  EXPECT_NE(question.find("VIN=5YJYGDEE1LF000002 IP=127.0.0.1 entity=0x1002"), std::string::npos) << question;
+  EXPECT_NE(question.find(std::string("tylko do pojazdu VIN=") + kCarVIN), std::string::npos) << question;
+  boxes.yes = true;
+  EXPECT_EQ(entity->requests().size(), 1u);
+  EXPECT_TRUE(second->routingActivations().empty());
+  EXPECT_FALSE(serviceProcedureActive());
+
   // An entity of another car only: not found, nothing sent.
-  const uint16_t port = entity->port();
-  entity.reset();
-  auto [stranger, xerr] = sim::DoIPEntitySim::start({.address = "127.0.0.1", .port = port, .vin = "5YJYGDEE1LF000002"});
-  ASSERT_FALSE(xerr) << xerr.text();
+  ASSERT_FALSE(setDoIPNetworkForTests({{"127.0.0.1", second->port()}}));
   from = logRows(s).size();
   s.command(1772);
   ASSERT_TRUE(waitFor([&] { return logHas(s, from, "BŁĄD DoIP discovery: "); }));
   EXPECT_EQ(logLine(s, from, "BŁĄD DoIP discovery: "),
             std::string("BŁĄD DoIP discovery: nie znaleziono pojazdu DoIP o VIN ") + kCarVIN);
-  EXPECT_TRUE(stranger->requests().empty());
-  EXPECT_TRUE(stranger->routingActivations().empty());
+  EXPECT_TRUE(second->requests().empty());
+  EXPECT_TRUE(second->routingActivations().empty());
   EXPECT_FALSE(serviceProcedureActive());
   EXPECT_EQ(boxes.titled("Uruchom procedurę natywną").size(), 3u);
   EXPECT_EQ(boxes.titled("Procedury natywne").back().text,
             std::string("Nie znaleziono pojazdu DoIP:\r\nnie znaleziono pojazdu DoIP o VIN ") + kCarVIN);
 
-  (void)setDoIPNetworkForTests({}, 0);
+  (void)setDoIPNetworkForTests({});
   std::filesystem::remove(profileFile);
   EXPECT_EQ(s.close(), 0);
   platform::setDialogHook(nullptr);
