@@ -191,9 +191,10 @@ Result<doIPDiscovery> discoverDoIPVehicle(std::string_view vin, std::chrono::mil
       case Received::Failed: return {{}, errorf("DoIP discovery RX: {}", wrap(failure))};
       case Received::Datagram: break;
     }
-    auto [entity, err] = doIPAnsweringEntity(std::span<const uint8_t>(buf.data(), got),
-                                             from.address().to_string(), from.port(), ports);
-    if (err) continue;
+    auto answer = doIPAnsweringEntity(std::span<const uint8_t>(buf.data(), got), from.address().to_string(),
+                                      from.port(), ports);
+    if (answer.error) continue;
+    doIPVehicle& entity = answer.value;
     const bool known = std::any_of(found.answered.begin(), found.answered.end(), [&](const doIPVehicle& v) {
       return v.IP == entity.IP && v.Port == entity.Port && v.LogicalAddress == entity.LogicalAddress;
     });

@@ -130,8 +130,9 @@ struct DoIPEntitySim::Io {
   void readHeader(std::shared_ptr<Session> s) {
     asio::async_read(s->sock, asio::buffer(s->header), [this, s](const boost::system::error_code& ec, std::size_t) {
       if (ec) return;
-      auto [h, err] = parseDoIPStreamHeader(s->header);
-      if (err) {
+      auto parsed = parseDoIPStreamHeader(s->header);
+      const doIPHeader h = parsed.value;
+      if (parsed.error) {
         boost::system::error_code ignored;
         s->sock.close(ignored);
         return;
@@ -160,8 +161,9 @@ struct DoIPEntitySim::Io {
       return;
     }
     if (type != kDoIPDiagnosticMessage) return;
-    auto [d, err] = parseDoIPDiagnosticMessage(s->payload);
-    if (err) return;
+    auto parsed = parseDoIPDiagnosticMessage(s->payload);
+    if (parsed.error) return;
+    doIPDiagnostic& d = parsed.value;
     std::vector<DoIPSimAction> actions;
     {
       std::lock_guard lock(owner.mu_);
