@@ -99,8 +99,10 @@ void confirmAndRun(PendingStart s) {
 
 // On a task: finds the entity of the car's VIN, then confirms on the window thread.
 void discoverThenConfirm(PendingStart s, std::string vin) {
-  auto [found, err] = discoverDoIPVehicle(vin, std::chrono::milliseconds(kProcedureDiscoveryMs));
+  const Result<doIPDiscovery> discovery = discoverDoIPVehicle(vin, std::chrono::milliseconds(kProcedureDiscoveryMs));
   runOnWindowThread([&] {
+    const doIPDiscovery& found = discovery.value;
+    const Error& err = discovery.error;
     {
       std::lock_guard lock(discoveringMu);
       discovering = false;
