@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/admin_store.h"
-#include "app/command_seams.h"
+#include "app/command_actions.h"
 #include "app/command_tasks.h"
 #include "app/controls.h"
 #include "app/navigation.h"

@@ -7,7 +7,7 @@
 
 #include "app/about_texts.h"
 #include "app/admin_commands.h"
-#include "app/command_seams.h"
+#include "app/command_actions.h"
 #include "app/command_table.h"
 #include "app/command_tasks.h"
 #include "app/controls.h"
@@ -171,7 +171,7 @@ constexpr CommandAction kCommands[] = {
     {1771, "startProcedureSession(clear_dtc)", false, procedure},
     {1772, "startProcedureSession(purge_3y)", false, procedure},
     {1773, "startProcedureSession(purge_sx)", false, procedure},
-    {1774, "finishProcedureSession(completed)", false, [](int) { finishProcedureSession("completed"); }},
+    {1774, "finishProcedureSession(completed)", false, [](int) { finishProcedureByOperator(); }},
     {1775, "openFolder(procedureLogDir)", false, openProcedureLogs},
     {1791, "aboutProgram", false, aboutProgram},
     {1792, "openInstructionPDF", false, userManual},

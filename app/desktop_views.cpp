@@ -13,6 +13,7 @@
 #include "link/view/decoded_lists.h"
 #include "link/view/desktop_connection_view.h"
 #include "link/view/frame_list.h"
+#include "link/view/procedure_page.h"
 #include "link/view/session_list.h"
 #include "tesla/tesla_state_view.h"
 #include "tesla/view/battery_page.h"
@@ -99,6 +100,7 @@ void installDesktopViews() {
   setTeslaStateView(&teslaState);
   setConnectionView(&desktopConnectionView());
   installVehicleProfileViews();
+  installProcedurePageView();
 }
 
 }  // namespace twk

@@ -3,6 +3,7 @@
 // pending queue and the session store. When full it either drops the oldest
 // frame (keeping the newest) or refuses the new one, as its owner chooses.
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "common/can_frame.h"
@@ -21,6 +22,7 @@ class FrameRing {
       if (whenFull_ == WhenFull::Refuse || limit_ == 0) return false;
       slots_[head_] = f;
       head_ = next(head_);
+      ++entered_;
       return false;
     }
     if (slots_.size() < limit_ && slots_.size() == size_) {
@@ -30,6 +32,7 @@ class FrameRing {
       slots_[(head_ + size_) % limit_] = f;
     }
     ++size_;
+    ++entered_;
     return true;
   }
 
@@ -56,7 +59,14 @@ class FrameRing {
   void clear() {
     head_ = 0;
     size_ = 0;
+    entered_ = 0;
+    ++clears_;
   }
+
+  // Frames taken in since the ring was last emptied, and how often it was
+  // emptied: a position that dropping the oldest frames never shifts.
+  uint64_t entered() const { return entered_; }
+  uint64_t clears() const { return clears_; }
 
   // A new limit and rule; the ring is emptied.
   void reset(std::size_t limit, WhenFull whenFull) {
@@ -75,6 +85,8 @@ class FrameRing {
   WhenFull whenFull_;
   std::size_t head_ = 0;  // index of the oldest frame
   std::size_t size_ = 0;
+  uint64_t entered_ = 0;
+  uint64_t clears_ = 0;
 };
 
 }  // namespace twk

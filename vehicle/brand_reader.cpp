@@ -7,7 +7,7 @@
 #include "app/services/status.h"
 #include "common/errorf.h"
 #include "link/j2534_connection.h"
-#include "vehicle/link_seams.h"
+#include "vehicle/procedure_session.h"
 
 namespace twk {
 namespace {

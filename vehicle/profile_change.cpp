@@ -10,7 +10,7 @@
 #include "vehicle/frame_queue.h"
 #include "tesla/bms_request.h"
 #include "vehicle/brand_readers.h"
-#include "vehicle/link_seams.h"
+#include "vehicle/procedure_session.h"
 #include "vehicle/renault_readers.h"
 #include "vehicle/renault_steps.h"
 #include "vehicle/runtime.h"

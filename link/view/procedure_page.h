@@ -2,7 +2,11 @@
 
 namespace twk {
 
-// Window thread: enables the procedure buttons the vehicle and the running procedure allow.
+// Window thread: the platform line and the procedure buttons the vehicle and
+// the running procedure allow.
 void updateProcedureAvailabilityUI();
+
+// At the desktop start: the procedure log, status line and snapshots go to this page.
+void installProcedurePageView();
 
 }  // namespace twk

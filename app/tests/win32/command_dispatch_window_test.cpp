@@ -291,34 +291,6 @@ TEST(CommandDispatchWindow, EveryCommandReachesItsAction) {
   EXPECT_EQ(s.close(), 0);
 }
 
-// The actions whose owners are not in the program yet say so; each row goes
-// when its owner lands.
-TEST(CommandDispatchWindow, ActionsNotBuiltYetSaySo) {
-  quietProgram();
-  DialogRecorder dialogs;
-  DesktopSession s({"renault"});
-  ASSERT_NE(s.window(), nullptr);
-  const std::pair<int, const char*> seams[] = {
-      {1771, "startProcedureSession(clear_dtc)"},
-      {1772, "startProcedureSession(purge_3y)"},
-      {1773, "startProcedureSession(purge_sx)"},
-      {1774, "finishProcedureSession"},
-      {1775, "procedureLogDir"},
-  };
-  for (const auto& [id, name] : seams) {
-    s.command(id);
-    EXPECT_TRUE(statusShows(std::string("Ta funkcja nie jest jeszcze dostępna w tej wersji: ") + name)) << id;
-  }
-  EXPECT_TRUE(testing::pumpUntil(
-      [&] {
-        bool busy = false;
-        s.onWindowThread([&] { busy = commandTaskRunning(1503) || commandTaskRunning(1792); });
-        return !busy;
-      },
-      20000));
-  EXPECT_EQ(s.close(), 0);
-}
-
 // The report's wait for vehicle data ends once the Tesla state has what a
 // report needs (or, with ready false, waits on: the test decides when).
 void teslaReportDataReady(bool ready) {

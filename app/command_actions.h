@@ -1,0 +1,16 @@
+#pragma once
+// The owners' headers of the command table's actions.
+#include "report/current_view_pdf.h"
+#include "report/mail_password.h"
+#include "report/mail_recipient.h"
+#include "report/mail_send.h"
+#include "report/user_manual.h"
+#include "report/view/session_export_command.h"
+#include "tesla/view/battery_page.h"
+#include "tesla/view/bms_button.h"
+#include "vehicle/discovery_bundle_save.h"
+#include "vehicle/procedure_frames.h"
+#include "vehicle/procedure_run.h"
+#include "vehicle/procedure_start.h"
+#include "vehicle/view/renault_profile_reload.h"
+#include "vehicle/view/vehicle_profile_view.h"
