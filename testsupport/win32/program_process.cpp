@@ -1,5 +1,7 @@
 #include "testsupport/win32/program_process.h"
 
+#include <memory>
+
 #include "platform/win32/wide.h"
 
 namespace twk::testing {
@@ -29,10 +31,32 @@ std::wstring quoted(const std::wstring& arg) {
   return out + L"\"";
 }
 
-void drain(HANDLE pipe, std::string& into) {
+struct Drain {
+  HANDLE pipe;
+  std::string* into;
+};
+
+DWORD WINAPI drain(LPVOID p) {
+  std::unique_ptr<Drain> d(static_cast<Drain*>(p));
   char buffer[4096];
   DWORD n;
-  while (ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) into.append(buffer, n);
+  while (ReadFile(d->pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) d->into->append(buffer, n);
+  return 0;
+}
+
+HANDLE startDrain(HANDLE pipe, std::string& into) {
+  return CreateThread(nullptr, 0, &drain, new Drain{pipe, &into}, 0, nullptr);
+}
+
+// A drain that still reads after the program ended (a pipe end held elsewhere) is cut off.
+void finishDrain(HANDLE& thread) {
+  if (!thread) return;
+  if (WaitForSingleObject(thread, 5000) != WAIT_OBJECT_0) {
+    CancelSynchronousIo(thread);
+    WaitForSingleObject(thread, INFINITE);
+  }
+  CloseHandle(thread);
+  thread = nullptr;
 }
 
 struct FindData {
@@ -94,10 +118,18 @@ ProgramProcess::ProgramProcess(const std::vector<std::string>& args, const std::
   si.hStdOutput = outWrite;
   si.hStdError = errWrite;
   PROCESS_INFORMATION pi{};
-  if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT, envBlock.data(),
-                     nullptr, &si, &pi)) {
+  job_ = CreateJobObjectW(nullptr, nullptr);
+  if (job_) {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  }
+  if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED,
+                     envBlock.data(), nullptr, &si, &pi)) {
     process_ = pi.hProcess;
     pid_ = pi.dwProcessId;
+    if (job_) AssignProcessToJobObject(job_, pi.hProcess);
+    ResumeThread(pi.hThread);
     CloseHandle(pi.hThread);
   }
   CloseHandle(outWrite);
@@ -108,15 +140,18 @@ ProgramProcess::ProgramProcess(const std::vector<std::string>& args, const std::
     WriteFile(inWrite, stdinText.data(), static_cast<DWORD>(stdinText.size()), &n, nullptr);
   }
   CloseHandle(inWrite);
-  outThread_ = std::thread([this] { drain(outRead_, out_); });
-  errThread_ = std::thread([this] { drain(errRead_, err_); });
+  outThread_ = startDrain(outRead_, out_);
+  errThread_ = startDrain(errRead_, err_);
 }
 
 ProgramProcess::~ProgramProcess() {
   if (process_ && !waitExit(0)) TerminateProcess(process_, 99);
+  // Whatever the program started goes with it, so no orphan holds the output pipes.
+  if (job_) TerminateJobObject(job_, 99);
   if (process_) WaitForSingleObject(process_, 5000);
-  if (outThread_.joinable()) outThread_.join();
-  if (errThread_.joinable()) errThread_.join();
+  finishDrain(outThread_);
+  finishDrain(errThread_);
+  if (job_) CloseHandle(job_);
   CloseHandle(outRead_);
   CloseHandle(errRead_);
   if (process_) CloseHandle(process_);
@@ -137,8 +172,8 @@ std::optional<DWORD> ProgramProcess::waitExit(DWORD milliseconds) {
   if (!process_ || WaitForSingleObject(process_, milliseconds) != WAIT_OBJECT_0) return std::nullopt;
   DWORD code = 0;
   GetExitCodeProcess(process_, &code);
-  if (outThread_.joinable()) outThread_.join();
-  if (errThread_.joinable()) errThread_.join();
+  finishDrain(outThread_);
+  finishDrain(errThread_);
   return code;
 }
 

@@ -6,7 +6,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace twk::testing {
@@ -36,9 +35,10 @@ class ProgramProcess {
 
  private:
   HANDLE process_ = nullptr;
+  HANDLE job_ = nullptr;  // the program and all it starts: they end with the test's object
   DWORD pid_ = 0;
   HANDLE outRead_ = nullptr, errRead_ = nullptr;
-  std::thread outThread_, errThread_;
+  HANDLE outThread_ = nullptr, errThread_ = nullptr;
   std::string out_, err_;
 };
 

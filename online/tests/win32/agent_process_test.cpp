@@ -57,6 +57,10 @@ Reply call(int port, const std::string& method, const std::string& target, const
   boost::system::error_code ec;
   s.connect({asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(port)}, ec);
   if (ec) return {};
+  // Longer than any job of these tests may take: a stuck agent fails the test instead of hanging it.
+  DWORD guardMs = 240000;
+  setsockopt(s.native_handle(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&guardMs), sizeof guardMs);
+  setsockopt(s.native_handle(), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&guardMs), sizeof guardMs);
   http::request<http::string_body> req{http::string_to_verb(method), target, 11};
   req.set(http::field::host, "127.0.0.1:" + std::to_string(port));
   for (const auto& [k, v] : headers) req.set(k, v);
@@ -85,9 +89,10 @@ class AgentProcessAlone : public ::testing::Test {
   std::unique_ptr<testing::ScopedPassThruRegistration> registration;
   int agentPort = freePort();
   int bridgePort = freePort();
+  int deviceUdpPort = freePort();  // nothing answers there: the bridge's probe finds no device
   std::unique_ptr<testing::ProgramProcess> agent;
 
-  void startAgent(const std::wstring& browserMode, const std::wstring& runLimitMs = L"300000") {
+  void startAgent(const std::wstring& browserMode, const std::wstring& runLimitMs = L"120000") {
     ASSERT_TRUE(driver.ok());
     registration = std::make_unique<testing::ScopedPassThruRegistration>(
         L"TWK Online Sim", std::map<std::wstring, std::wstring>{
@@ -106,7 +111,9 @@ class AgentProcessAlone : public ::testing::Test {
                                              {L"TMP", (tmp.path() / "temp").wstring()},
                                              {L"PATH", bin.wstring()},
                                              {L"TWK_STANDIN_MODE", browserMode},
-                                             {L"TWK_TEST_ONLINE_RUN_LIMIT_MS", runLimitMs}});
+                                             {L"TWK_TEST_ONLINE_RUN_LIMIT_MS", runLimitMs},
+                                             {L"TWK_TEST_ONLINE_PROBE_LIMIT_MS", L"20000"},
+                                             {L"TWK_TEST_COMMANDER_ADDRESS", w("127.0.0.1:" + std::to_string(deviceUdpPort))}});
     fs::create_directories(tmp.path() / "temp");
     ASSERT_TRUE(agent->started());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
