@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "app/services/folders.h"
 #include "common/base64.h"
 #include "common/errorf.h"
 #include "common/file_write.h"
@@ -27,11 +28,6 @@ constexpr int kDerivationRounds = 120000;
 constexpr size_t kSaltBytes = 16;
 constexpr size_t kMaxFileBytes = 64 * 1024;
 constexpr auto kResetValidity = std::chrono::minutes(30);
-
-std::string envText(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? std::string(v) : std::string();
-}
 
 Result<std::vector<uint8_t>> randomBytes(size_t n) {
   std::vector<uint8_t> bytes(n);
@@ -76,22 +72,7 @@ void clearReset(AdminAuthConfig& c) {
 
 }  // namespace
 
-fs::path adminAuthPath() {
-  std::string base = std::string(trimSpace(envText("APPDATA")));
-  fs::path dir;
-  if (!base.empty()) {
-    dir = pathFromUtf8(base);
-  } else {
-    std::string home = envText("USERPROFILE");
-    if (home.empty()) home = envText("HOME");
-    dir = pathFromUtf8(home) / "AppData" / "Roaming";
-  }
-  dir /= "Tarnwick Diagnostics";
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
-  return dir / "admin_auth.json";
-}
+fs::path adminAuthPath() { return privateSettingsFolder() / "admin_auth.json"; }
 
 Sha256Digest adminDeriveHash(std::string_view password, std::span<const uint8_t> salt) {
   Sha256 first;

@@ -10,24 +10,32 @@
 namespace twk {
 namespace fs = std::filesystem;
 
-Error writeFileAtomic(const fs::path& path, std::string_view bytes, fs::perms mode) {
+Result<fs::path> writeTemporaryBeside(const fs::path& path, std::string_view bytes, fs::perms mode,
+                                      std::string_view suffix) {
   static std::atomic<unsigned> counter{0};
   fs::path tmp = path;
-  tmp += ".tmp" + std::to_string(counter.fetch_add(1));
+  tmp += std::string(suffix) + std::to_string(counter.fetch_add(1));
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return errorf("nie można utworzyć pliku {}", utf8FromPath(tmp));
+    if (!out) return {{}, errorf("nie można utworzyć pliku {}", utf8FromPath(tmp))};
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.flush();
     if (!out) {
       out.close();
       std::error_code ignored;
       fs::remove(tmp, ignored);
-      return errorf("błąd zapisu pliku {}", utf8FromPath(tmp));
+      return {{}, errorf("błąd zapisu pliku {}", utf8FromPath(tmp))};
     }
   }
   std::error_code ec;
   fs::permissions(tmp, mode, fs::perm_options::replace, ec);  // best effort where modes exist
+  return {tmp, {}};
+}
+
+Error writeFileAtomic(const fs::path& path, std::string_view bytes, fs::perms mode) {
+  auto [tmp, err] = writeTemporaryBeside(path, bytes, mode, ".tmp");
+  if (err) return err;
+  std::error_code ec;
   fs::rename(tmp, path, ec);
   if (ec) {
     std::error_code ignored;

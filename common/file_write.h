@@ -12,6 +12,12 @@ namespace twk {
 Error writeFileAtomic(const std::filesystem::path& path, std::string_view bytes,
                       std::filesystem::perms mode = static_cast<std::filesystem::perms>(0644));
 
+// The first half of such a write: the bytes in a fresh temporary file beside
+// path (its name ends in suffix and a number), flushed, with the mode set; on a
+// failure nothing is left behind. The caller gives it its final name.
+Result<std::filesystem::path> writeTemporaryBeside(const std::filesystem::path& path, std::string_view bytes,
+                                                   std::filesystem::perms mode, std::string_view suffix);
+
 // Reads a whole file.
 Result<std::string> readWholeFile(const std::filesystem::path& path);
 

@@ -1,5 +1,6 @@
 #include "multibrand/json_form.h"
 
+#include "common/json_text.h"
 #include "common/time_format.h"
 #include "multibrand/decode_support.h"
 #include "multibrand/snapshot_json.h"
@@ -187,21 +188,7 @@ OrderedJSON toJSON(const ZoeDetection& d) {
   return j;
 }
 
-std::string dumpJSON(const OrderedJSON& value, int indent) {
-  const std::string raw = value.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
-  // The three characters only occur inside texts, so escaping them here is exact.
-  std::string out;
-  out.reserve(raw.size());
-  for (char c : raw) {
-    switch (c) {
-      case '<': out += "\\u003c"; break;
-      case '>': out += "\\u003e"; break;
-      case '&': out += "\\u0026"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string dumpJSON(const OrderedJSON& value, int indent) { return dumpJSONEscapingMarkup(value, indent); }
 
 std::string SnapshotJSON(const BatterySnapshot& snapshot) { return dumpJSON(toJSON(snapshot)); }
 std::string FrameJSON(const Frame& frame) { return dumpJSON(toJSON(frame)); }

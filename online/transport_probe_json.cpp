@@ -7,6 +7,7 @@
 #include <map>
 
 #include "common/errorf.h"
+#include "common/json_text.h"
 #include "common/text.h"
 #include "common/time_format.h"
 #include "online/transport_probe.h"
@@ -144,21 +145,7 @@ const std::vector<Field>& fields() {
   return all;
 }
 
-// "<", ">" and "&" appear only inside texts, so escaping them in the dump is exact.
-std::string dumpEscaped(const ordered_json& j) {
-  const std::string raw = j.dump(-1, ' ', false, json::error_handler_t::replace);
-  std::string out;
-  out.reserve(raw.size());
-  for (char c : raw) {
-    switch (c) {
-      case '<': out += "\\u003c"; break;
-      case '>': out += "\\u003e"; break;
-      case '&': out += "\\u0026"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string dumpEscaped(const ordered_json& j) { return dumpJSONEscapingMarkup(j, -1); }
 
 }  // namespace
 

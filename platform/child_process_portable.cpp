@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,8 +13,7 @@
 #include "common/errorf.h"
 #include "common/path_text.h"
 #include "platform/child_process.h"
-
-extern char** environ;
+#include "platform/posix_spawn_group.h"
 
 namespace twk::platform {
 namespace {
@@ -29,27 +27,8 @@ Result<ChildOutcome> runChildProcess(const ChildRun& run) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return {{}, errorf("pipe: {}", std::strerror(errno))};
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attr, 0);
-
   const std::string program = utf8FromPath(run.program);
-  std::vector<std::string> argv = {program};
-  argv.insert(argv.end(), run.arguments.begin(), run.arguments.end());
-  std::vector<char*> cargv;
-  for (auto& a : argv) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
-
-  pid_t pid = 0;
-  const int spawnError = posix_spawn(&pid, program.c_str(), &actions, &attr, cargv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
+  const auto [pid, spawnError] = spawnInOwnGroup(program, run.arguments, -1, fds[1], fds[1]);
   close(fds[1]);
   if (spawnError != 0) {
     close(fds[0]);

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,9 +12,8 @@
 #include <thread>
 
 #include "common/path_text.h"
+#include "platform/posix_spawn_group.h"
 #include "platform/worker_process.h"
-
-extern char** environ;
 
 namespace twk::platform {
 namespace {
@@ -44,25 +42,7 @@ WorkerOutcome runWorkerProcess(const WorkerRun& run) {
     close(in[1]);
     return out;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, o[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, e[1], 2);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attr, 0);
-  const std::string program = utf8FromPath(run.program);
-  std::vector<std::string> argv = {program};
-  argv.insert(argv.end(), run.arguments.begin(), run.arguments.end());
-  std::vector<char*> cargv;
-  for (auto& a : argv) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawnError = posix_spawn(&pid, program.c_str(), &actions, &attr, cargv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
+  const auto [pid, spawnError] = spawnInOwnGroup(utf8FromPath(run.program), run.arguments, in[0], o[1], e[1]);
   close(in[0]);
   close(o[1]);
   close(e[1]);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "app/services/folders.h"
 #include "common/file_write.h"
 #include "common/path_text.h"
 #include "common/text.h"
@@ -16,11 +17,6 @@ namespace {
 constexpr size_t kMaxAddress = 254;
 constexpr size_t kMaxLocalPart = 64;
 constexpr size_t kMaxLabel = 63;
-
-std::string envText(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? std::string(v) : std::string();
-}
 
 bool isAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
@@ -56,22 +52,7 @@ bool validDomain(std::string_view s) {
 
 }  // namespace
 
-fs::path mailConfigFolder() {
-  std::string base(trimSpace(envText("APPDATA")));
-  fs::path dir;
-  if (!base.empty()) {
-    dir = pathFromUtf8(base);
-  } else {
-    std::string home = envText("USERPROFILE");
-    if (home.empty()) home = envText("HOME");
-    dir = pathFromUtf8(home) / "AppData" / "Roaming";
-  }
-  dir /= "Tarnwick Diagnostics";
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
-  return dir;
-}
+fs::path mailConfigFolder() { return privateSettingsFolder(); }
 
 fs::path smtpRecipientPath() { return mailConfigFolder() / "report_recipient.txt"; }
 

@@ -5,6 +5,7 @@
 #include "common/csv.h"
 #include "common/errorf.h"
 #include "common/file_write.h"
+#include "common/json_text.h"
 #include "common/path_text.h"
 #include "common/time_format.h"
 
@@ -12,20 +13,6 @@ namespace twk {
 namespace {
 
 using nlohmann::ordered_json;
-
-std::string escapeMarkup(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '<': out += "\\u003c"; break;
-      case '>': out += "\\u003e"; break;
-      case '&': out += "\\u0026"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 std::string record(std::initializer_list<std::string_view> fields) {
   std::string line;
@@ -69,7 +56,7 @@ std::string encodeVitalSnapshotJSON(const VitalSnapshot& s) {
                           {"language", s.Language},
                           {"vehicle", s.Vehicle},
                           {"items", std::move(items)}};
-  return escapeMarkup(j.dump(2, ' ', false, ordered_json::error_handler_t::replace));
+  return dumpJSONEscapingMarkup(j, 2);
 }
 
 std::string encodeVitalSnapshotCSV(const VitalSnapshot& s) {

@@ -6,6 +6,7 @@
 
 #include "app/services/builtin_files.h"
 #include "common/path_text.h"
+#include "common/text.h"
 #include "platform/files.h"
 #include "platform/known_folders.h"
 #include "platform/process.h"
@@ -63,6 +64,24 @@ void writeMissingBuiltinFiles() {
     // Whatever the examination said, an existing file keeps its bytes.
     (void)platform::createNewFile(path, file.bytes, static_cast<fs::perms>(0644));
   }
+}
+
+fs::path privateSettingsFolder() {
+  const auto env = [](const char* name) { return platform::environmentVariable(name).value_or(""); };
+  const std::string base(trimSpace(env("APPDATA")));
+  fs::path dir;
+  if (!base.empty()) {
+    dir = pathFromUtf8(base);
+  } else {
+    std::string home = env("USERPROFILE");
+    if (home.empty()) home = env("HOME");
+    dir = pathFromUtf8(home) / "AppData" / "Roaming";
+  }
+  dir /= "Tarnwick Diagnostics";
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
+  return dir;
 }
 
 }  // namespace twk

@@ -1,6 +1,7 @@
 #pragma once
 // The program's folders: the program folder beside the executable and the
 // document folders under the user's Documents folder.
+#include <filesystem>
 #include <string>
 
 namespace twk {
@@ -16,6 +17,10 @@ extern std::string appDir;
 // Sets the folders and writes the built-in files. Only the first call does
 // the work; a later or concurrent call waits until the first is done.
 void initFolders();
+// The user's own settings folder (%APPDATA%\Tarnwick Diagnostics, the home
+// folder's AppData\Roaming where APPDATA is unset), made and kept owner-only:
+// the mail settings and the administrator store live there.
+std::filesystem::path privateSettingsFolder();
 // Writes the built-in pictures, the icon and the sample signal map where missing.
 void writeMissingBuiltinFiles();
 

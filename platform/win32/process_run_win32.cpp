@@ -3,28 +3,13 @@
 
 #include <string>
 
+#include "common/path_text.h"
+#include "platform/child_process.h"
 #include "platform/process.h"
 #include "platform/win32/wide.h"
 
 namespace twk::platform {
 namespace {
-
-// Quotes one argument the way CommandLineToArgvW reads it back.
-std::wstring quoted(const std::wstring& arg) {
-  std::wstring out = L"\"";
-  std::size_t backslashes = 0;
-  for (wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    out += c;
-  }
-  out.append(backslashes * 2, L'\\');
-  return out + L"\"";
-}
 
 struct PipeReader {
   HANDLE pipe;
@@ -58,8 +43,9 @@ ProcessRun runHiddenProcess(const std::filesystem::path& program, const std::vec
   HANDLE nul = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr);
 
   const std::wstring path = program.wstring();
-  std::wstring commandLine = quoted(path);
-  for (const auto& a : args) commandLine += L" " + quoted(wide(a));
+  std::vector<std::string> argv = {utf8FromPath(program)};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::wstring commandLine = wide(windowsCommandLine(argv));
 
   // The child inherits its two handles only: no other inheritable handle of
   // ours (a test runner's output pipe, say) may outlive us in it.

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/child_process.h"
 #include "platform/win32/wide.h"
 
 namespace twk::testing {
@@ -12,23 +13,6 @@ std::wstring testProgramFolder() {
   const DWORD n = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
   std::wstring path(buffer, n);
   return path.substr(0, path.find_last_of(L"\\/") + 1);
-}
-
-// Quotes one argument the way CommandLineToArgvW reads it back.
-std::wstring quoted(const std::wstring& arg) {
-  std::wstring out = L"\"";
-  std::size_t backslashes = 0;
-  for (wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    out += c;
-  }
-  out.append(backslashes * 2, L'\\');
-  return out + L"\"";
 }
 
 struct Drain {
@@ -93,8 +77,9 @@ ProgramProcess::ProgramProcess(const std::vector<std::string>& args, const std::
   SetHandleInformation(errRead_, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
 
-  std::wstring commandLine = quoted(programPath());
-  for (const auto& a : args) commandLine += L" " + quoted(platform::wide(a));
+  std::vector<std::string> argv = {platform::narrow(programPath())};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::wstring commandLine = platform::wide(platform::windowsCommandLine(argv));
 
   // The environment of this process with the extra variables added or replaced.
   std::map<std::wstring, std::wstring> vars;

@@ -1,0 +1,23 @@
+#pragma once
+// POSIX only (the native build): starting a program in a process group of its
+// own, so that the group can be ended as a whole.
+#ifndef _WIN32
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace twk::platform {
+
+struct SpawnedGroup {
+  pid_t pid = 0;
+  int error = 0;  // errno of a failed start
+};
+
+// Starts program with the arguments after it; its standard input reads in (or
+// /dev/null when in is -1), its output and error go to out and err.
+SpawnedGroup spawnInOwnGroup(const std::string& program, const std::vector<std::string>& arguments, int in, int out,
+                             int err);
+
+}  // namespace twk::platform
+#endif
