@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 
+#include "app/battery_texts.h"
 #include "app/controls.h"
 #include "app/layout.h"
 #include "app/main_window.h"
@@ -78,7 +79,7 @@ class DesktopFrameRoadView final : public FrameRoadView {
 class DesktopTeslaStateView final : public TeslaStateView {
  public:
   void showPlatformLabel(std::string_view label) override {
-    setText(batteryPlatformBadge, label);
+    showPlatformBadge(label);
     layoutControls(mainWindow.load());
   }
   void redrawBatteryPage() override { populateBatteryModules(); }

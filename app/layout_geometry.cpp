@@ -176,7 +176,7 @@ BatteryBoxes batteryBoxes(const WorkspaceMeasures& k, const LayoutInput& in) {
   BatteryBoxes b;
   const int s = k.s, g = k.g;
   b.title = {s + 22, 74, kBatteryTitleWidth, 38};
-  b.platformBadge = {s + 262, 78, 180, 28};
+  b.platformBadge = {s + 262, 78, kPlatformBadgeWidth, 28};
   b.refreshButton = {g - 341, 76, 100, 32};
   b.bmsStartButton = {g - 233, 76, 120, 32};
   b.simulatorButton = {g - 105, 76, 105, 32};

@@ -55,6 +55,8 @@ enum class BatteryGridKind { NonTesla, LegacySX, Model3Y };
 
 // The battery page title's width (its text must fit, see setTitleText).
 inline constexpr int kBatteryTitleWidth = 235;
+// The platform badge's width beside it (its text must fit too).
+inline constexpr int kPlatformBadgeWidth = 180;
 
 struct BatteryBoxes {
   Box title, platformBadge, refreshButton, bmsStartButton, simulatorButton, reportButton, packImage;

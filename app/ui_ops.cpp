@@ -61,9 +61,19 @@ void setControlFont(Handle control, Handle font) {
 }
 
 void setTitleText(Handle control, std::string_view text, int width) {
-  if (!control) return;
-  const bool fits = !titleFont || ws().textWidth(titleFont, text) <= width;
-  setControlFont(control, fits ? titleFont : headingFont);
+  setFittedText(control, text, width, {titleFont, headingFont});
+}
+
+void setFittedText(Handle control, std::string_view text, int width, std::initializer_list<Handle> fonts) {
+  if (!control || fonts.size() == 0) return;
+  Handle chosen = *(fonts.end() - 1);
+  for (Handle font : fonts) {
+    if (!font || ws().textWidth(font, text) <= width) {
+      chosen = font;
+      break;
+    }
+  }
+  setControlFont(control, chosen);
   setText(control, text);
 }
 

@@ -3,6 +3,7 @@
 // calls that every part showing something goes through. Texts are UTF-8; every
 // operation on a control of 0 does nothing.
 #include <array>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,9 @@ void setControlFont(Handle control, Handle font);
 // A page title in the title font, or in the heading font when the title font
 // would not fit it into width (a long model name must not be cut off).
 void setTitleText(Handle control, std::string_view text, int width);
+// The text in the first of the fonts that fits it into width, or in the last
+// one when none does; a font of 0 cannot be measured and counts as fitting.
+void setFittedText(Handle control, std::string_view text, int width, std::initializer_list<Handle> fonts);
 void invalidateControl(Handle control);
 void move(Handle control, int x, int y, int width, int height);
 

@@ -24,7 +24,7 @@ twk_sim_driver(twk_passthru_sim_no_write TWK_SIM_WITHOUT_WRITE_MSGS)
 # Test programs that load the simulated drivers, or start the real window with
 # its USB query, find them built beside themselves.
 function(_twk_tests_need_sim_drivers)
-  foreach(_t twk_sim_tests twk_link_tests twk_online_tests twk_app_tests twk_vehicle_tests)
+  foreach(_t twk_sim_tests twk_link_tests twk_online_tests twk_app_tests twk_tesla_tests twk_vehicle_tests)
     if(TARGET ${_t})
       add_dependencies(${_t} twk_passthru_sim twk_passthru_sim_no_filter twk_passthru_sim_no_write)
       if(TARGET twk_standin_powershell)

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "app/battery_controls.h"
+#include "app/battery_texts.h"
 #include "app/controls.h"
 #include "app/layout.h"
 #include "app/navigation.h"
@@ -101,7 +102,7 @@ void populateBatteryModules() {
   in.trDelta = tr("delta");
   const TeslaBatteryPage p = buildTeslaBatteryPage(in);
 
-  if (p.badge) setText(batteryPlatformBadge, *p.badge);
+  if (p.badge) showPlatformBadge(*p.badge);
   if (p.newCellCount) {
     batteryCellCount = *p.newCellCount;
     layoutControls(mainWindow.load());
@@ -113,9 +114,7 @@ void populateBatteryModules() {
       invalidateControl(cellLabels[i]);
     }
   }
-  setText(statCardTitles[4], p.minCaption);
-  setText(statCardTitles[5], p.maxCaption);
-  setText(statCardTitles[6], p.deltaCaption);
+  showSmallCardCaptions(p.minCaption, p.maxCaption, p.deltaCaption);
   for (std::size_t i = 0; i < p.cardValues.size(); ++i) setText(statCardValues[i], p.cardValues[i]);
   setText(dashSOCLabel, p.dashSOC);
   setText(dashDeltaLabel, p.dashDelta);

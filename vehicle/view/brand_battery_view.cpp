@@ -1,6 +1,7 @@
 #include "vehicle/view/brand_battery_view.h"
 
 #include "app/battery_controls.h"
+#include "app/battery_texts.h"
 #include "app/controls.h"
 #include "app/services/language.h"
 #include "app/layout.h"
@@ -28,9 +29,7 @@ void setAndRepaint(platform::Handle h, std::string_view text) {
 void showBrandBatteryPageControls(const BrandBatteryPage& page) {
   setAndRepaint(batteryOverlayText, page.overlay);
   setTitleText(batteryTitle, page.title, kBatteryTitleWidth);
-  setAndRepaint(statCardTitles[4], page.minCaption);
-  setAndRepaint(statCardTitles[5], page.maxCaption);
-  setAndRepaint(statCardTitles[6], page.deltaCaption);
+  showSmallCardCaptions(page.minCaption, page.maxCaption, page.deltaCaption);
   for (std::size_t i = 0; i < statCardValues.size(); ++i) setAndRepaint(statCardValues[i], page.cardValues[i]);
   for (std::size_t i = 0; i < bmsStatusLines.size(); ++i) {
     bmsStatusLineStates[i] = page.statusLines[i].state;
@@ -71,7 +70,7 @@ void populateRenaultBatteryView() {
     setText(cellLabels[i], page.tiles[static_cast<std::size_t>(i)].text);
     invalidateControl(cellLabels[i]);
   }
-  setAndRepaint(batteryPlatformBadge, page.badge);
+  showPlatformBadge(page.badge);
   showBrandBatteryPageControls(page);
 }
 

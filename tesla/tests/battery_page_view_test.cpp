@@ -1,0 +1,156 @@
+// The Tesla battery page on the recording window system: the small cards name
+// the lowest and highest group, and the captions and the platform badge take a
+// smaller font rather than being cut when their text is too wide.
+#include "tesla/view/battery_page.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <vector>
+
+#include "app/battery_controls.h"
+#include "app/desktop.h"
+#include "app/layout.h"
+#include "app/main_window.h"
+#include "app/services/language.h"
+#include "app/theme.h"
+#include "link/active_connection.h"
+#include "link/frames_mutex.h"
+#include "link/j2534_connection.h"
+#include "link/usb_monitor.h"
+#include "platform/win_messages.h"
+#include "tesla/tesla_state.h"
+#include "testsupport/fake_j2534_driver.h"
+#include "testsupport/fake_window_system.h"
+
+namespace twk {
+namespace {
+
+using platform::Handle;
+
+constexpr Handle kHeading = 0x7101, kBold = 0x7102, kBody = 0x7103, kSmall = 0x7104;
+
+class BatteryPageViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mainWindow = 0;
+    uiLanguage = 0;
+    setUSBQueryForTests([] { return USBQueryResult{USBQueryResult::Outcome::Unknown, kNoUSBDeviceText}; });
+    ASSERT_EQ(runDesktop({"tesla"}), 0);
+    // The worked example's window: the small cards are 57, 57 and 62 wide.
+    ws.fake.windows[mainWindow.load()].width = 1264;
+    ws.fake.windows[mainWindow.load()].height = 861;
+    layoutControls(mainWindow.load());
+    saved_ = {headingFont, boldFont, bodyFont, smallFont};
+    headingFont = kHeading;
+    boldFont = kBold;
+    bodyFont = kBody;
+    smallFont = kSmall;
+    ws.fake.charWidth = 7;
+  }
+  void TearDown() override {
+    headingFont = saved_[0];
+    boldFont = saved_[1];
+    bodyFont = saved_[2];
+    smallFont = saved_[3];
+    closeActiveConnection();
+    canActive = 0;
+    resetTeslaBMSState();
+    resetVehicleVitalsState();
+    {
+      std::lock_guard lock(usbState.mu);
+      if (usbState.monitorStop) usbState.monitorStop->close();
+      usbState.monitorStop.reset();
+    }
+    mainWindow = 0;
+    uiLanguage = 0;
+  }
+
+  // A car connected through the fake driver whose committed groups are these.
+  void connectWithGroups(const std::vector<double>& volts) {
+    J2534Device d;
+    d.DLLPath = driver_.path();
+    d.Compatible = true;
+    auto [c, err] = openJ2534Device(d, 500000, "Standard OBD 6/14");
+    ASSERT_FALSE(err) << err.text();
+    storeActiveConnection(c);
+    canActive = 1;
+    {
+      std::lock_guard lock(framesMu);
+      vehicleVitals.carType = "3";
+    }
+    std::lock_guard lock(teslaBMS.mu);
+    for (std::size_t i = 0; i < volts.size(); ++i) teslaBMS.brickCommittedVoltages[i] = volts[i];
+    teslaBMS.brickCommittedCount = static_cast<int>(volts.size());
+    teslaBMS.platform = "3Y";
+  }
+
+  const std::string& text(Handle h) { return ws.fake.windows.at(h).text; }
+  Handle lastFont(Handle h) {
+    Handle font = 0;
+    for (const auto& m : ws.fake.sent) {
+      if (m.window == h && m.message == win::WM_SETFONT) font = static_cast<Handle>(m.wParam);
+    }
+    return font;
+  }
+
+  testing::ScopedFakeWindowSystem ws;
+  testing::FakeJ2534Driver driver_;
+  std::array<Handle, 4> saved_{};
+};
+
+std::vector<double> groups(double base, std::initializer_list<std::pair<int, double>> set) {
+  std::vector<double> v(96, base);
+  for (const auto& [number, volts] : set) v[static_cast<std::size_t>(number - 1)] = volts;
+  return v;
+}
+
+// Caption boxes are 49, 49 and 54 px; the fake measures 7 px per byte.
+TEST_F(BatteryPageViewTest, TheSmallCardsNameTheirGroupsInAFontThatFits) {
+  struct Case {
+    int language;
+    std::vector<double> volts;
+    const char *lowest, *highest, *spread;
+    Handle lowestFont, highestFont, spreadFont;
+  };
+  const Case cases[] = {
+      // "Min  #41" is 56 px: the small font; "Max  #7" is 49 px: the body font.
+      {0, groups(3.901, {{41, 3.850}, {7, 3.950}}), "Min  #41", "Max  #7", "Delta", kSmall, kBody, kBody},
+      // Two groups share the lowest voltage: the first one is named.
+      {3, groups(3.900, {{60, 3.800}, {3, 3.800}}), "Мин.  #3", "Макс.  #1", "Дельта", kSmall, kSmall, kSmall},
+      {4, groups(3.900, {{96, 3.990}}), "Min  #1", "Max  #96", "Delta", kBody, kSmall, kBody},
+      // No valid group: the plain captions.
+      {1, {}, "Min", "Max", "Delta", kBody, kBody, kBody},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lowest);
+    resetTeslaBMSState();
+    closeActiveConnection();
+    if (!c.volts.empty()) connectWithGroups(c.volts);
+    uiLanguage = c.language;
+    populateBatteryModules();
+    const Handle captions[3] = {statCardTitles[4], statCardTitles[5], statCardTitles[6]};
+    EXPECT_EQ(text(captions[0]), c.lowest);
+    EXPECT_EQ(text(captions[1]), c.highest);
+    EXPECT_EQ(text(captions[2]), c.spread);
+    EXPECT_EQ(lastFont(captions[0]), c.lowestFont);
+    EXPECT_EQ(lastFont(captions[1]), c.highestFont);
+    EXPECT_EQ(lastFont(captions[2]), c.spreadFont);
+  }
+}
+
+TEST_F(BatteryPageViewTest, TheBadgeTakesASmallerFontRatherThanBeingCut) {
+  connectWithGroups(groups(3.900, {}));
+  // "Tesla Model 3 • 96 grup" is 25 bytes: 175 px at 7 px fits the 180 px box,
+  // at 8 px it fits in no font and the last one is taken.
+  const std::pair<int, Handle> cases[] = {{7, kHeading}, {8, kBody}, {0, kHeading}};
+  for (const auto& [charWidth, font] : cases) {
+    ws.fake.charWidth = charWidth;
+    populateBatteryModules();
+    EXPECT_EQ(text(batteryPlatformBadge), "Tesla Model 3 • 96 grup");
+    EXPECT_EQ(lastFont(batteryPlatformBadge), font) << charWidth;
+  }
+}
+
+}  // namespace
+}  // namespace twk

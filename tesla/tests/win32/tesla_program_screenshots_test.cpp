@@ -1,0 +1,150 @@
+// The built program as its own process, connected through the simulated
+// pass-thru driver (registered as a maker's driver is) to the simulated
+// Model 3/Y whose cell groups come only on the 0x333 request, and then to the
+// legacy S/X: the battery and VITALS pages of each, as pictures for a person
+// to look at.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "testsupport/temp_dir.h"
+#include "testsupport/win32/connection_window.h"
+#include "testsupport/win32/desktop_session.h"
+#include "testsupport/win32/program_process.h"
+#include "testsupport/win32/sim_driver.h"
+
+namespace twk {
+namespace {
+
+using testing::DesktopSession;
+
+constexpr const wchar_t* kClass = L"TarnwickDiagnosticsV060MultiBrand";
+constexpr DWORD kWait = 20000;
+constexpr int kFirstTileID = 1508;  // tile t has the identifier 1508 + t
+
+std::string scenarioFile(const char* name) {
+  std::ifstream in(std::string(TWK_SOURCE_DIR) + "/sim/scenarios/" + name + ".json");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::wstring wideAscii(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A child of the program's window whose text begins with the prefix.
+std::string childTextStartingWith(HWND w, const std::string& prefix) {
+  for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    const std::string t = DesktopSession::text(c);
+    if (t.rfind(prefix, 0) == 0) return t;
+  }
+  return {};
+}
+
+std::string tileText(HWND w, int index) { return DesktopSession::text(GetDlgItem(w, kFirstTileID + index)); }
+
+void command(HWND w, int id) { PostMessageW(w, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+
+// The program has painted everything posted so far; then the whole display.
+void shoot(HWND w, const std::string& name) {
+  DWORD_PTR ignored = 0;
+  ASSERT_NE(SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored), 0) << name;
+  RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  ASSERT_NE(SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored), 0) << name;
+  const std::wstring folder = testing::besideTestProgram(L"screenshots");
+  CreateDirectoryW(folder.c_str(), nullptr);
+  EXPECT_TRUE(testing::saveScreenshot(folder + L"\\tesla_program_" + wideAscii(name) + L".png")) << name;
+}
+
+// One run of the program against one simulated car, closed at the end.
+class ProgramWithCar {
+ public:
+  ProgramWithCar(const char* scenario, const wchar_t* file, const std::filesystem::path& dialogLog)
+      : driver_(testing::simDriverPath(), file, scenarioFile(scenario)),
+        registration_(L"TWK Program Tesla Sim", {{L"Name", L"TWK Program Tesla Sim"},
+                                                 {L"Vendor", L"Tarnwick Test"},
+                                                 {L"FunctionLibrary", driver_.path()}}),
+        program_({"tesla"}, {{L"TWK_STANDIN_POWERSHELL", wideAscii(testing::kStandInPresent)},
+                             {L"TWK_TEST_DIALOG_LOG", dialogLog.wstring()},
+                             {L"TWK_TEST_DIALOG_ANSWER", L"yes"}}) {
+    if (driver_.ok() && registration_.status() == ERROR_SUCCESS && program_.started()) {
+      window_ = program_.findWindow(kClass, kWait);
+    }
+  }
+  ~ProgramWithCar() {
+    if (window_) PostMessageW(window_, WM_CLOSE, 0, 0);
+    if (!program_.waitExit(kWait)) ADD_FAILURE() << "the program did not end";
+  }
+  HWND window() const { return window_; }
+  std::optional<DWORD> close() {
+    PostMessageW(window_, WM_CLOSE, 0, 0);
+    window_ = nullptr;
+    return program_.waitExit(kWait);
+  }
+
+ private:
+  testing::DriverCopy driver_;
+  testing::ScopedPassThruRegistration registration_;
+  testing::ProgramProcess program_;
+  HWND window_ = nullptr;
+};
+
+// Connects with the button's flow and waits for the car's VIN on the badge.
+bool connectAndReadVIN(HWND w, const std::string& vinStart) {
+  command(w, 1501);
+  return testing::pumpUntil([&] { return !childTextStartingWith(w, "VIN: " + vinStart).empty(); }, kWait);
+}
+
+TEST(TeslaProgramScreenshots, TheProgramShowsTheBatteryAndVitalsOfA3YAndAnSX) {
+  testing::TempDir dir("tesla_program");
+  const std::filesystem::path log = dir.path() / "dialogs.log";
+  {
+    ProgramWithCar p("tesla_model3y_request", L"program_3y.dll", log);
+    const HWND w = p.window();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(connectAndReadVIN(w, "5YJ3"));
+    command(w, 1002);  // the 3/Y battery page
+    EXPECT_EQ(tileText(w, 0), "1\r\n—") << "no cell groups without the request";
+    command(w, 1702);  // the request, confirmed by the answer Yes
+    ASSERT_TRUE(testing::pumpUntil([&] { return tileText(w, 95).find("\r\n3.") != std::string::npos; }, kWait))
+        << tileText(w, 95);
+    EXPECT_NE(fileText(log).find("Aktywny odczyt napięć BMS"), std::string::npos) << fileText(log);
+    EXPECT_EQ(childTextStartingWith(w, "Tesla Model 3"), "Tesla Model 3 • 96 grup");
+    EXPECT_NE(childTextStartingWith(w, "Min  #"), "");
+    EXPECT_NE(childTextStartingWith(w, "Max  #"), "");
+    shoot(w, "battery_3y_96");
+    command(w, 1702);  // stops it
+    command(w, 1004);  // VITALS
+    shoot(w, "vitals_3y");
+    EXPECT_EQ(p.close().value_or(99), 0u);
+  }
+  {
+    ProgramWithCar p("tesla_legacy_sx", L"program_sx.dll", log);
+    const HWND w = p.window();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(connectAndReadVIN(w, "5YJS"));
+    command(w, 1003);  // the legacy S/X battery page
+    const auto hasVoltage = [&](int t) {
+      const std::string text = tileText(w, t);
+      return text.find("\r\n") != std::string::npos && text.find("—") == std::string::npos;
+    };
+    ASSERT_TRUE(testing::pumpUntil([&] { return hasVoltage(0) && hasVoltage(95); }, kWait)) << tileText(w, 95);
+    EXPECT_NE(childTextStartingWith(w, "Tesla Model S"), "");
+    shoot(w, "battery_sx_96");
+    command(w, 1004);
+    shoot(w, "vitals_sx");
+    EXPECT_EQ(p.close().value_or(99), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace twk
