@@ -13,6 +13,7 @@
 #include "common/errorf.h"
 #include "common/text.h"
 #include "platform/process.h"
+#include "platform/udp_receive.h"
 
 namespace twk {
 namespace asio = boost::asio;
@@ -72,32 +73,7 @@ std::optional<std::vector<doIPTestEntity>> testNetwork() {
 
 std::string dotted(const uint8_t a[4]) { return fmt::format("{}.{}.{}.{}", a[0], a[1], a[2], a[3]); }
 
-enum class Received { Datagram, Nothing, Failed };
-
-Received receiveWithin(asio::io_context& io, udp::socket& sock, std::vector<uint8_t>& buf, std::size_t& got,
-                       udp::endpoint& from, SteadyClock::duration wait, Error& failure) {
-  std::optional<boost::system::error_code> result;
-  sock.async_receive_from(asio::buffer(buf), from, [&](const boost::system::error_code& ec, std::size_t n) {
-    result = ec;
-    got = n;
-  });
-  io.restart();
-  io.run_for(wait);
-  if (!result) {
-    boost::system::error_code ignored;
-    sock.cancel(ignored);
-    io.restart();
-    io.run();
-  }
-  if (!result || *result == asio::error::operation_aborted) return Received::Nothing;
-  // An ICMP answer to a request sent to an address where nobody listens.
-  if (*result == asio::error::connection_reset || *result == asio::error::connection_refused) return Received::Nothing;
-  if (*result) {
-    failure = Error(result->message());
-    return Received::Failed;
-  }
-  return Received::Datagram;
-}
+using platform::UdpReceived;
 
 }  // namespace
 
@@ -186,10 +162,10 @@ Result<doIPDiscovery> discoverDoIPVehicle(std::string_view vin, std::chrono::mil
     std::size_t got = 0;
     udp::endpoint from;
     Error failure;
-    switch (receiveWithin(io, sock, buf, got, from, windowEnd - now, failure)) {
-      case Received::Nothing: continue;
-      case Received::Failed: return {{}, errorf("DoIP discovery RX: {}", wrap(failure))};
-      case Received::Datagram: break;
+    switch (platform::receiveDatagramWithin(io, sock, buf, got, &from, windowEnd - now, failure)) {
+      case UdpReceived::Nothing: continue;
+      case UdpReceived::Failed: return {{}, errorf("DoIP discovery RX: {}", wrap(failure))};
+      case UdpReceived::Datagram: break;
     }
     auto answer = doIPAnsweringEntity(std::span<const uint8_t>(buf.data(), got), from.address().to_string(),
                                       from.port(), ports);

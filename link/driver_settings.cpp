@@ -1,6 +1,6 @@
 #include "link/driver_settings.h"
 
-#include <mutex>
+#include "common/overridable.h"
 
 namespace twk {
 namespace {
@@ -14,20 +14,15 @@ DriverPackageSettings installationSettings() {
   return s;
 }
 
-std::mutex settingsMu;
-DriverPackageSettings testSettings;  // guarded by settingsMu; used while its url is set
+Overridable<DriverPackageSettings> settings(&installationSettings);
 
 }  // namespace
 
-DriverPackageSettings driverPackageSettings() {
-  std::lock_guard lock(settingsMu);
-  if (!testSettings.url.empty()) return testSettings;
-  return installationSettings();
-}
+DriverPackageSettings driverPackageSettings() { return settings.get(); }
 
-void installDriverPackageSettingsForTests(const DriverPackageSettings& settings) {
-  std::lock_guard lock(settingsMu);
-  testSettings = settings;
+// An empty address gives the installation's values back.
+void installDriverPackageSettingsForTests(const DriverPackageSettings& replacement) {
+  settings.replace(replacement.url.empty() ? std::nullopt : std::optional(replacement));
 }
 
 }  // namespace twk

@@ -13,6 +13,7 @@
 #include "link/no_frame.h"
 #include "online/technical_log.h"
 #include "platform/process.h"
+#include "platform/udp_receive.h"
 
 namespace twk {
 namespace asio = boost::asio;
@@ -65,33 +66,7 @@ Result<DeviceAddress> deviceAddress() {
   return {{std::string(kCommanderDeviceHost), kCommanderDevicePort}, {}};
 }
 
-enum class Received { Datagram, Nothing, Failed };
-
-// One datagram within the wait. A "connection reset" or "refused" (an ICMP
-// answer to an earlier send) is no datagram yet, not a failed source.
-Received receiveWithin(onlineCommanderTransport::Socket& s, std::vector<uint8_t>& buf, std::size_t& got,
-                       SteadyClock::duration wait, Error& failure) {
-  std::optional<boost::system::error_code> result;
-  s.sock.async_receive(asio::buffer(buf), [&](const boost::system::error_code& ec, std::size_t n) {
-    result = ec;
-    got = n;
-  });
-  s.io.restart();
-  s.io.run_for(wait);
-  if (!result) {
-    boost::system::error_code ignored;
-    s.sock.cancel(ignored);
-    s.io.restart();
-    s.io.run();
-  }
-  if (!result || *result == asio::error::operation_aborted) return Received::Nothing;
-  if (*result == asio::error::connection_reset || *result == asio::error::connection_refused) return Received::Nothing;
-  if (*result) {
-    failure = Error(result->message());
-    return Received::Failed;
-  }
-  return Received::Datagram;
-}
+using platform::UdpReceived;
 
 }  // namespace
 
@@ -155,10 +130,10 @@ Result<onlineCommanderQueuedFrame> onlineCommanderTransport::ReadFrameWithBus(ui
     if (wait <= SteadyClock::duration::zero()) break;
     std::size_t got = 0;
     Error failure;
-    switch (receiveWithin(*conn, buf, got, wait, failure)) {
-      case Received::Nothing: continue;
-      case Received::Failed: return {{}, failure};
-      case Received::Datagram: break;
+    switch (platform::receiveDatagramWithin(conn->io, conn->sock, buf, got, nullptr, wait, failure)) {
+      case UdpReceived::Nothing: continue;
+      case UdpReceived::Failed: return {{}, failure};
+      case UdpReceived::Datagram: break;
     }
     CommanderDatagram d = decodeCommanderDatagram(std::span<const uint8_t>(buf.data(), got), now());
     if (d.resubscribe) sendHelloAndSubscriptionsLocked();

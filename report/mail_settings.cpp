@@ -1,6 +1,6 @@
 #include "report/mail_settings.h"
 
-#include <mutex>
+#include "common/overridable.h"
 
 namespace twk {
 
@@ -17,20 +17,15 @@ MailSettings installationSettings() {
   return s;
 }
 
-std::mutex settingsMu;
-MailSettings testSettings;  // guarded by settingsMu; used while its host is set
+Overridable<MailSettings> settings(&installationSettings);
 
 }  // namespace
 
-MailSettings mailSettings() {
-  std::lock_guard lock(settingsMu);
-  if (!testSettings.serverHost.empty()) return testSettings;
-  return installationSettings();
-}
+MailSettings mailSettings() { return settings.get(); }
 
-void installMailSettingsForTests(const MailSettings& settings) {
-  std::lock_guard lock(settingsMu);
-  testSettings = settings;
+// An empty host gives the installation's values back.
+void installMailSettingsForTests(const MailSettings& replacement) {
+  settings.replace(replacement.serverHost.empty() ? std::nullopt : std::optional(replacement));
 }
 
 }  // namespace twk

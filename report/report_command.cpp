@@ -25,10 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint32_t kErrorBox = 0x10;
-constexpr uint32_t kWarningBox = 0x30;
-constexpr uint32_t kInformationBox = 0x40;
-
 std::atomic<bool> reportRunning{false};
 
 class Shell {

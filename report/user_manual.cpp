@@ -19,7 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kPages = 5;
-constexpr uint32_t kErrorBox = 0x10;
 constexpr std::string_view kCaption = "Instrukcja";
 
 std::string versionLine() { return fmt::format("{} v{} MULTI-BRAND", kProductName, kProductVersion); }

@@ -18,33 +18,18 @@ using namespace winhttp;
 Result<HttpGetReply> httpGet(const HttpGet& get) {
   const auto deadline = std::chrono::steady_clock::now() + get.limit;
   const WinHttp& api = winHttp();
-  Handle session;
-  if (Error err = openSession(session, get.limit)) return {{}, err};
-  const INTERNET_PORT port = static_cast<INTERNET_PORT>(
-      get.port ? get.port : (get.https ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT));
-  Handle connection(api.connect(session.get(), wide(get.host).c_str(), port, 0));
-  if (!connection) return {{}, lastError("WinHttpConnect")};
-  const std::wstring target = wide(get.target.empty() ? "/" : get.target);
-  Handle request(api.openRequest(connection.get(), L"GET", target.c_str(), nullptr, WINHTTP_NO_REFERER,
-                                 WINHTTP_DEFAULT_ACCEPT_TYPES, get.https ? WINHTTP_FLAG_SECURE : 0));
-  if (!request) return {{}, lastError("WinHttpOpenRequest")};
-  DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
-  if (!api.setOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never))
-    return {{}, lastError("WinHttpSetOption(redirect)")};
-  DWORD noCredentials = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
-  api.setOption(request.get(), WINHTTP_OPTION_AUTOLOGON_POLICY, &noCredentials, sizeof noCredentials);
-  if (!api.send(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
+  Exchange x;
+  if (Error err = openExchange(x, L"GET", get.host, get.port, get.https, get.target, get.limit)) return {{}, err};
+  const HINTERNET request = x.request.get();
+  if (!api.send(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
     return {{}, lastError("WinHttpSendRequest")};
-  if (!api.receive(request.get(), nullptr)) return {{}, lastError("WinHttpReceiveResponse")};
-  DWORD status = 0, size = sizeof status;
-  if (!api.queryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, nullptr, &status,
-                        &size, nullptr))
-    return {{}, lastError("WinHttpQueryHeaders")};
+  auto [status, statusErr] = receiveStatus(request);
+  if (statusErr) return {{}, statusErr};
   HttpGetReply reply;
   reply.status = static_cast<int>(status);
-  reply.location = narrow(queryText(request.get(), WINHTTP_QUERY_LOCATION));
+  reply.location = narrow(queryText(request, WINHTTP_QUERY_LOCATION));
   if (reply.status >= 300 && reply.status < 400) return {std::move(reply), {}};
-  const std::wstring length = queryText(request.get(), WINHTTP_QUERY_CONTENT_LENGTH);
+  const std::wstring length = queryText(request, WINHTTP_QUERY_CONTENT_LENGTH);
   if (!length.empty()) {
     const uint64_t declared = std::wcstoull(length.c_str(), nullptr, 10);
     if (declared > get.bodyLimit) {
@@ -56,7 +41,7 @@ Result<HttpGetReply> httpGet(const HttpGet& get) {
   std::string buffer(1 << 16, '\0');
   for (;;) {
     DWORD n = 0;
-    if (!api.read(request.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &n))
+    if (!api.read(request, buffer.data(), static_cast<DWORD>(buffer.size()), &n))
       return {{}, lastError("WinHttpReadData")};
     if (n == 0) break;
     // The time limits of WinHTTP hold per step; the limit holds for the whole body.

@@ -39,4 +39,34 @@ Error openSession(Handle& session, std::chrono::milliseconds limit) {
   return {};
 }
 
+Error openExchange(Exchange& x, const wchar_t* verb, const std::string& host, int port, bool https,
+                   const std::string& target, std::chrono::milliseconds limit) {
+  const WinHttp& api = winHttp();
+  if (Error err = openSession(x.session, limit)) return err;
+  const INTERNET_PORT p =
+      static_cast<INTERNET_PORT>(port ? port : (https ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT));
+  x.connection.reset(api.connect(x.session.get(), wide(host).c_str(), p, 0));
+  if (!x.connection) return lastError("WinHttpConnect");
+  const std::wstring path = wide(target.empty() ? "/" : target);
+  x.request.reset(api.openRequest(x.connection.get(), verb, path.c_str(), nullptr, WINHTTP_NO_REFERER,
+                                  WINHTTP_DEFAULT_ACCEPT_TYPES, https ? WINHTTP_FLAG_SECURE : 0));
+  if (!x.request) return lastError("WinHttpOpenRequest");
+  DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+  if (!api.setOption(x.request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never))
+    return lastError("WinHttpSetOption(redirect)");
+  DWORD noCredentials = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
+  api.setOption(x.request.get(), WINHTTP_OPTION_AUTOLOGON_POLICY, &noCredentials, sizeof noCredentials);
+  return {};
+}
+
+Result<int> receiveStatus(HINTERNET request) {
+  const WinHttp& api = winHttp();
+  if (!api.receive(request, nullptr)) return {0, lastError("WinHttpReceiveResponse")};
+  DWORD status = 0, size = sizeof status;
+  if (!api.queryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, nullptr, &status, &size,
+                        nullptr))
+    return {0, lastError("WinHttpQueryHeaders")};
+  return {static_cast<int>(status), {}};
+}
+
 }  // namespace twk::platform::winhttp

@@ -71,4 +71,17 @@ std::wstring queryText(HINTERNET request, DWORD info);
 // A session allowing TLS 1.2 and newer only, every step bounded by limit.
 Error openSession(Handle& session, std::chrono::milliseconds limit);
 
+// One request's handles. A redirect is the answer, never followed (a token or
+// a package must not travel to another host), and no credentials of the user
+// are offered.
+struct Exchange {
+  Handle session, connection, request;
+};
+// Port 0 is the scheme's own.
+Error openExchange(Exchange& x, const wchar_t* verb, const std::string& host, int port, bool https,
+                   const std::string& target, std::chrono::milliseconds limit);
+
+// The reply's status code, once the request was sent.
+Result<int> receiveStatus(HINTERNET request);
+
 }  // namespace twk::platform::winhttp

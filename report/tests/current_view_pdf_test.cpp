@@ -12,6 +12,7 @@
 #include "testsupport/environment.h"
 #include "testsupport/report_fixtures.h"
 #include "testsupport/simulated_model3y.h"
+#include "testsupport/recording_report_shell.h"
 #include "testsupport/temp_dir.h"
 
 namespace twk {
@@ -98,29 +99,13 @@ TEST(ViewPDFNames, VINOfTheRowsAndTheVehicleText) {
             fs::path("r") / "TARNWICK_ALERTS_DTC_5YJ3E1EA7KF317000_20260814_101530");
 }
 
-struct Box {
-  std::string caption, text;
-  uint32_t kind;
-};
+using Box = testing::RecordedBox;
 
-class ViewPDFCommand : public ::testing::Test {
+class ViewPDFCommand : public ::testing::Test, protected testing::RecordingReportShell {
  protected:
   CurrentViewSetup setup(bool browser) {
     CurrentViewSetup s;
-    s.shell = ReportShell{
-        [this](std::string_view t) {
-          std::lock_guard lock(mu);
-          statuses.emplace_back(t);
-        },
-        [this](std::string_view c, std::string_view t, uint32_t k) {
-          std::lock_guard lock(mu);
-          boxes.push_back({std::string(c), std::string(t), k});
-        },
-        [this](std::string_view p) {
-          std::lock_guard lock(mu);
-          opened.emplace_back(p);
-        },
-    };
+    s.shell = shell();
     s.folder = folder;
     s.page = [](int kind) {
       CurrentViewPage p = alertsPage(1, {});
@@ -141,10 +126,6 @@ class ViewPDFCommand : public ::testing::Test {
   fs::path folder = dir.path() / pathFromUtf8("Battery Reports ł");
   std::string html = utf8FromPath(folder / "TARNWICK_VITALS_na_20260814_101530.html");
   std::string pdf = utf8FromPath(folder / "TARNWICK_VITALS_na_20260814_101530.pdf");
-  std::mutex mu;
-  std::vector<std::string> statuses;
-  std::vector<Box> boxes;
-  std::vector<std::string> opened;
 };
 
 TEST_F(ViewPDFCommand, PrintedPageReplacesItsWorkingFile) {

@@ -12,6 +12,7 @@
 #include "report/bol_references.h"
 #include "testsupport/environment.h"
 #include "testsupport/report_fixtures.h"
+#include "testsupport/recording_report_shell.h"
 #include "testsupport/temp_dir.h"
 
 namespace twk {
@@ -19,35 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Box {
-  std::string caption, text;
-  uint32_t kind;
-};
-
-// Records what the command shows.
-struct FakeShell {
-  std::mutex mu;
-  std::vector<std::string> statuses;
-  std::vector<Box> boxes;
-  std::vector<std::string> opened;
-
-  ReportShell shell() {
-    return ReportShell{
-        [this](std::string_view t) {
-          std::lock_guard lock(mu);
-          statuses.emplace_back(t);
-        },
-        [this](std::string_view c, std::string_view t, uint32_t k) {
-          std::lock_guard lock(mu);
-          boxes.push_back({std::string(c), std::string(t), k});
-        },
-        [this](std::string_view p) {
-          std::lock_guard lock(mu);
-          opened.emplace_back(p);
-        },
-    };
-  }
-};
+using Box = testing::RecordedBox;
+using FakeShell = testing::RecordingReportShell;
 
 class ReportCommand : public ::testing::Test {
  protected:

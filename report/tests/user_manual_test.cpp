@@ -12,6 +12,7 @@
 #include "common/path_text.h"
 #include "testsupport/environment.h"
 #include "testsupport/report_fixtures.h"
+#include "testsupport/recording_report_shell.h"
 #include "testsupport/temp_dir.h"
 
 namespace twk {
@@ -96,29 +97,13 @@ TEST(ManualPath, BesideTheSessionsFolderOrInTheProgramFolder) {
   }
 }
 
-struct Box {
-  std::string caption, text;
-  uint32_t kind;
-};
+using Box = testing::RecordedBox;
 
-class ManualCommand : public ::testing::Test {
+class ManualCommand : public ::testing::Test, protected testing::RecordingReportShell {
  protected:
   ManualCommandSetup setup(bool browser) {
     ManualCommandSetup s;
-    s.shell = ReportShell{
-        [this](std::string_view t) {
-          std::lock_guard lock(mu);
-          statuses.emplace_back(t);
-        },
-        [this](std::string_view c, std::string_view t, uint32_t k) {
-          std::lock_guard lock(mu);
-          boxes.push_back({std::string(c), std::string(t), k});
-        },
-        [this](std::string_view p) {
-          std::lock_guard lock(mu);
-          opened.emplace_back(p);
-        },
-    };
+    s.shell = shell();
     s.pdfPath = pdf;
     s.language = 4;
     const fs::path found = browser ? testing::standInBrowserPath() : fs::path();
@@ -133,10 +118,6 @@ class ManualCommand : public ::testing::Test {
   fs::path folder = dir.path() / pathFromUtf8("Dokumenty ł/Tarnwick Diagnostics");
   fs::path pdf = folder / kManualPDFName;
   fs::path working = folder / kManualWorkingName;
-  std::mutex mu;
-  std::vector<std::string> statuses;
-  std::vector<Box> boxes;
-  std::vector<std::string> opened;
 };
 
 TEST_F(ManualCommand, PrintsIntoANewFolderAndOpensThePDF) {

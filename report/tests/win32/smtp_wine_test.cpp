@@ -20,6 +20,7 @@
 #include "report/mail_send.h"
 #include "testsupport/environment.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/win32/host_programs.h"
 
 namespace twk {
 namespace {
@@ -30,31 +31,11 @@ using namespace std::chrono_literals;
 constexpr const char* kSender = "raporty@tarnwick.test";
 const std::string kServerScript = std::string(TWK_SOURCE_DIR) + "/report/tests/data/smtp_test_server.py";
 
-using SpawnFn = LONG(CDECL*)(char* const argv[], int wait);
-using UnixNameFn = char*(CDECL*)(const wchar_t*);
+using testing::canRunHostPrograms;
+using testing::runOnHost;
+using testing::waitForFile;
 
-SpawnFn hostSpawn() {
-  return reinterpret_cast<SpawnFn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "__wine_unix_spawnvp")));
-}
-
-std::string unixPath(const fs::path& p) {
-  const auto fn = reinterpret_cast<UnixNameFn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  if (!fn) return {};
-  char* name = fn(p.wstring().c_str());
-  if (!name) return {};
-  std::string out(name);
-  HeapFree(GetProcessHeap(), 0, name);
-  return out;
-}
-
-bool runOnHost(std::vector<std::string> args, bool wait) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  return hostSpawn()(argv.data(), wait ? 1 : 0) == 0;
-}
+using testing::hostPath;
 
 // Puts the test CA into the machine's root store (the prefix is the test's own).
 bool trustTestCA(const fs::path& pem) {
@@ -83,22 +64,6 @@ bool trustTestCA(const fs::path& pem) {
   return ok != FALSE;
 }
 
-// Waits for a file to appear within the deadline, woken by the folder's change notification.
-bool waitForFile(const fs::path& file, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  HANDLE change = FindFirstChangeNotificationW(file.parent_path().wstring().c_str(), FALSE,
-                                               FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE);
-  bool found = false;
-  while (!(found = fs::exists(file))) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0 || change == INVALID_HANDLE_VALUE) break;
-    WaitForSingleObject(change, static_cast<DWORD>(std::min<int64_t>(left.count(), 500)));
-    FindNextChangeNotification(change);
-  }
-  if (change != INVALID_HANDLE_VALUE) FindCloseChangeNotification(change);
-  return found;
-}
-
 std::string randomText() {
   std::array<uint8_t, 12> b{};
   EXPECT_FALSE(platform::secureRandom(b));
@@ -113,12 +78,12 @@ class HostSmtpServer {
     stop_ = work / "stop.txt";
     fs::create_directories(work / "mail");
     std::vector<std::string> args = {"/usr/bin/python3", kServerScript, "serve",
-                                     "--cert", unixPath(certs / (cert + ".pem")),
-                                     "--key", unixPath(certs / (cert + ".key")),
-                                     "--out", unixPath(work / "mail"),
+                                     "--cert", hostPath(certs / (cert + ".pem")),
+                                     "--key", hostPath(certs / (cert + ".key")),
+                                     "--out", hostPath(work / "mail"),
                                      "--user", kSender, "--password", password,
-                                     "--ready-file", unixPath(work) + "/ready.txt",
-                                     "--stop-file", unixPath(work) + "/stop.txt"};
+                                     "--ready-file", hostPath(work) + "/ready.txt",
+                                     "--stop-file", hostPath(work) + "/stop.txt"};
     if (noStartTLS) args.push_back("--no-starttls");
     if (!runOnHost(args, false) || !waitForFile(ready_, 30s)) return;
     unsigned a = 0, b = 0;
@@ -139,9 +104,9 @@ class HostSmtpServer {
 class WineSmtp : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!hostSpawn()) return;
+    if (!canRunHostPrograms()) return;
     certs_ = new testing::TempDir("smtp_certs");
-    ASSERT_TRUE(runOnHost({"/usr/bin/python3", kServerScript, "certs", unixPath(certs_->path())}, true));
+    ASSERT_TRUE(runOnHost({"/usr/bin/python3", kServerScript, "certs", hostPath(certs_->path())}, true));
     ASSERT_TRUE(trustTestCA(certs_->path() / "ca.pem"));
   }
   static void TearDownTestSuite() {
@@ -149,7 +114,7 @@ class WineSmtp : public ::testing::Test {
     certs_ = nullptr;
   }
   void SetUp() override {
-    if (!hostSpawn()) GTEST_SKIP() << "needs wine's host programs";
+    if (!canRunHostPrograms()) GTEST_SKIP() << "needs wine's host programs";
     fs::create_directories(dir.path() / "reports");
     batteryReportsDir = dir.text("reports");
   }
