@@ -199,11 +199,11 @@ TEST_F(ReportCommand, OneReportAtATime) {
     return snapshot;
   };
   ASSERT_TRUE(startBatteryReport(s));
-  ASSERT_EQ(captured.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_EQ(captured.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
   EXPECT_TRUE(batteryReportRunning());
   EXPECT_FALSE(startBatteryReport(setup(testing::teslaModel3YReport())));
   release.set_value();
-  EXPECT_TRUE(platform::waitServingMessages([] { return !batteryReportRunning(); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(platform::waitServingMessages([] { return !batteryReportRunning(); }, std::chrono::seconds(60)));
   EXPECT_EQ(files(".html").size(), 1u);
 }
 

@@ -223,7 +223,8 @@ TEST_F(BrandReaderSimTest, StoppingAReaderInTheMiddleOfAQueryReturnsAtOnce) {
     const auto t0 = std::chrono::steady_clock::now();
     c.stop();
     const auto took = std::chrono::steady_clock::now() - t0;
-    EXPECT_LT(took, 100ms) << std::chrono::duration_cast<std::chrono::microseconds>(took).count() << " us";
+    // Well under the shortest wait of a query (1.8 s) that a silent controller would run out.
+    EXPECT_LT(took, 1000ms) << std::chrono::duration_cast<std::chrono::microseconds>(took).count() << " us";
     EXPECT_FALSE(c.reader().running());
     EXPECT_FALSE(c.reader().hasPendingRequest());
   }
