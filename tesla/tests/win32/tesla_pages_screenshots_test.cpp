@@ -24,6 +24,8 @@
 #include "tesla/view/battery_page.h"
 #include "tesla/view/bms_button.h"
 #include "tesla/view/vitals_page.h"
+#include "testsupport/sim_scenarios.h"
+#include "testsupport/win32/connection_window.h"
 #include "testsupport/win32/desktop_session.h"
 #include "testsupport/win32/program_process.h"
 #include "testsupport/win32/sim_driver.h"
@@ -36,26 +38,9 @@ namespace {
 using json = nlohmann::json;
 using testing::DesktopSession;
 
-std::wstring screenshotPath(const std::string& name) {
-  const std::wstring folder = testing::besideTestProgram(L"screenshots");
-  CreateDirectoryW(folder.c_str(), nullptr);
-  return folder + L"\\tesla_" + std::wstring(name.begin(), name.end()) + L".png";
-}
+void shoot(DesktopSession& s, const std::string& name) { EXPECT_TRUE(testing::shootWindow(s, "tesla_" + name)) << name; }
 
-void shoot(DesktopSession& s, const std::string& name) {
-  s.onWindowThread([&] {
-    RedrawWindow(s.window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    GdiFlush();
-  });
-  EXPECT_TRUE(testing::saveScreenshot(screenshotPath(name))) << name;
-}
-
-std::string scenarioFile(const char* name) {
-  std::ifstream in(std::string(TWK_SOURCE_DIR) + "/sim/scenarios/" + name + ".json");
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string scenarioFile(const char* name) { return testing::simScenarioText(name); }
 
 // The simulated car behind the program's own connection and reader task.
 class SimCar {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 
+#include "testsupport/sim_scenarios.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/win32/connection_window.h"
 #include "testsupport/win32/desktop_session.h"
@@ -25,12 +26,7 @@ constexpr const wchar_t* kClass = L"TarnwickDiagnosticsV060MultiBrand";
 constexpr DWORD kWait = 20000;
 constexpr int kFirstTileID = 1508;  // tile t has the identifier 1508 + t
 
-std::string scenarioFile(const char* name) {
-  std::ifstream in(std::string(TWK_SOURCE_DIR) + "/sim/scenarios/" + name + ".json");
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string scenarioFile(const char* name) { return testing::simScenarioText(name); }
 
 std::wstring wideAscii(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 

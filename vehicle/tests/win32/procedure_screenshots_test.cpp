@@ -29,6 +29,7 @@
 #include "sim/doip_entity.h"
 #include "sim/passthru_exports.h"
 #include "tesla/tesla_state.h"
+#include "testsupport/sim_scenarios.h"
 #include "testsupport/win32/connection_window.h"
 #include "testsupport/win32/desktop_session.h"
 #include "testsupport/win32/program_process.h"
@@ -56,20 +57,9 @@ std::wstring screenshotPath(const std::string& name) {
   return folder + L"\\procedure_" + std::wstring(name.begin(), name.end()) + L".png";
 }
 
-void shoot(DesktopSession& s, const std::string& name) {
-  s.onWindowThread([&] {
-    RedrawWindow(s.window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    GdiFlush();
-  });
-  EXPECT_TRUE(testing::saveScreenshot(screenshotPath(name))) << name;
-}
+void shoot(DesktopSession& s, const std::string& name) { EXPECT_TRUE(testing::shootWindow(s, "procedure_" + name)) << name; }
 
-std::string scenarioFile(const char* name) {
-  std::ifstream in(std::string(TWK_SOURCE_DIR) + "/sim/scenarios/" + name + ".json");
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string scenarioFile(const char* name) { return testing::simScenarioText(name); }
 
 // The simulated car behind the program's own connection and reader task.
 class SimCar {
