@@ -3,6 +3,9 @@
 // Model 3/Y whose cell groups come only on the 0x333 request, and then to the
 // legacy S/X: the battery and VITALS pages of each, as pictures for a person
 // to look at.
+#include <windows.h>
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -47,6 +50,25 @@ std::string childTextStartingWith(HWND w, const std::string& prefix) {
 }
 
 std::string tileText(HWND w, int index) { return DesktopSession::text(GetDlgItem(w, kFirstTileID + index)); }
+
+// The page's visible list (the VITALS rows), by its class.
+HWND visibleList(HWND w) {
+  for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    wchar_t name[64] = {};
+    if (IsWindowVisible(c) && GetClassNameW(c, name, 64) && std::wstring(name) == WC_LISTVIEWW) return c;
+  }
+  return nullptr;
+}
+
+// The VITALS page, once its rows are in the list.
+bool vitalsShown(HWND w) {
+  return testing::pumpUntil(
+      [&] {
+        const HWND list = visibleList(w);
+        return list && SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) > 0;
+      },
+      kWait);
+}
 
 void command(HWND w, int id) { PostMessageW(w, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
 
@@ -120,6 +142,7 @@ TEST(TeslaProgramScreenshots, TheProgramShowsTheBatteryAndVitalsOfA3YAndAnSX) {
     shoot(w, "battery_3y_96");
     command(w, 1702);  // stops it
     command(w, 1004);  // VITALS
+    ASSERT_TRUE(vitalsShown(w));
     shoot(w, "vitals_3y");
     EXPECT_EQ(p.close().value_or(99), 0u);
   }
@@ -137,6 +160,7 @@ TEST(TeslaProgramScreenshots, TheProgramShowsTheBatteryAndVitalsOfA3YAndAnSX) {
     EXPECT_NE(childTextStartingWith(w, "Tesla Model S"), "");
     shoot(w, "battery_sx_96");
     command(w, 1004);
+    ASSERT_TRUE(vitalsShown(w));
     shoot(w, "vitals_sx");
     EXPECT_EQ(p.close().value_or(99), 0u);
   }
