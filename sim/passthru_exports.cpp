@@ -1,11 +1,13 @@
 #include "sim/passthru_exports.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
 #include "common/errorf.h"
+#include "common/file_write.h"
 #include "common/text.h"
 #include "sim/scenario.h"
 
@@ -62,6 +64,42 @@ void copyOut(const std::string& text, char* out, uint32_t size) {
 }
 
 
+// The log as a file, for a test that runs the driver's user as a process of
+// its own: rewritten at most every kMirrorEvery while calls come, and after
+// every PassThruDisconnect and PassThruClose.
+constexpr auto kMirrorEvery = std::chrono::milliseconds(250);
+std::mutex mirrorMu;
+std::chrono::steady_clock::time_point mirroredAt;  // guarded by mirrorMu
+
+std::filesystem::path mirrorFile() {
+  const char* v = std::getenv(kLogFileVariable);
+  return v && *v ? std::filesystem::path(v) : std::filesystem::path();
+}
+
+enum class Mirror { WhenDue, Now };
+
+void mirrorLog(SimPassThru& driver, Mirror when) {
+  const std::filesystem::path file = mirrorFile();
+  if (file.empty()) return;
+  // A call never waits for another's write: that one is as fresh.
+  std::unique_lock lock(mirrorMu, std::try_to_lock);
+  if (!lock) return;
+  const auto t = std::chrono::steady_clock::now();
+  if (when == Mirror::WhenDue && t - mirroredAt < kMirrorEvery) return;
+  mirroredAt = t;
+  // A reader holding the file open makes this one fail: the next is soon.
+  (void)writeFileAtomic(file, driver.logJSON());
+}
+
+// Runs one J2534 function on the process's driver, then keeps the mirror fresh.
+template <class Call>
+int32_t mirrored(Mirror when, Call call) {
+  const std::shared_ptr<SimPassThru> driver = processSimDriver();
+  const int32_t status = call(*driver);
+  mirrorLog(*driver, when);
+  return status;
+}
+
 }  // namespace
 
 std::shared_ptr<SimPassThru> processSimDriver() {
@@ -104,19 +142,23 @@ void setSimScenarioLocator(std::filesystem::path (*locate)()) {
 // so a scenario loaded meanwhile cannot pull it away under a waiting read.
 
 int32_t TWK_J2534_CALL simPassThruOpen(const void* name, uint32_t* deviceID) { return processSimDriver()->open(name, deviceID); }
-int32_t TWK_J2534_CALL simPassThruClose(uint32_t deviceID) { return processSimDriver()->close(deviceID); }
+int32_t TWK_J2534_CALL simPassThruClose(uint32_t deviceID) {
+  return mirrored(Mirror::Now, [&](SimPassThru& d) { return d.close(deviceID); });
+}
 int32_t TWK_J2534_CALL simPassThruConnect(uint32_t deviceID, uint32_t protocolID, uint32_t flags, uint32_t baudRate,
                                           uint32_t* channelID) {
   return processSimDriver()->connect(deviceID, protocolID, flags, baudRate, channelID);
 }
-int32_t TWK_J2534_CALL simPassThruDisconnect(uint32_t channelID) { return processSimDriver()->disconnect(channelID); }
+int32_t TWK_J2534_CALL simPassThruDisconnect(uint32_t channelID) {
+  return mirrored(Mirror::Now, [&](SimPassThru& d) { return d.disconnect(channelID); });
+}
 int32_t TWK_J2534_CALL simPassThruReadMsgs(uint32_t channelID, jc::PassThruMsg* msgs, uint32_t* numMsgs,
                                            uint32_t timeout) {
-  return processSimDriver()->readMsgs(channelID, msgs, numMsgs, timeout);
+  return mirrored(Mirror::WhenDue, [&](SimPassThru& d) { return d.readMsgs(channelID, msgs, numMsgs, timeout); });
 }
 int32_t TWK_J2534_CALL simPassThruWriteMsgs(uint32_t channelID, jc::PassThruMsg* msgs, uint32_t* numMsgs,
                                             uint32_t timeout) {
-  return processSimDriver()->writeMsgs(channelID, msgs, numMsgs, timeout);
+  return mirrored(Mirror::WhenDue, [&](SimPassThru& d) { return d.writeMsgs(channelID, msgs, numMsgs, timeout); });
 }
 int32_t TWK_J2534_CALL simPassThruStartPeriodicMsg(uint32_t, jc::PassThruMsg*, uint32_t*, uint32_t) {
   return processSimDriver()->unsupported("PassThruStartPeriodicMsg");

@@ -22,6 +22,9 @@
 namespace twk::sim {
 
 inline constexpr const char* kScenarioVariable = "TWK_SIM_SCENARIO";
+// When set, names a file that holds the log (as TwkSimReadLog gives it), kept
+// fresh while the driver is used: for a test whose driver runs in another process.
+inline constexpr const char* kLogFileVariable = "TWK_SIM_LOG_FILE";
 
 // The driver every exported function reaches; made on first use.
 std::shared_ptr<SimPassThru> processSimDriver();

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "testsupport/environment.h"
+#include "testsupport/temp_dir.h"
 
 namespace twk::sim {
 namespace {
@@ -117,6 +118,36 @@ TEST(ProcessSimDriver, InjectedFaultsAndTheLog) {
   EXPECT_TRUE(json::parse(readLog())["sent"].empty());
   EXPECT_EQ(twkSimAdvance(100), 0);
   simPassThruClose(device);
+}
+
+// Another process reads the log from the file the variable names.
+TEST(ProcessSimDriver, TheLogFileFollowsTheWritesAndTheClose) {
+  twk::testing::TempDir dir("sim_log_file");
+  const std::filesystem::path file = dir.path() / "log.json";
+  twk::testing::ScopedEnvironmentVariable variable(kLogFileVariable, file.string());
+  ASSERT_EQ(twkSimLoadScenario(kVirtual, nullptr, 0), 0);
+  const auto sentInFile = [&]() -> int {
+    std::ifstream in(file, std::ios::binary);
+    const json log = json::parse(in, nullptr, false);
+    return log.is_discarded() ? -1 : static_cast<int>(log["sent"].size());
+  };
+  uint32_t device = 0, channel = 0;
+  ASSERT_EQ(simPassThruOpen(nullptr, &device), 0);
+  ASSERT_EQ(simPassThruConnect(device, jc::kProtocolCAN, 0, 500000, &channel), 0);
+  jc::PassThruMsg m{};
+  m.ProtocolID = jc::kProtocolCAN;
+  m.DataSize = 5;
+  m.Data[2] = 0x03;
+  m.Data[3] = 0x33;
+  uint32_t n = 1;
+  ASSERT_EQ(simPassThruWriteMsgs(channel, &m, &n, 100), 0);
+  EXPECT_EQ(sentInFile(), 1) << "the first call writes the file at once";
+  n = 1;
+  ASSERT_EQ(simPassThruWriteMsgs(channel, &m, &n, 100), 0);
+  EXPECT_EQ(simPassThruDisconnect(channel), 0);
+  EXPECT_EQ(sentInFile(), 2) << "the disconnect writes what came since";
+  EXPECT_EQ(simPassThruClose(device), 0);
+  EXPECT_EQ(sentInFile(), 2);
 }
 
 TEST(ProcessSimDriver, LogLargerThanTheBufferIsNotCopied) {

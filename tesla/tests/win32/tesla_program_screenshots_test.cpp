@@ -1,8 +1,9 @@
 // The built program as its own process, connected through the simulated
 // pass-thru driver (registered as a maker's driver is) to the simulated
-// Model 3/Y whose cell groups come only on the 0x333 request, and then to the
-// legacy S/X: the battery and VITALS pages of each, as pictures for a person
-// to look at.
+// Model 3/Y whose cell groups come only on the 0x333 request (96 and 108
+// groups), then to the legacy S/X, and last with the battery simulator: the
+// battery and VITALS pages, as pictures for a person to look at. What the
+// program put on the bus is read from the log file the driver keeps.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -13,6 +14,7 @@
 #include <optional>
 #include <sstream>
 
+#include "testsupport/sim_log_file.h"
 #include "testsupport/sim_scenarios.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/win32/connection_window.h"
@@ -83,17 +85,20 @@ void shoot(HWND w, const std::string& name) {
   EXPECT_TRUE(testing::saveScreenshot(folder + L"\\tesla_program_" + wideAscii(name) + L".png")) << name;
 }
 
-// One run of the program against one simulated car, closed at the end.
+// One run of the program against one simulated car, closed at the end. The
+// driver writes its log into the folder, named after the library.
 class ProgramWithCar {
  public:
-  ProgramWithCar(const char* scenario, const wchar_t* file, const std::filesystem::path& dialogLog)
-      : driver_(testing::simDriverPath(), file, scenarioFile(scenario)),
+  ProgramWithCar(const char* scenario, const wchar_t* file, const std::filesystem::path& folder)
+      : simLog_(folder / (std::filesystem::path(file).stem().string() + "_log.json")),
+        driver_(testing::simDriverPath(), file, scenarioFile(scenario)),
         registration_(L"TWK Program Tesla Sim", {{L"Name", L"TWK Program Tesla Sim"},
                                                  {L"Vendor", L"Tarnwick Test"},
                                                  {L"FunctionLibrary", driver_.path()}}),
         program_({"tesla"}, {{L"TWK_STANDIN_POWERSHELL", wideAscii(testing::kStandInPresent)},
-                             {L"TWK_TEST_DIALOG_LOG", dialogLog.wstring()},
-                             {L"TWK_TEST_DIALOG_ANSWER", L"yes"}}) {
+                             {L"TWK_TEST_DIALOG_LOG", (folder / "dialogs.log").wstring()},
+                             {L"TWK_TEST_DIALOG_ANSWER", L"yes"},
+                             {L"TWK_SIM_LOG_FILE", simLog_.wstring()}}) {
     if (driver_.ok() && registration_.status() == ERROR_SUCCESS && program_.started()) {
       window_ = program_.findWindow(kClass, kWait);
     }
@@ -108,8 +113,20 @@ class ProgramWithCar {
     window_ = nullptr;
     return program_.waitExit(kWait);
   }
+  // The driver's log once its latest call is at or after the simulated time.
+  std::optional<nlohmann::json> simLogReaching(int64_t timeUs) const {
+    std::optional<nlohmann::json> log;
+    const bool reached = testing::pumpUntil(
+        [&] {
+          log = testing::readSimLogFile(simLog_);
+          return log && testing::latestCallTime(*log) >= timeUs;
+        },
+        kWait);
+    return reached ? log : std::nullopt;
+  }
 
  private:
+  std::filesystem::path simLog_;
   testing::DriverCopy driver_;
   testing::ScopedPassThruRegistration registration_;
   testing::ProgramProcess program_;
@@ -122,32 +139,66 @@ bool connectAndReadVIN(HWND w, const std::string& vinStart) {
   return testing::pumpUntil([&] { return !childTextStartingWith(w, "VIN: " + vinStart).empty(); }, kWait);
 }
 
+// The request fills every group of the gated 3/Y car, with its badge and
+// min/max cards; then the request is stopped again.
+void requestFillsTheGroups(HWND w, int groups) {
+  command(w, 1002);  // the 3/Y battery page
+  EXPECT_EQ(tileText(w, 0), "1\r\n—") << "no cell groups without the request";
+  command(w, 1702);  // the request, confirmed by the answer Yes
+  ASSERT_TRUE(testing::pumpUntil([&] { return tileText(w, groups - 1).find("\r\n3.") != std::string::npos; }, kWait))
+      << tileText(w, groups - 1);
+  EXPECT_EQ(childTextStartingWith(w, "Tesla Model 3"), "Tesla Model 3 • " + std::to_string(groups) + " grup");
+  EXPECT_NE(childTextStartingWith(w, "Min  #"), "");
+  EXPECT_NE(childTextStartingWith(w, "Max  #"), "");
+}
+
 TEST(TeslaProgramScreenshots, TheProgramShowsTheBatteryAndVitalsOfA3YAndAnSX) {
   testing::TempDir dir("tesla_program");
   const std::filesystem::path log = dir.path() / "dialogs.log";
   {
-    ProgramWithCar p("tesla_model3y_request", L"program_3y.dll", log);
+    ProgramWithCar p("tesla_model3y_request", L"program_3y.dll", dir.path());
     const HWND w = p.window();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(connectAndReadVIN(w, "5YJ3"));
-    command(w, 1002);  // the 3/Y battery page
-    EXPECT_EQ(tileText(w, 0), "1\r\n—") << "no cell groups without the request";
-    command(w, 1702);  // the request, confirmed by the answer Yes
-    ASSERT_TRUE(testing::pumpUntil([&] { return tileText(w, 95).find("\r\n3.") != std::string::npos; }, kWait))
-        << tileText(w, 95);
+    requestFillsTheGroups(w, 96);
     EXPECT_NE(fileText(log).find("Aktywny odczyt napięć BMS"), std::string::npos) << fileText(log);
-    EXPECT_EQ(childTextStartingWith(w, "Tesla Model 3"), "Tesla Model 3 • 96 grup");
-    EXPECT_NE(childTextStartingWith(w, "Min  #"), "");
-    EXPECT_NE(childTextStartingWith(w, "Max  #"), "");
     shoot(w, "battery_3y_96");
+
     command(w, 1702);  // stops it
+    DWORD_PTR ignored = 0;
+    ASSERT_NE(SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_NORMAL, kWait, &ignored), 0);
+    // The log as it stood when the stop was taken (at most a quarter second
+    // older), a second later with every frame sent before the stop, and three
+    // seconds after that: no 0x333 from the program in between.
+    const auto atStop = p.simLogReaching(0);
+    ASSERT_TRUE(atStop);
+    const int64_t stoppedAt = testing::latestCallTime(*atStop);
+    const auto settled = p.simLogReaching(stoppedAt + 1000000);
+    ASSERT_TRUE(settled);
+    const std::vector<std::string> sent = testing::sentFrames(*settled, 0x333);
+    ASSERT_FALSE(sent.empty());
+    for (const auto& d : sent) EXPECT_EQ(d, "48 00 20 00 00");
+    const auto later = p.simLogReaching(stoppedAt + 4000000);
+    ASSERT_TRUE(later);
+    EXPECT_EQ(testing::sentFrames(*later, 0x333).size(), sent.size()) << "no 0x333 from the program after the stop";
+
     command(w, 1004);  // VITALS
     ASSERT_TRUE(vitalsShown(w));
     shoot(w, "vitals_3y");
     EXPECT_EQ(p.close().value_or(99), 0u);
   }
   {
-    ProgramWithCar p("tesla_legacy_sx", L"program_sx.dll", log);
+    ProgramWithCar p("tesla_model3y_request_108", L"program_3y_108.dll", dir.path());
+    const HWND w = p.window();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(connectAndReadVIN(w, "5YJ3"));
+    requestFillsTheGroups(w, 108);
+    shoot(w, "battery_3y_108");
+    command(w, 1702);
+    EXPECT_EQ(p.close().value_or(99), 0u);
+  }
+  {
+    ProgramWithCar p("tesla_legacy_sx", L"program_sx.dll", dir.path());
     const HWND w = p.window();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(connectAndReadVIN(w, "5YJS"));
@@ -162,6 +213,22 @@ TEST(TeslaProgramScreenshots, TheProgramShowsTheBatteryAndVitalsOfA3YAndAnSX) {
     command(w, 1004);
     ASSERT_TRUE(vitalsShown(w));
     shoot(w, "vitals_sx");
+    EXPECT_EQ(p.close().value_or(99), 0u);
+    const auto sxLog = testing::readSimLogFile(dir.path() / "program_sx_log.json");
+    ASSERT_TRUE(sxLog);
+    EXPECT_TRUE(testing::sentFrames(*sxLog, 0x333).empty());
+  }
+  {
+    // No car connected: the simulator fills the page by itself.
+    ProgramWithCar p("tesla_model3y_request", L"program_simulator.dll", dir.path());
+    const HWND w = p.window();
+    ASSERT_NE(w, nullptr);
+    command(w, 1002);
+    command(w, 1504);
+    ASSERT_TRUE(testing::pumpUntil([&] { return tileText(w, 0).find("\r\n4.0") != std::string::npos; }, kWait))
+        << tileText(w, 0);
+    shoot(w, "battery_simulator");
+    command(w, 1504);
     EXPECT_EQ(p.close().value_or(99), 0u);
   }
 }
