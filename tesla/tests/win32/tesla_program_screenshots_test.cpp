@@ -20,18 +20,17 @@
 #include "testsupport/win32/connection_window.h"
 #include "testsupport/win32/desktop_session.h"
 #include "testsupport/win32/program_process.h"
+#include "testsupport/win32/program_with_car.h"
 #include "testsupport/win32/sim_driver.h"
 
 namespace twk {
 namespace {
 
+using testing::childTextStartingWith;
 using testing::DesktopSession;
 
-constexpr const wchar_t* kClass = L"TarnwickDiagnosticsV060MultiBrand";
 constexpr DWORD kWait = 20000;
 constexpr int kFirstTileID = 1508;  // tile t has the identifier 1508 + t
-
-std::string scenarioFile(const char* name) { return testing::simScenarioText(name); }
 
 std::wstring wideAscii(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
@@ -40,15 +39,6 @@ std::string fileText(const std::filesystem::path& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-// A child of the program's window whose text begins with the prefix.
-std::string childTextStartingWith(HWND w, const std::string& prefix) {
-  for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    const std::string t = DesktopSession::text(c);
-    if (t.rfind(prefix, 0) == 0) return t;
-  }
-  return {};
 }
 
 std::string tileText(HWND w, int index) { return DesktopSession::text(GetDlgItem(w, kFirstTileID + index)); }
@@ -72,7 +62,7 @@ bool vitalsShown(HWND w) {
       kWait);
 }
 
-void command(HWND w, int id) { PostMessageW(w, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+void command(HWND w, int id) { testing::pressButton(w, id); }
 
 // The program has painted everything posted so far; then the whole display.
 void shoot(HWND w, const std::string& name) {
@@ -84,54 +74,6 @@ void shoot(HWND w, const std::string& name) {
   CreateDirectoryW(folder.c_str(), nullptr);
   EXPECT_TRUE(testing::saveScreenshot(folder + L"\\tesla_program_" + wideAscii(name) + L".png")) << name;
 }
-
-// One run of the program against one simulated car, closed at the end. The
-// driver writes its log into the folder, named after the library.
-class ProgramWithCar {
- public:
-  ProgramWithCar(const char* scenario, const wchar_t* file, const std::filesystem::path& folder)
-      : simLog_(folder / (std::filesystem::path(file).stem().string() + "_log.json")),
-        driver_(testing::simDriverPath(), file, scenarioFile(scenario)),
-        registration_(L"TWK Program Tesla Sim", {{L"Name", L"TWK Program Tesla Sim"},
-                                                 {L"Vendor", L"Tarnwick Test"},
-                                                 {L"FunctionLibrary", driver_.path()}}),
-        program_({"tesla"}, {{L"TWK_STANDIN_POWERSHELL", wideAscii(testing::kStandInPresent)},
-                             {L"TWK_TEST_DIALOG_LOG", (folder / "dialogs.log").wstring()},
-                             {L"TWK_TEST_DIALOG_ANSWER", L"yes"},
-                             {L"TWK_SIM_LOG_FILE", simLog_.wstring()}}) {
-    if (driver_.ok() && registration_.status() == ERROR_SUCCESS && program_.started()) {
-      window_ = program_.findWindow(kClass, kWait);
-    }
-  }
-  ~ProgramWithCar() {
-    if (window_) PostMessageW(window_, WM_CLOSE, 0, 0);
-    if (!program_.waitExit(kWait)) ADD_FAILURE() << "the program did not end";
-  }
-  HWND window() const { return window_; }
-  std::optional<DWORD> close() {
-    PostMessageW(window_, WM_CLOSE, 0, 0);
-    window_ = nullptr;
-    return program_.waitExit(kWait);
-  }
-  // The driver's log once its latest call is at or after the simulated time.
-  std::optional<nlohmann::json> simLogReaching(int64_t timeUs) const {
-    std::optional<nlohmann::json> log;
-    const bool reached = testing::pumpUntil(
-        [&] {
-          log = testing::readSimLogFile(simLog_);
-          return log && testing::latestCallTime(*log) >= timeUs;
-        },
-        kWait);
-    return reached ? log : std::nullopt;
-  }
-
- private:
-  std::filesystem::path simLog_;
-  testing::DriverCopy driver_;
-  testing::ScopedPassThruRegistration registration_;
-  testing::ProgramProcess program_;
-  HWND window_ = nullptr;
-};
 
 // Connects with the button's flow and waits for the car's VIN on the badge.
 bool connectAndReadVIN(HWND w, const std::string& vinStart) {
@@ -152,11 +94,17 @@ void requestFillsTheGroups(HWND w, int groups) {
   EXPECT_NE(childTextStartingWith(w, "Max  #"), "");
 }
 
+// Message boxes answered Yes and written down.
+std::map<std::wstring, std::wstring> dialogAnswers(const std::filesystem::path& folder) {
+  return {{L"TWK_TEST_DIALOG_LOG", (folder / "dialogs.log").wstring()}, {L"TWK_TEST_DIALOG_ANSWER", L"yes"}};
+}
+
 TEST(TeslaProgramScreenshots, TheProgramShowsTheBatteryAndVitalsOfA3YAndAnSX) {
   testing::TempDir dir("tesla_program");
   const std::filesystem::path log = dir.path() / "dialogs.log";
   {
-    ProgramWithCar p("tesla_model3y_request", L"program_3y.dll", dir.path());
+    testing::ProgramWithCar p(testing::simScenarioText("tesla_model3y_request"), L"program_3y.dll", dir.path(),
+                              dialogAnswers(dir.path()));
     const HWND w = p.window();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(connectAndReadVIN(w, "5YJ3"));
@@ -165,8 +113,7 @@ TEST(TeslaProgramScreenshots, TheProgramShowsTheBatteryAndVitalsOfA3YAndAnSX) {
     shoot(w, "battery_3y_96");
 
     command(w, 1702);  // stops it
-    DWORD_PTR ignored = 0;
-    ASSERT_NE(SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_NORMAL, kWait, &ignored), 0);
+    ASSERT_TRUE(testing::programCaughtUp(w));
     // The log as it stood when the stop was taken (at most a quarter second
     // older), a second later with every frame sent before the stop, and three
     // seconds after that: no 0x333 from the program in between.
@@ -188,7 +135,8 @@ TEST(TeslaProgramScreenshots, TheProgramShowsTheBatteryAndVitalsOfA3YAndAnSX) {
     EXPECT_EQ(p.close().value_or(99), 0u);
   }
   {
-    ProgramWithCar p("tesla_model3y_request_108", L"program_3y_108.dll", dir.path());
+    testing::ProgramWithCar p(testing::simScenarioText("tesla_model3y_request_108"), L"program_3y_108.dll", dir.path(),
+                              dialogAnswers(dir.path()));
     const HWND w = p.window();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(connectAndReadVIN(w, "5YJ3"));
@@ -198,7 +146,8 @@ TEST(TeslaProgramScreenshots, TheProgramShowsTheBatteryAndVitalsOfA3YAndAnSX) {
     EXPECT_EQ(p.close().value_or(99), 0u);
   }
   {
-    ProgramWithCar p("tesla_legacy_sx", L"program_sx.dll", dir.path());
+    testing::ProgramWithCar p(testing::simScenarioText("tesla_legacy_sx"), L"program_sx.dll", dir.path(),
+                              dialogAnswers(dir.path()));
     const HWND w = p.window();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(connectAndReadVIN(w, "5YJS"));
@@ -214,13 +163,14 @@ TEST(TeslaProgramScreenshots, TheProgramShowsTheBatteryAndVitalsOfA3YAndAnSX) {
     ASSERT_TRUE(vitalsShown(w));
     shoot(w, "vitals_sx");
     EXPECT_EQ(p.close().value_or(99), 0u);
-    const auto sxLog = testing::readSimLogFile(dir.path() / "program_sx_log.json");
+    const auto sxLog = testing::readSimLogFile(p.simLogFile());
     ASSERT_TRUE(sxLog);
     EXPECT_TRUE(testing::sentFrames(*sxLog, 0x333).empty());
   }
   {
     // No car connected: the simulator fills the page by itself.
-    ProgramWithCar p("tesla_model3y_request", L"program_simulator.dll", dir.path());
+    testing::ProgramWithCar p(testing::simScenarioText("tesla_model3y_request"), L"program_simulator.dll", dir.path(),
+                              dialogAnswers(dir.path()));
     const HWND w = p.window();
     ASSERT_NE(w, nullptr);
     command(w, 1002);
