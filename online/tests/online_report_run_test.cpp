@@ -154,7 +154,9 @@ class OnlineReportRun : public testing::VehicleRuntimeTest {
 
   void expectNothingLeft() {
     const fs::path runs = tmp.path() / "temp" / "TarnwickOnline";
-    if (fs::exists(runs)) EXPECT_TRUE(fs::is_empty(runs));
+    if (fs::exists(runs)) {
+      EXPECT_TRUE(fs::is_empty(runs));
+    }
     EXPECT_EQ(log().find("tok-run-5150-secret"), std::string::npos);
   }
 };

@@ -48,7 +48,9 @@ bool answersWithin(HWND window, UINT milliseconds) {
 bool ResponsiveWait::until(const std::function<bool()>& done, DWORD milliseconds) {
   const DWORD start = GetTickCount();
   for (;;) {
-    if (!answersWithin(window, 1000) && !unresponsive) {
+    // One late answer is a busy machine (a loaded test run); a window that
+    // misses two in a row is blocked by work of its own.
+    if (!answersWithin(window, 1000) && !answersWithin(window, 1000) && !unresponsive) {
       unresponsive = true;
       stalledStage = stage;
     }

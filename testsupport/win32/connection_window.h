@@ -33,7 +33,8 @@ std::vector<std::string> listRows(DesktopSession& s, uintptr_t handle);
 bool answersWithin(HWND window, UINT milliseconds);
 
 // Polls until done() or the time passed; meanwhile the window must answer a
-// sent message within 1 s every time it is asked (unresponsive is set otherwise).
+// sent message within 1 s, asked again at once when it was late (unresponsive
+// is set when it misses both).
 struct ResponsiveWait {
   HWND window;
   bool unresponsive = false;

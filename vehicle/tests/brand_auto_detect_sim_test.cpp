@@ -47,11 +47,14 @@ class BrandAutoDetectSimTest : public testing::VehicleRuntimeTest {
       runBrandAutoDetection();
       done.store(true);
     });
-    const auto until = std::chrono::steady_clock::now() + 30s;
+    // Drained as long as the detection runs: a stage that found no frames
+    // drained would move on to the next make.
+    const auto until = std::chrono::steady_clock::now() + 120s;
     while (!done.load() && std::chrono::steady_clock::now() < until) {
       drainPendingFrames();
       std::this_thread::sleep_for(10ms);
     }
+    EXPECT_TRUE(done.load()) << "the detection did not end within 120 s";
     task.join();
     brandAutoDetection.running.store(0);
   }

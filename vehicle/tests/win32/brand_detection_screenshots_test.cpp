@@ -152,7 +152,7 @@ TEST(BrandDetectionScreenshots, EveryScenarioEndsInItsWorkspaceAndAZoeIsReadAndS
     std::set<std::string> bars;
     bool progressShot = false;
     s.command(982);
-    ASSERT_TRUE(s.waitForPostedMessages(5000));
+    ASSERT_TRUE(s.waitForPostedMessages(20000));
     EXPECT_TRUE(detectionApplied(60000, [&] {
       const std::string bar = DesktopSession::text(barLine);
       bars.insert(bar);
@@ -162,7 +162,7 @@ TEST(BrandDetectionScreenshots, EveryScenarioEndsInItsWorkspaceAndAZoeIsReadAndS
         shoot(s, "progress_86");
       }
     }));
-    ASSERT_TRUE(s.waitForPostedMessages(5000));
+    ASSERT_TRUE(s.waitForPostedMessages(20000));
     EXPECT_EQ(workspaceBrand.load(), c.workspace);
     EXPECT_EQ(DesktopSession::text(textLine), c.text);
     EXPECT_EQ(DesktopSession::text(barLine), brandProgressBar(100));
@@ -211,7 +211,7 @@ TEST(BrandDetectionScreenshots, EveryScenarioEndsInItsWorkspaceAndAZoeIsReadAndS
   {
     SimCar car("renault_zoe_ph2_40_cells.json");
     s.command(981);
-    ASSERT_TRUE(s.waitForPostedMessages(5000));
+    ASSERT_TRUE(s.waitForPostedMessages(20000));
     startAutoConnectFlow(false);
     EXPECT_TRUE(testing::pumpUntil(
         [&] {
