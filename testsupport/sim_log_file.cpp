@@ -1,5 +1,7 @@
 #include "testsupport/sim_log_file.h"
 
+#include <fmt/format.h>
+
 #include <fstream>
 
 namespace twk::testing {
@@ -24,6 +26,16 @@ std::vector<std::string> sentFrames(const nlohmann::json& log, uint32_t id) {
   if (sent == log.end() || !sent->is_array()) return out;
   for (const auto& r : *sent)
     if (r.value("id", uint32_t{0}) == id) out.push_back(r.value("data", std::string()));
+  return out;
+}
+
+std::vector<std::string> sentFrames(const nlohmann::json& log) {
+  std::vector<std::string> out;
+  const auto sent = log.find("sent");
+  if (sent == log.end() || !sent->is_array()) return out;
+  for (const auto& r : *sent) {
+    out.push_back(fmt::format("{:X} {}", r.value("id", uint32_t{0}), r.value("data", std::string())));
+  }
   return out;
 }
 

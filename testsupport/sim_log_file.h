@@ -20,5 +20,7 @@ int64_t latestCallTime(const nlohmann::json& log);
 
 // The data ("48 00 20 00 00") of each frame with the identifier the tester sent.
 std::vector<std::string> sentFrames(const nlohmann::json& log, uint32_t id);
+// Every frame the tester sent: "<ID in hex> <data>" ("7E0 02 10 03").
+std::vector<std::string> sentFrames(const nlohmann::json& log);
 
 }  // namespace twk::testing

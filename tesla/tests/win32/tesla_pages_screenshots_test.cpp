@@ -24,7 +24,9 @@
 #include "tesla/view/battery_page.h"
 #include "tesla/view/bms_button.h"
 #include "tesla/view/vitals_page.h"
+#include "testsupport/sim_log_file.h"
 #include "testsupport/sim_scenarios.h"
+#include "testsupport/win32/connected_sim_car.h"
 #include "testsupport/win32/connection_window.h"
 #include "testsupport/win32/desktop_session.h"
 #include "testsupport/win32/program_process.h"
@@ -40,55 +42,11 @@ using testing::DesktopSession;
 
 void shoot(DesktopSession& s, const std::string& name) { EXPECT_TRUE(testing::shootWindow(s, "tesla_" + name)) << name; }
 
-std::string scenarioFile(const char* name) { return testing::simScenarioText(name); }
-
-// The simulated car behind the program's own connection and reader task.
-class SimCar {
- public:
-  SimCar(const char* scenario, const wchar_t* file)
-      : copy_(testing::simDriverPath(), file, scenarioFile(scenario)), controls_(copy_.path()) {
-    readLog_ = controls_.get<sim::TwkSimReadLogFn>("TwkSimReadLog");
-    J2534Device d;
-    d.Name = "TWK Tesla Sim";
-    d.DLLPath = platform::narrow(copy_.path());
-    d.Compatible = true;
-    auto [c, err] = openJ2534Device(d, 500000, "Standard OBD 6/14");
-    error_ = err ? err.text() : "";
-    connection_ = c;
-    if (connection_) {
-      storeActiveConnection(connection_);
-      startReader();
-    }
-  }
-  ~SimCar() {
-    stopBMSLoggingRequest("");
-    stopReader();
-    storeActiveConnection(nullptr);
-    if (connection_) (void)connection_->Close();
-    canActive.store(0);
-  }
-  bool ok() const { return connection_ != nullptr; }
-  const std::string& error() const { return error_; }
-  // The 0x333 frames the program put on the bus.
-  std::vector<std::string> sent333() {
-    // The reader's calls keep growing the log: leave room for them.
-    std::string text(readLog_(nullptr, 0) * 2 + (1u << 20), '\0');
-    const uint32_t n = readLog_(text.data(), static_cast<uint32_t>(text.size()));
-    text.resize(n);
-    std::vector<std::string> out;
-    const json log = json::parse(text);
-    for (const auto& r : log["sent"]) {
-      if (r["id"] == 0x333) out.push_back(r["data"].get<std::string>());
-    }
-    return out;
-  }
-
- private:
-  testing::DriverCopy copy_;
-  testing::DriverLibrary controls_;
-  sim::TwkSimReadLogFn readLog_ = nullptr;
-  std::shared_ptr<J2534Connection> connection_;
-  std::string error_;
+// The simulated car behind the program's own connection, and the 0x333
+// frames the program put on its bus.
+struct SimCar : testing::ConnectedSimCar {
+  SimCar(const char* scenario, const wchar_t* file) : ConnectedSimCar(testing::simScenarioText(scenario), file) {}
+  std::vector<std::string> sent333() const { return testing::sentFrames(log(), 0x333); }
 };
 
 std::string carType() {

@@ -61,7 +61,8 @@ std::vector<std::string> logTexts(HWND w) {
   if (!list) return out;
   const LRESULT n = SendMessageW(list, LB_GETCOUNT, 0, 0);
   for (LRESULT i = 0; i < n; ++i) {
-    std::wstring row(static_cast<std::size_t>(std::max<LRESULT>(SendMessageW(list, LB_GETTEXTLEN, i, 0), 0)) + 1, L'\0');
+    const LRESULT length = std::max<LRESULT>(SendMessageW(list, LB_GETTEXTLEN, i, 0), 0);
+    std::wstring row(static_cast<std::size_t>(length) + 1, L'\0');
     const LRESULT got = SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(row.data()));
     row.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     const std::string text = platform::narrow(row);
@@ -86,13 +87,6 @@ std::string waitForRow(HWND w, std::size_t from, const std::string& start) {
       },
       kWait);
   return found;
-}
-
-// Every frame the program put on the bus: "<ID hex> <data>".
-std::vector<std::string> sentFrames(const nlohmann::json& log) {
-  std::vector<std::string> out;
-  for (const auto& r : log["sent"]) out.push_back(fmt::format("{:X} {}", r["id"].get<uint32_t>(), r["data"].get<std::string>()));
-  return out;
 }
 
 // The lines of message boxes written down by the program that have this title.
@@ -123,7 +117,8 @@ std::wstring networkOf(std::initializer_list<const sim::DoIPEntitySim*> entities
 // One run of the program with the car connected and the procedure page open;
 // message boxes answered by `answer` and written to the dialog log.
 struct ProgramRun {
-  ProgramRun(const testing::TempDir& dir, const std::wstring& library, const std::wstring& network, const wchar_t* answer)
+  ProgramRun(const testing::TempDir& dir, const std::wstring& library, const std::wstring& network,
+             const wchar_t* answer)
       : dialogs(dir.path() / (std::filesystem::path(library).stem().string() + "_dialogs.log")),
         program(testing::simScenarioText("tesla_model3y"), library, dir.path(),
                 {{L"TWK_TEST_DIALOG_LOG", dialogs.wstring()},
@@ -192,10 +187,12 @@ TEST(ProcedureProgramScreenshots, TheProgramSendsExactlyWhatWasConfirmedOnCANAnd
                                                "18DAF1DB 03 14 FF FF", "18DAF1DB 03 14 FF FF"};
     const auto log = run.program.simLogReaching(0);
     ASSERT_TRUE(log);
-    EXPECT_EQ(sentFrames(*log), expected) << "exactly the confirmed frames, no other";
+    EXPECT_EQ(testing::sentFrames(*log), expected) << "exactly the confirmed frames, no other";
 
     const std::string saved = waitForRow(w, from, "Zapisano log TX/RX procedury: ");
-    const std::filesystem::path frameFile = pathFromUtf8(saved.substr(std::string("Zapisano log TX/RX procedury: ").size()));
+    ASSERT_FALSE(saved.empty());
+    const std::string savedPrefix = "Zapisano log TX/RX procedury: ";
+    const std::filesystem::path frameFile = pathFromUtf8(saved.substr(std::min(saved.size(), savedPrefix.size())));
     EXPECT_EQ(frameFile.filename().string().rfind("PROCEDURE_Clear_DTCs_", 0), 0u) << saved;
     const std::string csv = fileText(frameFile);
     std::size_t txRows = 0;
@@ -214,7 +211,7 @@ TEST(ProcedureProgramScreenshots, TheProgramSendsExactlyWhatWasConfirmedOnCANAnd
     EXPECT_EQ(entity->requests()[0].userData, (std::vector<uint8_t>{0x31, 0x01, 0xFF, 0x00}));
     const auto afterDoIP = run.program.simLogReaching(0);
     ASSERT_TRUE(afterDoIP);
-    EXPECT_EQ(sentFrames(*afterDoIP), expected) << "DoIP sends nothing on CAN";
+    EXPECT_EQ(testing::sentFrames(*afterDoIP), expected) << "DoIP sends nothing on CAN";
     EXPECT_EQ(run.program.close().value_or(99), 0u);
   }
 
@@ -245,7 +242,7 @@ TEST(ProcedureProgramScreenshots, TheProgramSendsExactlyWhatWasConfirmedOnCANAnd
     EXPECT_TRUE(second->routingActivations().empty());
     const auto log = run.program.simLogReaching(0);
     ASSERT_TRUE(log);
-    EXPECT_TRUE(sentFrames(*log).empty());
+    EXPECT_TRUE(testing::sentFrames(*log).empty());
     EXPECT_EQ(run.program.close().value_or(99), 0u);
   }
 }

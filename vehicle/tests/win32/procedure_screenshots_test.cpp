@@ -5,7 +5,6 @@
 // procedure page before, during and after a run and of the confirmation.
 #include <gtest/gtest.h>
 
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <atomic>
@@ -29,7 +28,9 @@
 #include "sim/doip_entity.h"
 #include "sim/passthru_exports.h"
 #include "tesla/tesla_state.h"
+#include "testsupport/sim_log_file.h"
 #include "testsupport/sim_scenarios.h"
+#include "testsupport/win32/connected_sim_car.h"
 #include "testsupport/win32/connection_window.h"
 #include "testsupport/win32/desktop_session.h"
 #include "testsupport/win32/program_process.h"
@@ -59,52 +60,11 @@ std::wstring screenshotPath(const std::string& name) {
 
 void shoot(DesktopSession& s, const std::string& name) { EXPECT_TRUE(testing::shootWindow(s, "procedure_" + name)) << name; }
 
-std::string scenarioFile(const char* name) { return testing::simScenarioText(name); }
-
-// The simulated car behind the program's own connection and reader task.
-class SimCar {
- public:
-  SimCar() : copy_(testing::simDriverPath(), L"procedure_tesla.dll", scenarioFile("tesla_model3y")), controls_(copy_.path()) {
-    readLog_ = controls_.get<sim::TwkSimReadLogFn>("TwkSimReadLog");
-    J2534Device d;
-    d.Name = "TWK Tesla Sim";
-    d.DLLPath = platform::narrow(copy_.path());
-    d.Compatible = true;
-    auto [c, err] = openJ2534Device(d, 500000, "Standard OBD 6/14");
-    error_ = err ? err.text() : "";
-    connection_ = c;
-    if (connection_) {
-      storeActiveConnection(connection_);
-      startReader();
-    }
-  }
-  ~SimCar() {
-    stopReader();
-    storeActiveConnection(nullptr);
-    if (connection_) (void)connection_->Close();
-    canActive.store(0);
-  }
-  bool ok() const { return connection_ != nullptr; }
-  const std::string& error() const { return error_; }
-  // Every frame the program put on the bus: "<ID hex> <data>".
-  std::vector<std::string> sent() {
-    std::string text(readLog_(nullptr, 0) * 2 + (1u << 20), '\0');
-    const uint32_t n = readLog_(text.data(), static_cast<uint32_t>(text.size()));
-    text.resize(n);
-    std::vector<std::string> out;
-    const json log = json::parse(text);
-    for (const auto& r : log["sent"]) {
-      out.push_back(fmt::format("{:X} {}", r["id"].get<uint32_t>(), r["data"].get<std::string>()));
-    }
-    return out;
-  }
-
- private:
-  testing::DriverCopy copy_;
-  testing::DriverLibrary controls_;
-  sim::TwkSimReadLogFn readLog_ = nullptr;
-  std::shared_ptr<J2534Connection> connection_;
-  std::string error_;
+// The simulated car behind the program's own connection, and every frame
+// the program put on its bus: "<ID hex> <data>".
+struct SimCar : testing::ConnectedSimCar {
+  SimCar() : ConnectedSimCar(testing::simScenarioText("tesla_model3y"), L"procedure_tesla.dll") {}
+  std::vector<std::string> sent() const { return testing::sentFrames(log()); }
 };
 
 bool waitFor(const std::function<bool()>& done, DWORD ms = 20000) { return testing::pumpUntil(done, ms); }
