@@ -204,7 +204,8 @@ struct StopCase {
 };
 
 // Every reader is stopped while its query waits on a controller that stays
-// silent; the stop returns well within 100 ms.
+// silent; the stop comes back before the query's own wait could end (how
+// fast it is, scripts/bench measures: reader_stop_<make>_ms).
 TEST_F(BrandReaderSimTest, StoppingAReaderInTheMiddleOfAQueryReturnsAtOnce) {
   const StopCase cases[] = {
       {"nissan_leaf", 4, R"({"request": "21", "kind": "silent"})", startNissanLeafLBC, stopNissanLeafLBC, nissanLeafReader},
