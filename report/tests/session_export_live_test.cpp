@@ -20,6 +20,7 @@
 #include "report/session_export.h"
 #include "tesla/tesla_state.h"
 #include "testsupport/brand_sim_rig.h"
+#include "testsupport/frame_drain.h"
 #include "testsupport/temp_dir.h"
 #include "vehicle/brand_readers.h"
 #include "vehicle/brand_snapshots.h"
@@ -35,16 +36,8 @@ using testing::BrandSimRig;
 
 constexpr const char* kDashLine = "Stan: POŁĄCZONO Z AUTEM — aktywny odbiór CAN";
 
-// The window thread's part: drains the frame road until done or the deadline.
 bool drainUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < until) {
-    drainPendingFrames();
-    if (done()) return true;
-    std::this_thread::yield();
-  }
-  drainPendingFrames();
-  return done();
+  return testing::drainFramesUntil(done, limit);
 }
 
 std::size_t storedCount() {

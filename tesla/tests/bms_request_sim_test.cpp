@@ -19,6 +19,7 @@
 #include "tesla/bms_request.h"
 #include "tesla/tesla_state.h"
 #include "testsupport/brand_sim_rig.h"
+#include "testsupport/frame_drain.h"
 #include "vehicle/frame_queue.h"
 #include "vehicle/tests/runtime_fixture.h"
 #include "vehicle/vehicle_profile.h"
@@ -47,16 +48,8 @@ std::chrono::microseconds simNow() {
   return sim::processSimDriver()->withSimulation([](sim::Simulation& s) { return s.now(); });
 }
 
-// The window thread's part: drains the frame road until done or the deadline.
 bool drainUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < until) {
-    drainPendingFrames();
-    if (done()) return true;
-    std::this_thread::yield();
-  }
-  drainPendingFrames();
-  return done();
+  return testing::drainFramesUntil(done, limit);
 }
 
 std::string carType() {

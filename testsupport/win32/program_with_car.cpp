@@ -63,6 +63,15 @@ bool programCaughtUp(HWND window, DWORD milliseconds) {
   return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, milliseconds, &ignored) != 0;
 }
 
+bool shootProgram(HWND window, const std::string& name) {
+  if (!programCaughtUp(window)) return false;
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  if (!programCaughtUp(window)) return false;
+  const std::wstring folder = besideTestProgram(L"screenshots");
+  CreateDirectoryW(folder.c_str(), nullptr);
+  return saveScreenshot(folder + L"\\" + wideAscii(name) + L".png");
+}
+
 std::string childTextStartingWith(HWND window, const std::string& prefix) {
   for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
     const std::string t = DesktopSession::text(c);

@@ -51,6 +51,9 @@ class ProgramWithCar {
 void pressButton(HWND window, int id);
 // The program has handled everything posted to it so far.
 bool programCaughtUp(HWND window, DWORD milliseconds = 20000);
+// The program has painted everything posted so far; then the whole display
+// as "screenshots\<name>.png" beside the test program. False when either failed.
+bool shootProgram(HWND window, const std::string& name);
 // The text of the first child of the window whose text begins with prefix.
 std::string childTextStartingWith(HWND window, const std::string& prefix);
 

@@ -5,12 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <mutex>
 
 #include "testsupport/bench_figure.h"
 #include "testsupport/brand_sim_rig.h"
+#include "vehicle/bench/brand_bench_runtime.h"
 #include "vehicle/brand_readers.h"
-#include "vehicle/runtime.h"
 
 namespace twk {
 namespace {
@@ -23,15 +22,7 @@ struct Make {
 };
 
 void fullRead(benchmark::State& state, Make make) {
-  {
-    std::unique_lock lock(vehicleRuntime.runtimeMu);
-    vehicleRuntime.selectedMode = vehicleRuntime.effectiveMode = make.profile;
-    vehicleRuntime.nissanLeaf = std::make_shared<multibrand::NissanLeafDecoder>();
-    vehicleRuntime.volkswagenMEB = std::make_shared<multibrand::VolkswagenMEBDecoder>();
-    vehicleRuntime.bmwI3 = std::make_shared<multibrand::BMWi3Decoder>();
-    vehicleRuntime.kiaEV6 = std::make_shared<multibrand::KiaEV6Decoder>();
-    vehicleRuntime.porscheTaycan = std::make_shared<multibrand::PorscheTaycanDecoder>();
-  }
+  bench::useBrandProfileWithFreshDecoders(make.profile);
   double seconds = 0;
   for (auto _ : state) {
     testing::BrandSimRig rig(testing::BrandSimRig::scenario(make.node), 100);

@@ -5,15 +5,14 @@
 
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
 #include "testsupport/bench_figure.h"
 #include "testsupport/brand_sim_rig.h"
+#include "vehicle/bench/brand_bench_runtime.h"
 #include "vehicle/brand_reader.h"
 #include "vehicle/brand_readers.h"
-#include "vehicle/runtime.h"
 
 namespace twk {
 namespace {
@@ -37,15 +36,7 @@ bool queryOut(BrandReader& reader) {
 }
 
 void readerStop(benchmark::State& state, StoppedMake make) {
-  {
-    std::unique_lock lock(vehicleRuntime.runtimeMu);
-    vehicleRuntime.selectedMode = vehicleRuntime.effectiveMode = make.profile;
-    vehicleRuntime.nissanLeaf = std::make_shared<multibrand::NissanLeafDecoder>();
-    vehicleRuntime.volkswagenMEB = std::make_shared<multibrand::VolkswagenMEBDecoder>();
-    vehicleRuntime.bmwI3 = std::make_shared<multibrand::BMWi3Decoder>();
-    vehicleRuntime.kiaEV6 = std::make_shared<multibrand::KiaEV6Decoder>();
-    vehicleRuntime.porscheTaycan = std::make_shared<multibrand::PorscheTaycanDecoder>();
-  }
+  bench::useBrandProfileWithFreshDecoders(make.profile);
   double worst = 0;
   for (auto _ : state) {
     testing::BrandSimRig rig(testing::BrandSimRig::scenario(

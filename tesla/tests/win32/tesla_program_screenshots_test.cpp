@@ -9,11 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 
+#include "common/file_write.h"
 #include "testsupport/sim_log_file.h"
 #include "testsupport/sim_scenarios.h"
 #include "testsupport/temp_dir.h"
@@ -32,14 +31,7 @@ using testing::DesktopSession;
 constexpr DWORD kWait = 20000;
 constexpr int kFirstTileID = 1508;  // tile t has the identifier 1508 + t
 
-std::wstring wideAscii(const std::string& s) { return std::wstring(s.begin(), s.end()); }
-
-std::string fileText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string fileText(const std::filesystem::path& path) { return readWholeFile(path).value; }
 
 std::string tileText(HWND w, int index) { return DesktopSession::text(GetDlgItem(w, kFirstTileID + index)); }
 
@@ -64,16 +56,7 @@ bool vitalsShown(HWND w) {
 
 void command(HWND w, int id) { testing::pressButton(w, id); }
 
-// The program has painted everything posted so far; then the whole display.
-void shoot(HWND w, const std::string& name) {
-  DWORD_PTR ignored = 0;
-  ASSERT_NE(SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored), 0) << name;
-  RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  ASSERT_NE(SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored), 0) << name;
-  const std::wstring folder = testing::besideTestProgram(L"screenshots");
-  CreateDirectoryW(folder.c_str(), nullptr);
-  EXPECT_TRUE(testing::saveScreenshot(folder + L"\\tesla_program_" + wideAscii(name) + L".png")) << name;
-}
+void shoot(HWND w, const std::string& name) { EXPECT_TRUE(testing::shootProgram(w, "tesla_program_" + name)) << name; }
 
 // Connects with the button's flow and waits for the car's VIN on the badge.
 bool connectAndReadVIN(HWND w, const std::string& vinStart) {

@@ -10,7 +10,6 @@
 #include <fmt/format.h>
 
 #include <chrono>
-#include <fstream>
 #include <sstream>
 
 #include "common/file_write.h"
@@ -43,12 +42,7 @@ constexpr const char* kProfiles = R"({"version":2,"profiles":[
   {"key":"purge_3y","platform":"3Y","transport":"DOIP_UDS","verified":true,
    "steps":[{"data":"31 01 ff 00","expected_response_prefix":"71 01"}]}]})";
 
-std::string fileText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string fileText(const std::filesystem::path& path) { return readWholeFile(path).value; }
 
 // The procedure page's log: the visible list box of the program's window.
 std::vector<std::string> logTexts(HWND w) {
@@ -99,14 +93,7 @@ std::vector<std::string> boxesTitled(const std::filesystem::path& log, const std
   return out;
 }
 
-void shoot(HWND w, const std::string& name) {
-  ASSERT_TRUE(testing::programCaughtUp(w)) << name;
-  RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  ASSERT_TRUE(testing::programCaughtUp(w)) << name;
-  const std::wstring folder = testing::besideTestProgram(L"screenshots");
-  CreateDirectoryW(folder.c_str(), nullptr);
-  EXPECT_TRUE(testing::saveScreenshot(folder + L"\\procedure_program_" + platform::wide(name) + L".png")) << name;
-}
+void shoot(HWND w, const std::string& name) { EXPECT_TRUE(testing::shootProgram(w, "procedure_program_" + name)) << name; }
 
 std::wstring networkOf(std::initializer_list<const sim::DoIPEntitySim*> entities) {
   std::string list;
