@@ -112,11 +112,6 @@ std::vector<uint32_t> J2534Connection::filterIDs() {
   return filterIDs_;
 }
 
-bool J2534Connection::connected() {
-  std::lock_guard lock(ioMu);
-  return connected_;
-}
-
 Error J2534Connection::errorFor(std::string_view operation, int32_t status) {
   std::string description;
   if (auto fn = entry<j2534::PassThruGetLastErrorFn>(getLastError)) {

@@ -48,7 +48,9 @@ class J2534Connection {
   const std::string& apiVersion() const { return apiVersion_; }
   const std::string& extendedFilterError() const { return extendedFilterError_; }
   std::vector<uint32_t> filterIDs();
-  bool connected();
+  // Never waits for the I/O lock: the reader takes it back to back, so a
+  // window-thread caller could wait behind it for seconds.
+  bool connected() const { return connected_.load(); }
 
  private:
   friend Result<std::shared_ptr<J2534Connection>> openJ2534Device(const J2534Device&, uint32_t, const std::string&);
@@ -97,7 +99,7 @@ class J2534Connection {
   std::vector<uint32_t> filterIDs_;
   std::string extendedFilterError_;
   bool opened = false;
-  bool connected_ = false;
+  std::atomic<bool> connected_{false};  // written with the I/O lock held
   uint32_t protocolID_ = 0;
   uint32_t connectFlags_ = 0;
   uint32_t baud_ = 0;

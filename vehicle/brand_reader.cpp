@@ -103,7 +103,7 @@ bool BrandReader::hasPendingRequest() {
 
 Result<std::vector<uint8_t>> BrandReader::query(const std::shared_ptr<J2534Connection>& connection,
                                                 const ReadRequest& request, std::chrono::milliseconds timeout) {
-  // connected() would wait for the reader's read to end; a closed channel fails the write instead.
+  // A closed channel fails the write.
   if (!connection) return {{}, Error("brak aktywnego J2534")};
   const SteadyTime deadline = steadyNow() + timeout;
   const Error timeoutError("timeout " + name_);

@@ -146,7 +146,7 @@ std::string confirmedTeslaPlatformForAuto() {
 bool waitZoeProbe(const StopSignal& stop, std::chrono::milliseconds duration) { return !stop.waitFor(duration); }
 
 bool zoeProbeConnectionStillValid(const std::shared_ptr<J2534Connection>& connection) {
-  // A closed connection stops being the active one; asking the driver would wait for the reader's read.
+  // A closed connection stops being the active one.
   if (!connection || loadActiveConnection() != connection) return false;
   const int selected = currentSelectedVehicleProfileMode();
   return selected == kProfileAuto || selected == kProfileRenaultZoe;

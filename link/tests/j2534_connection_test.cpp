@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <set>
 #include <thread>
 
@@ -367,6 +368,29 @@ TEST(J2534Lock, AWaitingWriterGoesBeforeTheReaderReadsAgain) {
   }
   stop = true;
   reader.join();
+}
+
+TEST(J2534Lock, AskingWhetherConnectedNeverWaitsForAReadInTheDriver) {
+  FakeJ2534Driver drv;
+  auto c = openOK(drv);
+  ASSERT_NE(c, nullptr);
+  drv.holdReads(true);
+  const int before = drv.readCalls();
+  std::thread reader([&] { (void)c->ReadFrame(100); });
+  if (drv.waitForReadCalls(before + 1)) {
+    // The window thread asks this while the reader sits in the driver.
+    auto asked = std::async(std::launch::async, [&] { return c->connected(); });
+    const bool answered = asked.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    drv.holdReads(false);
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(asked.get());
+  } else {
+    drv.holdReads(false);
+    ADD_FAILURE() << "the read did not begin";
+  }
+  reader.join();
+  EXPECT_FALSE(c->Close());
+  EXPECT_FALSE(c->connected());
 }
 
 TEST(J2534Lock, WritingAndClosingGiveUpOnADriverHungInARead) {
