@@ -46,12 +46,20 @@ void enqueueFrame(const CANFrame& frame) {
 }
 
 void drainPendingFrames() {
+  bool empty;
   {
     std::lock_guard lock(framesMu);
-    if (pendingFrames.empty()) return;  // an empty tick changes nothing at all
-    batch.clear();
-    pendingFrames.appendTo(batch);
-    pendingFrames.clear();
+    empty = pendingFrames.empty();
+    if (!empty) {
+      batch.clear();
+      pendingFrames.appendTo(batch);
+      pendingFrames.clear();
+    }
+  }
+  if (empty) {
+    // An empty tick changes nothing else: only a verdict that came after the car's last frame.
+    applyWaitingZoeAdoption();
+    return;
   }
 
   applyConfirmedZoeDetectionIfAny();

@@ -211,8 +211,8 @@ TEST_F(StandInPrinting, AHangingBrowserIsEndedAtTheLimit) {
   options.attemptLimit = std::chrono::milliseconds(300);
   const Error err = print("hang");
   ASSERT_TRUE(err);
-  EXPECT_EQ(err.text().rfind("the browser did not create the PDF file within the timeout: stand-in browser hang", 0), 0u)
-      << err.text();
+  // On a busy machine the stand-in can be ended before it printed its line, so only the reason is certain.
+  EXPECT_EQ(err.text().rfind("the browser did not create the PDF file within the timeout", 0), 0u) << err.text();
   EXPECT_EQ(count(log(), "Error: the browser did not create the PDF file within the timeout\r\n"), 4);
   EXPECT_EQ(profileFolders(profiles), 0);
 }

@@ -11,6 +11,7 @@
 #include "app/services/status.h"
 #include "app/services/workspace.h"
 #include "link/active_connection.h"
+#include "link/frames_mutex.h"
 #include "testsupport/brand_sim_rig.h"
 #include "vehicle/brand_reader.h"
 #include "vehicle/brand_snapshots.h"
@@ -96,6 +97,30 @@ TEST_F(ZoeIdentificationSimTest, EachCarEndsWithItsVerdict) {
     const std::vector<std::string> sent = rig.sentFrames();
     if (!c.adopted) EXPECT_LE(std::count(sent.begin(), sent.end(), "02 21 01 00 00 00 00 00"), 2);
   }
+}
+
+TEST_F(ZoeIdentificationSimTest, APhase1CarSilentAfterTheVerdictIsStillAdopted) {
+  // The Leaf check's last frame can be drained a moment before its verdict is
+  // recorded; this car sends nothing unasked, so no later batch comes.
+  workspaceBrand.store(1);
+  setProfile(kProfileAuto);
+  BrandSimRig rig(BrandSimRig::scenario("renault_zoe_ph1"));
+  ASSERT_TRUE(rig.connection()) << rig.error();
+  startRenaultZoeIdentification(rig.connection());
+  const auto until = std::chrono::steady_clock::now() + 45s;
+  while (zoeIdentificationReader().running() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+  ASSERT_FALSE(zoeIdentificationReader().running());
+  const auto [detection, confirmed] = currentZoeDetection();
+  ASSERT_TRUE(confirmed);
+  ASSERT_EQ(zoePhase1Verdict(detection), ZoePhase1Verdict::Zoe);
+  {
+    std::lock_guard lock(framesMu);
+    pendingFrames.clear();  // as if drained just before the verdict
+  }
+  (void)takePendingStatus();
+  drainPendingFrames();
+  EXPECT_EQ(currentVehicleProfileMode(), kProfileRenaultZoe);
+  EXPECT_EQ(pendingStatusText(), "Automatycznie wykryto Renault Zoe Phase 1 — ZE20/ZE40 przez OBD.");
 }
 
 TEST_F(ZoeIdentificationSimTest, NoPassiveOrForeignProfileStartsIt) {
