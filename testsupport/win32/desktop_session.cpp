@@ -70,7 +70,9 @@ DesktopSession::DesktopSession(std::vector<std::string> args) {
   thread_ = std::thread([this, args] { result_ = runDesktop(args); });
   // mainWindow is set at the start of WM_CREATE; the window is shown only once
   // its creation (and every control) is complete.
-  for (int i = 0; i < 1000; ++i, Sleep(10)) {
+  // A machine busy with many wine processes can take well over ten seconds here.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (; std::chrono::steady_clock::now() < until; Sleep(10)) {
     window_ = reinterpret_cast<HWND>(mainWindow.load());
     if (window_ && IsWindowVisible(window_)) break;
   }
@@ -120,7 +122,9 @@ bool DesktopSession::waitForPostedMessages(DWORD milliseconds) {
 int DesktopSession::close() {
   if (closed_) return result_;
   closed_ = true;
-  if (window_) PostMessageW(window_, WM_CLOSE, 0, 0);
+  // A window that appeared only after the wait still has to be closed, or the join never returns.
+  const HWND w = window_ ? window_ : reinterpret_cast<HWND>(mainWindow.load());
+  if (w) PostMessageW(w, WM_CLOSE, 0, 0);
   if (thread_.joinable()) thread_.join();
   return result_;
 }
