@@ -47,6 +47,8 @@ class BrandReader {
   // Stops the task and waits until it has ended (returns at once when none runs).
   void stop();
   bool running();
+  // Waits for a task that ends by itself (never stops it); true when none runs within the time.
+  bool waitEnded(std::chrono::milliseconds limit) { return tasks_.waitFor(limit); }
 
   // One request and its reply (what the table's reply rule hands over).
   Result<std::vector<uint8_t>> query(const std::shared_ptr<J2534Connection>& connection, const ReadRequest& request,

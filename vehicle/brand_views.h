@@ -25,8 +25,5 @@ std::vector<VitalItem> brandVitalItems(const multibrand::BatterySnapshot& s, int
 // Adopts a Renault Zoe identification that the generation detector has
 // confirmed; takes framesMu itself, so the caller must not hold it.
 void applyConfirmedZoeDetectionIfAny();
-// The same, only when a Phase 1 verdict came since the last try: a car that
-// answers only what it is asked may send nothing after the verdict.
-void applyWaitingZoeAdoption();
 
 }  // namespace twk

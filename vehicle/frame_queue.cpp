@@ -57,8 +57,8 @@ void drainPendingFrames() {
     }
   }
   if (empty) {
-    // An empty tick changes nothing else: only a verdict that came after the car's last frame.
-    applyWaitingZoeAdoption();
+    // A Phase 1 verdict can come after the car's last frame; an empty tick changes nothing else.
+    applyConfirmedZoeDetectionIfAny();
     return;
   }
 

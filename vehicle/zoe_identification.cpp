@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <atomic>
 #include <mutex>
 
 #include "app/services/brand_auto_detection.h"
@@ -43,9 +42,6 @@ struct Phase1Check {
   ZoePhase1Verdict verdict = ZoePhase1Verdict::Unchecked;
 } phase1Check;
 
-// Set by a Zoe verdict, cleared by every adoption attempt of the drain.
-std::atomic<bool> adoptionWaiting{false};
-
 int slotOf(int language) { return language >= 1 && language <= 4 ? language : 0; }
 
 bool teslaConfirmedFor(int selected) { return selected == kProfileAuto && !confirmedTeslaPlatformForAuto().empty(); }
@@ -55,14 +51,10 @@ bool teslaConfirmedFor(int selected) { return selected == kProfileAuto && !confi
 void afterConfirmation(BrandReader& reader, const std::shared_ptr<J2534Connection>& connection) {
   const auto [detection, confirmed] = currentZoeDetection();
   if (!confirmed || detection.Generation != multibrand::ZoePhase1) return;
-  if (const ZoePhase1Verdict known = zoePhase1Verdict(detection); known != ZoePhase1Verdict::Unchecked) {
-    if (known == ZoePhase1Verdict::Zoe) adoptionWaiting.store(true);
-    return;
-  }
+  if (zoePhase1Verdict(detection) != ZoePhase1Verdict::Unchecked) return;
   const ZoePhase1Verdict verdict = checkPhase1AgainstNissanLeaf(reader, connection, 3200ms);
   if (verdict == ZoePhase1Verdict::Unchecked) return;  // stopped
   setZoePhase1Verdict(detection, verdict);
-  if (verdict == ZoePhase1Verdict::Zoe) adoptionWaiting.store(true);
   if (verdict == ZoePhase1Verdict::NissanLeaf) {
     setStatus(zoeIdentificationText(ZoeIdentificationText::NissanLeafFound, uiLanguage.load()));
   }
@@ -297,12 +289,7 @@ bool applyConfirmedZoeDetection(const ZoeDetection& detection) {
   return true;
 }
 
-void applyWaitingZoeAdoption() {
-  if (adoptionWaiting.load()) applyConfirmedZoeDetectionIfAny();
-}
-
 void applyConfirmedZoeDetectionIfAny() {
-  adoptionWaiting.store(false);
   const auto [detection, confirmed] = currentZoeDetection();
   if (confirmed) (void)applyConfirmedZoeDetection(detection);
 }

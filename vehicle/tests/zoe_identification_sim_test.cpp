@@ -107,9 +107,7 @@ TEST_F(ZoeIdentificationSimTest, APhase1CarSilentAfterTheVerdictIsStillAdopted) 
   BrandSimRig rig(BrandSimRig::scenario("renault_zoe_ph1"));
   ASSERT_TRUE(rig.connection()) << rig.error();
   startRenaultZoeIdentification(rig.connection());
-  const auto until = std::chrono::steady_clock::now() + 45s;
-  while (zoeIdentificationReader().running() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
-  ASSERT_FALSE(zoeIdentificationReader().running());
+  ASSERT_TRUE(zoeIdentificationReader().waitEnded(45s));
   const auto [detection, confirmed] = currentZoeDetection();
   ASSERT_TRUE(confirmed);
   ASSERT_EQ(zoePhase1Verdict(detection), ZoePhase1Verdict::Zoe);
