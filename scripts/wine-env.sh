@@ -8,17 +8,28 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d;netsh.exe=n"  # our netsh
 export WINE64=/usr/lib/wine/wine64
 mkdir -p "$WINEPREFIX"
 
+# Starts a virtual display of a known size; the layout tests need a screen
+# wider than their 1264-pixel client, which a caller's display may not be.
+_wine_own_display() {
+  local n
+  for n in $(seq 99 -1 60); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+    _wine_xvfb_pid=$!
+    export DISPLAY=":$n"
+    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
+    kill "$_wine_xvfb_pid" 2>/dev/null
+    unset _wine_xvfb_pid
+  done
+  echo "wine-env: no virtual display could be started" >&2
+  return 1
+}
+
+# wine_env_start [--own-display]: without the option a working display the
+# caller already has is used (a person running the program sees it there).
 wine_env_start() {
-  if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
-    for n in $(seq 99 -1 80); do
-      if [ ! -e "/tmp/.X11-unix/X$n" ]; then
-        Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-        _wine_xvfb_pid=$!
-        export DISPLAY=":$n"
-        break
-      fi
-    done
-    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  if [ "${1:-}" = "--own-display" ] || [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
+    _wine_own_display || return 1
   fi
   /usr/lib/wine/wineserver -p 2>/dev/null || true
   "$WINE64" wineboot -u >/dev/null 2>&1 </dev/null

@@ -44,13 +44,17 @@ TEST(ConnectionFaultsScreenshots, EachFailureShowsItsTextsAndTheWindowKeepsAnswe
   const auto lampTextIs = [&](const std::string& text, DWORD limit) {
     return wait.until([&] { return lampOf(s).text == text; }, limit);
   };
+  // The flow sets the lamp first and the state text after it.
+  const auto stateTextIs = [&](const std::string& text) {
+    return wait.until([&] { return stateText() == text; }, kWait);
+  };
   ASSERT_TRUE(wait.until([&] { return stateText().rfind("URZĄDZENIE USB: BRAK", 0) == 0; }, kWait));
 
   // No interface on USB.
   connect();
   ASSERT_TRUE(lampTextIs("Interfejs nie jest podłączony do portu USB.", kWait)) << lampOf(s).text;
   EXPECT_EQ(lampOf(s).colour, "red");
-  EXPECT_EQ(stateText(), "INTERFEJS: NIEPOŁĄCZONY\r\nAUTO: NIEPOŁĄCZONE\r\n\r\nPodłącz interfejs do USB.");
+  EXPECT_TRUE(stateTextIs("INTERFEJS: NIEPOŁĄCZONY\r\nAUTO: NIEPOŁĄCZONE\r\n\r\nPodłącz interfejs do USB.")) << stateText();
   EXPECT_TRUE(shootWindow(s, "fault_no_interface"));
 
   // The interface is on USB but no driver is registered: with no package
@@ -60,9 +64,10 @@ TEST(ConnectionFaultsScreenshots, EachFailureShowsItsTextsAndTheWindowKeepsAnswe
   connect();
   ASSERT_TRUE(lampTextIs("Interfejs jest w USB, ale przygotowanie połączenia nie powiodło się.", kWait)) << lampOf(s).text;
   EXPECT_EQ(lampOf(s).colour, "yellow");
-  EXPECT_EQ(stateText(),
-            "URZĄDZENIE USB: WYKRYTE\r\nPOŁĄCZENIE: NIEAKTYWNE\r\n\r\nNie udało się przygotować sterownika. Szczegóły są "
-            "widoczne w pasku stanu.");
+  EXPECT_TRUE(stateTextIs(
+      "URZĄDZENIE USB: WYKRYTE\r\nPOŁĄCZENIE: NIEAKTYWNE\r\n\r\nNie udało się przygotować sterownika. Szczegóły są "
+      "widoczne w pasku stanu."))
+      << stateText();
   ASSERT_TRUE(wait.until([&] { return status().rfind("Błąd instalacji sterownika: ", 0) == 0; }, kWait)) << status();
   EXPECT_TRUE(shootWindow(s, "fault_no_driver"));
 
@@ -76,9 +81,10 @@ TEST(ConnectionFaultsScreenshots, EachFailureShowsItsTextsAndTheWindowKeepsAnswe
     connect();
     ASSERT_TRUE(lampTextIs("Interfejs jest w USB, ale połączenie z programem i autem nie zostało nawiązane.", kWait))
         << lampOf(s).text;
-    EXPECT_EQ(stateText(),
-              "INTERFEJS USB: WYKRYTY\r\nPROGRAM: NIEPOŁĄCZONY\r\nAUTO: NIEPOŁĄCZONE\r\n\r\nSprawdź, czy JLR SDD i inne "
-              "programy diagnostyczne są zamknięte.");
+    EXPECT_TRUE(stateTextIs(
+        "INTERFEJS USB: WYKRYTY\r\nPROGRAM: NIEPOŁĄCZONY\r\nAUTO: NIEPOŁĄCZONE\r\n\r\nSprawdź, czy JLR SDD i inne "
+        "programy diagnostyczne są zamknięte."))
+        << stateText();
     ASSERT_TRUE(wait.until(
         [&] {
           return status().rfind("Automatyczne połączenie nie powiodło się: TWK Never Opens: NULL → PassThruOpen: kod 8", 0) ==
