@@ -9,7 +9,6 @@
 #include "app/services/brand_auto_detection.h"
 #include "app/services/workspace.h"
 #include "link/usb_monitor.h"
-#include "tesla/tesla_state.h"
 #include "testsupport/brand_sim_rig.h"
 #include "vehicle/brand_auto_detect.h"
 #include "vehicle/frame_queue.h"
@@ -83,7 +82,9 @@ TEST_F(BrandAutoDetectSimTest, EachCarEndsInItsMake) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
     prepareVehicleRuntimeForConnection();
-    resetTeslaBMSState();  // a new car: what the last one taught is gone
+    // A new car, as after a disconnect: the last car's frames still queued
+    // would teach the Tesla decoding again.
+    clearFrames();
     BrandSimRig rig(BrandSimRig::scenario(c.type));
     ASSERT_TRUE(rig.connection()) << rig.error();
     detectOnce();
