@@ -17,7 +17,12 @@ _wine_own_display() {
     Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
     _wine_xvfb_pid=$!
     export DISPLAY=":$n"
-    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
+    # The size tells our server from another one already answering there.
+    for _ in $(seq 50); do
+      xdpyinfo 2>/dev/null | grep -q 'dimensions: *1600x1000 ' && return 0
+      kill -0 "$_wine_xvfb_pid" 2>/dev/null || break
+      sleep 0.1
+    done
     kill "$_wine_xvfb_pid" 2>/dev/null
     unset _wine_xvfb_pid
   done
