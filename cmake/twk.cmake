@@ -117,6 +117,8 @@ function(twk_tests name)
   # named "...Alone" change what the whole test prefix shares (the registered
   # drivers): each such suite runs as one test, alone, with time for all its
   # cases (and in a process of its own: the window class is registered once).
+  # The longest takes under two minutes; the limit stays short because wine now
+  # and then keeps a finished test process from exiting until it is killed.
   if(WIN32)
     set(_suites)
     foreach(_f IN LISTS _src)
@@ -130,7 +132,7 @@ function(twk_tests name)
     foreach(_suite IN LISTS _suites)
       add_test(NAME ${name}.${_suite} COMMAND ${name} "--gtest_filter=${_suite}.*"
         WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
-      set_tests_properties(${name}.${_suite} PROPERTIES RUN_SERIAL TRUE TIMEOUT 900
+      set_tests_properties(${name}.${_suite} PROPERTIES RUN_SERIAL TRUE TIMEOUT 420
         ENVIRONMENT "TWK_BUILD_DIR=${CMAKE_BINARY_DIR}")
     endforeach()
   endif()
