@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
-#include "app/services/folders.h"
+#include "services/folders.h"
 #include "common/base64.h"
 #include "common/errorf.h"
 #include "common/file_write.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <set>
 
-#include "app/services/shell_window.h"
+#include "services/shell_window.h"
 #include "common/sync.h"
 
 namespace twk {

@@ -1,7 +1,7 @@
 #include "app/control_rows.h"
 
 #include "app/localized_controls.h"
-#include "app/services/text_tables.h"
+#include "services/text_tables.h"
 #include "app/theme.h"
 #include "app/ui_ops.h"
 #include "platform/win_messages.h"

@@ -3,14 +3,14 @@
 #include <string>
 
 #include "app/control_rows.h"
-#include "app/services/language.h"
+#include "services/language.h"
 #include "app/localized_controls.h"
 #include "app/navigation.h"
-#include "app/services/text_tables.h"
+#include "services/text_tables.h"
 #include "app/theme.h"
 #include "app/ui_ops.h"
 #include "platform/win_messages.h"
-#include "app/services/workspace.h"
+#include "services/workspace.h"
 #include "link/view/session_list.h"
 #include "link/view/connection_page.h"
 #include "link/signal_map.h"

@@ -4,8 +4,8 @@
 
 #include "app/desktop_views.h"
 #include "app/main_window.h"
-#include "app/services/folders.h"
-#include "app/services/workspace.h"
+#include "services/folders.h"
+#include "services/workspace.h"
 #include "app/theme.h"
 #include "app/window_bounds.h"
 #include "link/signal_map.h"

@@ -1,7 +1,7 @@
 #include "app/entry.h"
 
 #include "app/desktop.h"
-#include "app/services/folders.h"
+#include "services/folders.h"
 #include "online/roles.h"
 
 namespace twk {

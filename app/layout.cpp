@@ -7,7 +7,7 @@
 #include "app/pack_picture.h"
 #include "app/ui_ops.h"
 #include "platform/win_messages.h"
-#include "app/services/workspace.h"
+#include "services/workspace.h"
 #include "tesla/tesla_state.h"
 #include "vehicle/vehicle_profile.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/services/text_tables.h"
+#include "services/text_tables.h"
 #include "app/ui_ops.h"
 
 namespace twk {

@@ -1,6 +1,6 @@
 #pragma once
 // The main window: its procedure, the 200 ms timer tick and the orderly shutdown.
-#include "app/services/shell_window.h"
+#include "services/shell_window.h"
 #include "platform/window_system.h"
 
 namespace twk {

@@ -2,7 +2,7 @@
 
 #include "app/navigation.h"
 #include "app/settings_panels.h"
-#include "app/services/workspace.h"
+#include "services/workspace.h"
 #include "link/view/procedure_page.h"
 #include "tesla/view/vitals_page.h"
 #include "vehicle/view/brand_detection_view.h"

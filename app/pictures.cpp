@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "app/control_handles.h"
-#include "app/services/folders.h"
+#include "services/folders.h"
 #include "app/pack_picture.h"
 #include "app/window_pictures.h"
 #include "app/main_window.h"

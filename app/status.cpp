@@ -1,7 +1,7 @@
 #include "app/status.h"
 
 #include "app/controls.h"
-#include "app/services/language.h"
+#include "services/language.h"
 #include "app/ui_ops.h"
 
 namespace twk {

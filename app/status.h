@@ -1,6 +1,6 @@
 #pragma once
 // The status line: the window thread shows what the status hand-off holds.
-#include "app/services/status.h"
+#include "services/status.h"
 
 namespace twk {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <atomic>
 
-#include "app/services/app_settings.h"
+#include "services/app_settings.h"
 #include "platform/window_system.h"
 
 namespace twk {

@@ -2,7 +2,7 @@
 
 #include "app/controls.h"
 #include "app/main_window.h"
-#include "app/services/language.h"
+#include "services/language.h"
 #include "app/theme.h"
 #include "platform/win_messages.h"
 

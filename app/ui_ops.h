@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/services/dialogs.h"
+#include "services/dialogs.h"
 #include "platform/window_system.h"
 
 namespace twk {

@@ -29,7 +29,7 @@ if(TWK_WERROR)
 endif()
 target_include_directories(twk_options INTERFACE "${PROJECT_SOURCE_DIR}")
 # The built-in pictures are taken into the program from here.
-target_compile_definitions(twk_options INTERFACE TWK_BUILTIN_DIR="${PROJECT_SOURCE_DIR}/app/services/builtin")
+target_compile_definitions(twk_options INTERFACE TWK_BUILTIN_DIR="${PROJECT_SOURCE_DIR}/services/builtin")
 if(WIN32)
   target_compile_definitions(twk_options INTERFACE
     UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00)

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <iterator>
 
-#include "app/services/contactor_state_text.h"
+#include "services/contactor_state_text.h"
 #include "common/errorf.h"
 #include "common/text.h"
 

@@ -3,7 +3,7 @@
 #include <span>
 #include <system_error>
 
-#include "app/services/status.h"
+#include "services/status.h"
 #include "common/errorf.h"
 #include "common/file_write.h"
 #include "common/path_text.h"

@@ -4,10 +4,10 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "app/services/builtin_files.h"
-#include "app/services/folders.h"
-#include "app/services/language.h"
-#include "app/services/status.h"
+#include "services/builtin_files.h"
+#include "services/folders.h"
+#include "services/language.h"
+#include "services/status.h"
 #include "common/errorf.h"
 #include "common/file_write.h"
 #include "common/path_text.h"

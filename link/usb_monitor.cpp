@@ -1,6 +1,6 @@
 #include "link/usb_monitor.h"
 
-#include "app/services/shell_window.h"
+#include "services/shell_window.h"
 #include "common/text.h"
 #include "platform/win_messages.h"
 #include "platform/window_system.h"

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <tuple>
 
-#include "app/services/folders.h"
+#include "services/folders.h"
 #include "commanderdecoder/decoders.h"
 #include "common/file_write.h"
 #include "common/path_text.h"

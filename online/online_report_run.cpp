@@ -4,10 +4,10 @@
 
 #include <optional>
 
-#include "app/services/app_settings.h"
+#include "services/app_settings.h"
 #include "common/errorf.h"
 #include "common/file_write.h"
-#include "app/services/workspace.h"
+#include "services/workspace.h"
 #include "common/safe_filename.h"
 #include "common/text.h"
 #include "link/active_connection.h"

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "app/services/app_settings.h"
-#include "app/services/workspace.h"
+#include "services/app_settings.h"
+#include "services/workspace.h"
 #include "common/sync.h"
 #include "common/text.h"
 #include "link/j2534_discovery.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <system_error>
 
-#include "app/services/folders.h"
+#include "services/folders.h"
 #include "common/file_write.h"
 #include "common/path_text.h"
 #include "common/text.h"

@@ -6,9 +6,9 @@
 #include <mutex>
 #include <system_error>
 
-#include "app/services/folders.h"
-#include "app/services/language.h"
-#include "app/services/workspace.h"
+#include "services/folders.h"
+#include "services/language.h"
+#include "services/workspace.h"
 #include "common/file_write.h"
 #include "common/path_text.h"
 #include "common/product_version.h"

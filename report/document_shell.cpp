@@ -1,7 +1,7 @@
 #include "report/document_shell.h"
 
-#include "app/services/dialogs.h"
-#include "app/services/status.h"
+#include "services/dialogs.h"
+#include "services/status.h"
 
 namespace twk {
 

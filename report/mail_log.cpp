@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "app/services/folders.h"
+#include "services/folders.h"
 #include "common/path_text.h"
 #include "common/time_format.h"
 #include "platform/file_append.h"

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "app/services/language.h"
+#include "services/language.h"
 #include "common/base64.h"
 #include "common/file_write.h"
 #include "common/text.h"

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "app/services/status.h"
+#include "services/status.h"
 #include "common/errorf.h"
 #include "common/path_text.h"
 #include "common/text.h"

@@ -5,10 +5,10 @@
 #include <atomic>
 #include <system_error>
 
-#include "app/services/folders.h"
-#include "app/services/dialogs.h"
-#include "app/services/language.h"
-#include "app/services/status.h"
+#include "services/folders.h"
+#include "services/dialogs.h"
+#include "services/language.h"
+#include "services/status.h"
 #include "common/file_write.h"
 #include "common/path_text.h"
 #include "common/safe_filename.h"

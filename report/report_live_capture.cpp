@@ -3,7 +3,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/services/language.h"
+#include "services/language.h"
 #include "link/active_connection.h"
 #include "link/decoded_values.h"
 #include "link/frames_mutex.h"

@@ -6,10 +6,10 @@
 #include <mutex>
 #include <system_error>
 
-#include "app/services/dialogs.h"
-#include "app/services/shell_window.h"
-#include "app/services/status.h"
-#include "app/services/workspace.h"
+#include "services/dialogs.h"
+#include "services/shell_window.h"
+#include "services/status.h"
+#include "services/workspace.h"
 #include "common/file_write.h"
 #include "common/hex.h"
 #include "common/path_text.h"

@@ -4,8 +4,8 @@
 
 #include <system_error>
 
-#include "app/services/folders.h"
-#include "app/services/language.h"
+#include "services/folders.h"
+#include "services/language.h"
 #include "common/file_write.h"
 #include "common/path_text.h"
 #include "common/product_version.h"

@@ -1,6 +1,6 @@
 #include "report/vitals_items.h"
 
-#include "app/services/language.h"
+#include "services/language.h"
 #include "report/bol_references.h"
 #include "report/report_snapshot.h"
 #include "vehicle/brand_views.h"

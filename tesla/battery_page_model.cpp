@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "app/services/language.h"
+#include "services/language.h"
 #include "common/errorf.h"
 
 namespace twk {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "app/services/status.h"
+#include "services/status.h"
 #include "common/sync.h"
 #include "common/text.h"
 #include "link/active_connection.h"

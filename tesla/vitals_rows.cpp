@@ -4,7 +4,7 @@
 #include <ctime>
 #include <mutex>
 
-#include "app/services/contactor_state_text.h"
+#include "services/contactor_state_text.h"
 #include "common/errorf.h"
 #include "common/text.h"
 #include "common/time_format.h"

@@ -1,6 +1,6 @@
 #include <set>
 
-#include "app/services/status.h"
+#include "services/status.h"
 #include "common/errorf.h"
 #include "vehicle/brand_detection.h"
 #include "vehicle/brand_readers.h"

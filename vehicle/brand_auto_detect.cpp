@@ -5,9 +5,9 @@
 #include <mutex>
 #include <thread>
 
-#include "app/services/brand_auto_detection.h"
-#include "app/services/language.h"
-#include "app/services/shell_window.h"
+#include "services/brand_auto_detection.h"
+#include "services/language.h"
+#include "services/shell_window.h"
 #include "link/active_connection.h"
 #include "link/j2534_connection.h"
 #include "link/usb_monitor.h"

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <set>
 
-#include "app/services/brand_auto_detection.h"
+#include "services/brand_auto_detection.h"
 
 namespace twk {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <map>
 
-#include "app/services/language.h"
-#include "app/services/status.h"
+#include "services/language.h"
+#include "services/status.h"
 #include "common/errorf.h"
 #include "link/j2534_connection.h"
 #include "vehicle/procedure_session.h"

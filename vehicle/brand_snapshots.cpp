@@ -3,7 +3,7 @@
 #include <mutex>
 #include <set>
 
-#include "app/services/language.h"
+#include "services/language.h"
 #include "common/errorf.h"
 #include "common/text.h"
 #include "link/frames_mutex.h"

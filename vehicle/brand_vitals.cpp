@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/services/language.h"
+#include "services/language.h"
 #include "common/errorf.h"
 #include "common/text.h"
 #include "vehicle/vehicle_profile.h"

@@ -4,8 +4,8 @@
 #include <mutex>
 #include <optional>
 
-#include "app/services/dialogs.h"
-#include "app/services/status.h"
+#include "services/dialogs.h"
+#include "services/status.h"
 #include "common/sync.h"
 #include "link/active_connection.h"
 #include "link/j2534_connection.h"

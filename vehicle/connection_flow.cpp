@@ -5,8 +5,8 @@
 #include <mutex>
 #include <thread>
 
-#include "app/services/language.h"
-#include "app/services/status.h"
+#include "services/language.h"
+#include "services/status.h"
 #include "common/sync.h"
 #include "common/text.h"
 #include "link/active_connection.h"

@@ -1,6 +1,6 @@
 #include "vehicle/connection_readers.h"
 
-#include "app/services/workspace.h"
+#include "services/workspace.h"
 #include "vehicle/brand_readers.h"
 #include "vehicle/renault_readers.h"
 #include "vehicle/vehicle_profile.h"

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <mutex>
 
-#include "app/services/dialogs.h"
-#include "app/services/folders.h"
-#include "app/services/language.h"
-#include "app/services/status.h"
+#include "services/dialogs.h"
+#include "services/folders.h"
+#include "services/language.h"
+#include "services/status.h"
 #include "common/file_write.h"
 #include "common/path_text.h"
 #include "common/product_version.h"

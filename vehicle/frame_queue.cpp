@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "app/services/status.h"
+#include "services/status.h"
 #include "common/errorf.h"
 #include "link/active_connection.h"
 #include "link/decoded_values.h"

@@ -1,4 +1,4 @@
-#include "app/services/status.h"
+#include "services/status.h"
 #include "vehicle/brand_readers.h"
 #include "vehicle/frame_router.h"
 #include "vehicle/reader_walk.h"

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "app/services/folders.h"
+#include "services/folders.h"
 #include "common/errorf.h"
 #include "common/file_write.h"
 #include "common/path_text.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/services/folders.h"
+#include "services/folders.h"
 #include "common/errorf.h"
 #include "common/file_write.h"
 #include "common/hex.h"

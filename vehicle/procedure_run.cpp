@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "app/services/shell_window.h"
+#include "services/shell_window.h"
 #include "common/hex.h"
 #include "common/sync.h"
 #include "link/active_connection.h"

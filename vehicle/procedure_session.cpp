@@ -1,6 +1,6 @@
 #include "vehicle/procedure_session.h"
 
-#include "app/services/brand_auto_detection.h"
+#include "services/brand_auto_detection.h"
 #include "vehicle/brand_reader.h"
 #include "vehicle/brand_readers.h"
 #include "vehicle/renault_readers.h"

@@ -4,9 +4,9 @@
 
 #include <fmt/format.h>
 
-#include "app/services/dialogs.h"
-#include "app/services/language.h"
-#include "app/services/shell_window.h"
+#include "services/dialogs.h"
+#include "services/language.h"
+#include "services/shell_window.h"
 #include "common/sync.h"
 #include "common/text.h"
 #include "link/active_connection.h"

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "app/services/shell_window.h"
+#include "services/shell_window.h"
 #include "common/time_format.h"
 
 namespace twk {

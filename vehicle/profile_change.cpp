@@ -2,10 +2,10 @@
 
 #include <mutex>
 
-#include "app/services/app_settings.h"
-#include "app/services/language.h"
-#include "app/services/status.h"
-#include "app/services/workspace.h"
+#include "services/app_settings.h"
+#include "services/language.h"
+#include "services/status.h"
+#include "services/workspace.h"
 #include "link/active_connection.h"
 #include "vehicle/frame_queue.h"
 #include "tesla/bms_request.h"

@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "app/services/folders.h"
-#include "app/services/workspace.h"
+#include "services/folders.h"
+#include "services/workspace.h"
 #include "common/path_text.h"
 #include "link/frames_mutex.h"
 #include "tesla/bms_request.h"

@@ -2,9 +2,9 @@
 
 #include <system_error>
 
-#include "app/services/dialogs.h"
-#include "app/services/folders.h"
-#include "app/services/status.h"
+#include "services/dialogs.h"
+#include "services/folders.h"
+#include "services/status.h"
 #include "common/file_write.h"
 #include "common/path_text.h"
 #include "link/frame_text.h"

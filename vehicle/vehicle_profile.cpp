@@ -1,7 +1,7 @@
 #include "vehicle/vehicle_profile.h"
 
-#include "app/services/language.h"
-#include "app/services/workspace.h"
+#include "services/language.h"
+#include "services/workspace.h"
 
 namespace twk {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/services/vehicle_profile_keys.h"
+#include "services/vehicle_profile_keys.h"
 
 namespace twk {
 

@@ -4,10 +4,10 @@
 
 #include <mutex>
 
-#include "app/services/brand_auto_detection.h"
-#include "app/services/language.h"
-#include "app/services/status.h"
-#include "app/services/workspace.h"
+#include "services/brand_auto_detection.h"
+#include "services/language.h"
+#include "services/status.h"
+#include "services/workspace.h"
 #include "common/text.h"
 #include "link/active_connection.h"
 #include "link/decoded_values.h"

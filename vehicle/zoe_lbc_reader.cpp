@@ -3,8 +3,8 @@
 // (Phase 2), every request recorded in the Renault capture.
 #include <fmt/format.h>
 
-#include "app/services/language.h"
-#include "app/services/status.h"
+#include "services/language.h"
+#include "services/status.h"
 #include "vehicle/frame_router.h"
 #include "vehicle/reader_walk.h"
 #include "vehicle/renault_readers.h"

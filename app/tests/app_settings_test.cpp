@@ -1,12 +1,12 @@
-#include "app/services/app_settings.h"
+#include "services/app_settings.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "app/services/folders.h"
+#include "services/folders.h"
 #include "app/status.h"
-#include "app/services/vehicle_profile_keys.h"
+#include "services/vehicle_profile_keys.h"
 #include "common/file_write.h"
 #include "testsupport/temp_dir.h"
 

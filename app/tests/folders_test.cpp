@@ -1,4 +1,4 @@
-#include "app/services/folders.h"
+#include "services/folders.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <thread>
 
-#include "app/services/builtin_files.h"
+#include "services/builtin_files.h"
 #include "common/file_write.h"
 #include "common/path_text.h"
 #include "link/signal_map.h"

@@ -7,14 +7,14 @@
 #include "link/view/connection_page.h"
 
 #include "app/control_handles.h"
-#include "app/services/language.h"
+#include "services/language.h"
 #include "app/localized_controls.h"
 #include "app/main_window.h"
 #include "app/redraw_seams.h"
 #include "app/status.h"
 #include "app/theme.h"
 #include "app/ui_ops.h"
-#include "app/services/workspace.h"
+#include "services/workspace.h"
 #include "testsupport/fake_window_system.h"
 
 namespace twk {

@@ -3,21 +3,21 @@
 
 #include <gtest/gtest.h>
 
-#include "app/services/text_tables.h"
+#include "services/text_tables.h"
 
 #include <algorithm>
 #include <set>
 
 #include "app/commands.h"
 #include "app/desktop.h"
-#include "app/services/language.h"
+#include "services/language.h"
 #include "app/layout.h"
 #include "app/layout_geometry.h"
 #include "app/localized_controls.h"
 #include "app/main_window.h"
 #include "app/settings_panels.h"
 #include "app/ui_ops.h"
-#include "app/services/workspace.h"
+#include "services/workspace.h"
 #include "app/theme.h"
 #include "link/usb_monitor.h"
 #include "testsupport/fake_window_system.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/control_handles.h"
-#include "app/services/folders.h"
+#include "services/folders.h"
 #include "app/window_pictures.h"
 #include "app/main_window.h"
 #include "platform/win_messages.h"

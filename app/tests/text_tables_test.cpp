@@ -1,4 +1,4 @@
-#include "app/services/text_tables.h"
+#include "services/text_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/services/contactor_state_text.h"
-#include "app/services/language.h"
+#include "services/contactor_state_text.h"
+#include "services/language.h"
 
 namespace twk {
 namespace {

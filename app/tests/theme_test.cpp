@@ -6,7 +6,7 @@
 #include "link/view/connection_page.h"
 
 #include "app/control_handles.h"
-#include "app/services/folders.h"
+#include "services/folders.h"
 #include "app/main_window.h"
 #include "app/redraw_seams.h"
 #include "app/static_colors.h"

@@ -6,7 +6,7 @@
 
 #include "app/controls.h"
 #include "app/main_window.h"
-#include "app/services/language.h"
+#include "services/language.h"
 #include "testsupport/fake_window_system.h"
 #include "testsupport/temp_dir.h"
 

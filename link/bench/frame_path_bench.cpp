@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "app/services/workspace.h"
+#include "services/workspace.h"
 #include "link/frames_mutex.h"
 #include "testsupport/bench_figure.h"
 #include "vehicle/frame_queue.h"

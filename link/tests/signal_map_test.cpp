@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "app/services/language.h"
+#include "services/language.h"
 #include "app/status.h"
 #include "common/file_write.h"
 #include "link/decoded_values.h"

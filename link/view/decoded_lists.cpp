@@ -4,8 +4,8 @@
 
 #include "app/controls.h"
 #include "app/navigation.h"
-#include "app/services/language.h"
-#include "app/services/workspace.h"
+#include "services/language.h"
+#include "services/workspace.h"
 #include "app/ui_ops.h"
 #include "link/decoded_list_rows.h"
 #include "platform/win_messages.h"

@@ -1,7 +1,7 @@
 #include "link/view/desktop_connection_view.h"
 
 #include "app/controls.h"
-#include "app/services/shell_window.h"
+#include "services/shell_window.h"
 #include "app/ui_ops.h"
 #include "link/view/connection_page.h"
 #include "link/view/decoded_lists.h"

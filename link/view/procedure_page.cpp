@@ -1,7 +1,7 @@
 #include "link/view/procedure_page.h"
 
 #include "app/controls.h"
-#include "app/services/language.h"
+#include "services/language.h"
 #include "app/ui_ops.h"
 #include "link/active_connection.h"
 #include "link/j2534_connection.h"

@@ -1,7 +1,7 @@
 #include "link/view/session_list.h"
 
 #include "app/controls.h"
-#include "app/services/folders.h"
+#include "services/folders.h"
 #include "app/ui_ops.h"
 #include "link/session_files.h"
 

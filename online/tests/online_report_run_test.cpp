@@ -8,7 +8,7 @@
 #include <deque>
 #include <thread>
 
-#include "app/services/folders.h"
+#include "services/folders.h"
 #include "common/file_write.h"
 #include "link/no_frame.h"
 #include "online/online_messages.h"

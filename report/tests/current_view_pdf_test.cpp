@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "app/services/workspace.h"
+#include "services/workspace.h"
 #include "common/file_write.h"
 #include "common/path_text.h"
 #include "report/report_logo.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/services/folders.h"
+#include "services/folders.h"
 #include "common/file_write.h"
 #include "common/path_text.h"
 #include "common/time_format.h"

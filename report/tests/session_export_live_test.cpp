@@ -9,9 +9,9 @@
 #include <mutex>
 #include <thread>
 
-#include "app/services/language.h"
-#include "app/services/status.h"
-#include "app/services/workspace.h"
+#include "services/language.h"
+#include "services/status.h"
+#include "services/workspace.h"
 #include "common/file_write.h"
 #include "common/path_text.h"
 #include "link/active_connection.h"

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "app/services/folders.h"
+#include "services/folders.h"
 #include "common/file_write.h"
 #include "common/hex.h"
 #include "common/path_text.h"

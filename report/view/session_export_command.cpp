@@ -1,8 +1,8 @@
 #include "report/view/session_export_command.h"
 
 #include "app/controls.h"
-#include "app/services/folders.h"
-#include "app/services/shell_window.h"
+#include "services/folders.h"
+#include "services/shell_window.h"
 #include "app/ui_ops.h"
 #include "common/path_text.h"
 #include "report/session_export.h"

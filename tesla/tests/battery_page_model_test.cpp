@@ -1,7 +1,7 @@
 // What the Tesla battery page shows for the states a technician meets.
 #include <gtest/gtest.h>
 
-#include "app/services/language.h"
+#include "services/language.h"
 #include "tesla/battery_page_model.h"
 #include "testsupport/tesla_rig.h"
 

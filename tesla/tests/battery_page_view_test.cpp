@@ -12,7 +12,7 @@
 #include "app/desktop.h"
 #include "app/layout.h"
 #include "app/main_window.h"
-#include "app/services/language.h"
+#include "services/language.h"
 #include "app/theme.h"
 #include "link/active_connection.h"
 #include "link/frames_mutex.h"

@@ -8,8 +8,8 @@
 #include <mutex>
 #include <thread>
 
-#include "app/services/status.h"
-#include "app/services/workspace.h"
+#include "services/status.h"
+#include "services/workspace.h"
 #include "common/hex.h"
 #include "link/active_connection.h"
 #include "link/frames_mutex.h"

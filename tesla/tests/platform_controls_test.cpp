@@ -1,7 +1,7 @@
 // Which controls each vehicle profile and Tesla platform allows, as one table.
 #include <gtest/gtest.h>
 
-#include "app/services/language.h"
+#include "services/language.h"
 #include "tesla/platform_availability.h"
 #include "tesla/view/platform_controls.h"
 

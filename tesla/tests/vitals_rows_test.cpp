@@ -5,8 +5,8 @@
 #include <chrono>
 #include <span>
 
-#include "app/services/contactor_state_text.h"
-#include "app/services/language.h"
+#include "services/contactor_state_text.h"
+#include "services/language.h"
 #include "common/errorf.h"
 #include "report/vitals_items.h"
 #include "sim/tesla/legacy_sx_vehicle.h"

@@ -1,8 +1,8 @@
 #include "tesla/view/alerts_page.h"
 
 #include "app/localized_controls.h"
-#include "app/services/language.h"
-#include "app/services/workspace.h"
+#include "services/language.h"
+#include "services/workspace.h"
 #include "app/ui_ops.h"
 #include "tesla/alert_matrices.h"
 

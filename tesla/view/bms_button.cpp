@@ -1,8 +1,8 @@
 #include "tesla/view/bms_button.h"
 
-#include "app/services/dialogs.h"
-#include "app/services/language.h"
-#include "app/services/status.h"
+#include "services/dialogs.h"
+#include "services/language.h"
+#include "services/status.h"
 #include "link/active_connection.h"
 #include "tesla/bms_request.h"
 

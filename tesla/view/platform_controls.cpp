@@ -2,9 +2,9 @@
 
 #include "app/controls.h"
 #include "app/navigation.h"
-#include "app/services/language.h"
-#include "app/services/text_tables.h"
-#include "app/services/workspace.h"
+#include "services/language.h"
+#include "services/text_tables.h"
+#include "services/workspace.h"
 #include "app/ui_ops.h"
 #include "common/text.h"
 #include "link/signal_map.h"

@@ -1,9 +1,9 @@
 #include "tesla/view/vitals_page.h"
 
 #include "app/controls.h"
-#include "app/services/folders.h"
-#include "app/services/language.h"
-#include "app/services/status.h"
+#include "services/folders.h"
+#include "services/language.h"
+#include "services/status.h"
 #include "app/ui_ops.h"
 #include "common/errorf.h"
 #include "common/path_text.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "app/services/workspace.h"
+#include "services/workspace.h"
 #include "link/decoded_values.h"
 #include "link/frames_mutex.h"
 #include "link/signal_map.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "app/services/workspace.h"
+#include "services/workspace.h"
 #include "link/decoded_list_rows.h"
 #include "link/frame_text.h"
 #include "link/frames_mutex.h"

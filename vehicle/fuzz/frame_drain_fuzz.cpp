@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "app/services/workspace.h"
+#include "services/workspace.h"
 #include "common/fuzz/fuzz_input.h"
 #include "link/decoded_values.h"
 #include "link/frames_mutex.h"

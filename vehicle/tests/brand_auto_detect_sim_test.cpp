@@ -6,8 +6,8 @@
 #include <chrono>
 #include <thread>
 
-#include "app/services/brand_auto_detection.h"
-#include "app/services/workspace.h"
+#include "services/brand_auto_detection.h"
+#include "services/workspace.h"
 #include "link/usb_monitor.h"
 #include "testsupport/brand_sim_rig.h"
 #include "vehicle/brand_auto_detect.h"

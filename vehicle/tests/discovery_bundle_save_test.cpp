@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/services/folders.h"
+#include "services/folders.h"
 #include "common/file_write.h"
 #include "common/path_text.h"
 #include "testsupport/fake_window_system.h"

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "app/services/folders.h"
+#include "services/folders.h"
 #include "common/file_write.h"
 #include "common/path_text.h"
 #include "testsupport/temp_dir.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/services/workspace.h"
+#include "services/workspace.h"
 
 namespace twk {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/services/status.h"
+#include "services/status.h"
 #include "vehicle/tests/runtime_fixture.h"
 #include "vehicle/vehicle_profile.h"
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <mutex>
 
-#include "app/services/folders.h"
-#include "app/services/language.h"
-#include "app/services/workspace.h"
+#include "services/folders.h"
+#include "services/language.h"
+#include "services/workspace.h"
 #include "testsupport/temp_dir.h"
 #include "vehicle/runtime.h"
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <thread>
 
-#include "app/services/status.h"
-#include "app/services/workspace.h"
+#include "services/status.h"
+#include "services/workspace.h"
 #include "link/active_connection.h"
 #include "link/frames_mutex.h"
 #include "testsupport/brand_sim_rig.h"

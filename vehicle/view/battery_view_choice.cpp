@@ -6,7 +6,7 @@
 #include "app/layout.h"
 #include "app/navigation.h"
 #include "app/pack_picture.h"
-#include "app/services/shell_window.h"
+#include "services/shell_window.h"
 #include "tesla/view/battery_page.h"
 #include "platform/win_messages.h"
 #include "tesla/tesla_state.h"

@@ -2,9 +2,9 @@
 
 #include "app/battery_controls.h"
 #include "app/controls.h"
-#include "app/services/dialogs.h"
-#include "app/services/language.h"
-#include "app/services/shell_window.h"
+#include "services/dialogs.h"
+#include "services/language.h"
+#include "services/shell_window.h"
 #include "app/ui_ops.h"
 #include "platform/win_messages.h"
 #include "tesla/view/platform_controls.h"

@@ -7,7 +7,7 @@
 
 #include "app/controls.h"
 #include "app/navigation.h"
-#include "app/services/workspace.h"
+#include "services/workspace.h"
 #include "testsupport/win32/desktop_session.h"
 #include "testsupport/win32/program_process.h"
 

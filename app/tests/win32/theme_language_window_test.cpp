@@ -2,21 +2,21 @@
 // made here as the control tree makes them.
 #include <gtest/gtest.h>
 
-#include "app/services/app_settings.h"
+#include "services/app_settings.h"
 
 #include "link/usb_monitor.h"
 #include "link/view/connection_page.h"
 
 #include "app/control_handles.h"
-#include "app/services/folders.h"
+#include "services/folders.h"
 #include "app/window_pictures.h"
-#include "app/services/language.h"
+#include "services/language.h"
 #include "app/language_switch.h"
 #include "app/localized_controls.h"
 #include "app/main_window.h"
 #include "app/redraw_seams.h"
 #include "app/status.h"
-#include "app/services/text_tables.h"
+#include "services/text_tables.h"
 #include "app/theme.h"
 #include "app/ui_ops.h"
 #include "common/file_write.h"

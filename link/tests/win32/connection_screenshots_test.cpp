@@ -14,7 +14,7 @@
 
 #include "app/controls.h"
 #include "app/desktop_views.h"
-#include "app/services/folders.h"
+#include "services/folders.h"
 #include "common/path_text.h"
 #include "link/active_connection.h"
 #include "link/connection_texts.h"

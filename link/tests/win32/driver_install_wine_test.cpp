@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/status.h"
+#include "services/status.h"
 #include "common/file_write.h"
 #include "common/path_text.h"
 #include "common/text.h"

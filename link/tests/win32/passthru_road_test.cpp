@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/services/workspace.h"
+#include "services/workspace.h"
 #include "app/status.h"
 #include "common/hex.h"
 #include "link/active_connection.h"

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/services/folders.h"
+#include "services/folders.h"
 #include "common/base64.h"
 #include "common/file_write.h"
 #include "common/hex.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/services/workspace.h"
+#include "services/workspace.h"
 #include "common/file_write.h"
 #include "common/path_text.h"
 #include "report/current_view_pdf.h"

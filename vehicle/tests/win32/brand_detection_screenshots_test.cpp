@@ -14,9 +14,9 @@
 
 #include "app/controls.h"
 #include "app/navigation.h"
-#include "app/services/brand_auto_detection.h"
-#include "app/services/folders.h"
-#include "app/services/workspace.h"
+#include "services/brand_auto_detection.h"
+#include "services/folders.h"
+#include "services/workspace.h"
 #include "common/path_text.h"
 #include "link/active_connection.h"
 #include "link/usb_monitor.h"

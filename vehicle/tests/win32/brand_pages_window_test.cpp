@@ -19,7 +19,7 @@
 
 #include "app/battery_controls.h"
 #include "app/controls.h"
-#include "app/services/folders.h"
+#include "services/folders.h"
 #include "link/active_connection.h"
 #include "link/usb_monitor.h"
 #include "platform/win32/wide.h"

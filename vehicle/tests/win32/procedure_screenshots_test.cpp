@@ -15,7 +15,7 @@
 
 #include "app/control_handles.h"
 #include "app/controls.h"
-#include "app/services/shell_window.h"
+#include "services/shell_window.h"
 #include "common/file_write.h"
 #include "common/path_text.h"
 #include "link/active_connection.h"

@@ -1,4 +1,4 @@
-#include "app/services/shell_window.h"
+#include "services/shell_window.h"
 
 #include "platform/win_messages.h"
 

@@ -1,9 +1,9 @@
-#include "app/services/dialogs.h"
+#include "services/dialogs.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "app/services/shell_window.h"
+#include "services/shell_window.h"
 #include "common/path_text.h"
 #include "platform/win_messages.h"
 

@@ -1,4 +1,4 @@
-#include "app/services/builtin_files.h"
+#include "services/builtin_files.h"
 
 #include <array>
 

@@ -1,9 +1,9 @@
-#include "app/services/text_tables.h"
+#include "services/text_tables.h"
 
 #include <array>
 #include <map>
 
-#include "app/services/language.h"
+#include "services/language.h"
 
 namespace twk {
 namespace {

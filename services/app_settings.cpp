@@ -1,14 +1,14 @@
-#include "app/services/app_settings.h"
+#include "services/app_settings.h"
 
 #include <nlohmann/json.hpp>
 
 #include <array>
 #include <system_error>
 
-#include "app/services/folders.h"
-#include "app/services/language.h"
-#include "app/services/status.h"
-#include "app/services/vehicle_profile_keys.h"
+#include "services/folders.h"
+#include "services/language.h"
+#include "services/status.h"
+#include "services/vehicle_profile_keys.h"
 #include "common/errorf.h"
 #include "common/file_write.h"
 #include "common/path_text.h"

@@ -1,9 +1,9 @@
-#include "app/services/contactor_state_text.h"
+#include "services/contactor_state_text.h"
 
 #include <array>
 #include <string_view>
 
-#include "app/services/language.h"
+#include "services/language.h"
 
 namespace twk {
 namespace {

@@ -1,8 +1,8 @@
-#include "app/services/workspace.h"
+#include "services/workspace.h"
 
 #include <utility>
 
-#include "app/services/brand_auto_detection.h"
+#include "services/brand_auto_detection.h"
 #include "common/text.h"
 
 namespace twk {

@@ -1,4 +1,4 @@
-#include "app/services/brand_auto_detection.h"
+#include "services/brand_auto_detection.h"
 
 namespace twk {
 

@@ -1,9 +1,9 @@
-#include "app/services/status.h"
+#include "services/status.h"
 
 #include <mutex>
 
-#include "app/services/language.h"
-#include "app/services/shell_window.h"
+#include "services/language.h"
+#include "services/shell_window.h"
 #include "platform/win_messages.h"
 
 namespace twk {

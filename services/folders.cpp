@@ -1,10 +1,10 @@
-#include "app/services/folders.h"
+#include "services/folders.h"
 
 #include <filesystem>
 #include <mutex>
 #include <system_error>
 
-#include "app/services/builtin_files.h"
+#include "services/builtin_files.h"
 #include "common/path_text.h"
 #include "common/text.h"
 #include "platform/files.h"

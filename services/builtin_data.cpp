@@ -1,4 +1,4 @@
-// The pictures and the icon of app/services/builtin/, drawn by scripts/make-builtin-pictures,
+// The pictures and the icon of services/builtin/, drawn by scripts/make-builtin-pictures,
 // taken into the program as they are.
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "app/services/vehicle_profile_keys.h"
+#include "services/vehicle_profile_keys.h"
 
 #include <array>
 #include <string>
