@@ -12,6 +12,7 @@
 #include "app/ui_ops.h"
 #include "common/text.h"
 #include "report/mail_settings.h"
+#include "services/dialogs.h"
 
 namespace twk {
 
@@ -20,9 +21,6 @@ AdminMail adminMail{[](std::string_view code) { return sendAdminResetEmail(code)
 
 namespace {
 
-constexpr uint32_t kError = 16;
-constexpr uint32_t kWarning = 48;
-constexpr uint32_t kInformation = 64;
 
 constexpr int kResetMailCommand = 1806;
 constexpr int kTestMailCommand = 1812;
@@ -61,12 +59,12 @@ void adminRequestResetCode() {
     showMessage("Reset hasła",
                 "Kod resetujący został wysłany przed chwilą. Kolejne żądanie można wysłać za " + std::to_string(wait) +
                     " s.",
-                kWarning);
+                kWarningBox);
     return;
   }
   auto [code, err] = createAdminResetCode();
   if (err) {
-    showMessage("Reset hasła", "Nie udało się utworzyć kodu resetującego: " + err.text(), kError);
+    showMessage("Reset hasła", "Nie udało się utworzyć kodu resetującego: " + err.text(), kErrorBox);
     return;
   }
   lastResetMail = t;
@@ -78,7 +76,7 @@ void adminRequestResetCode() {
       [result, address] {
         if (*result) {
           // The code stays stored and valid for its 30 minutes.
-          showMessage("Reset hasła", "Nie udało się wysłać żądania na " + address + ": " + result->text(), kError);
+          showMessage("Reset hasła", "Nie udało się wysłać żądania na " + address + ": " + result->text(), kErrorBox);
           return;
         }
         if (currentPage == kPageSettings) showSettingsAdminReset();
@@ -86,58 +84,58 @@ void adminRequestResetCode() {
                     "Jednorazowy kod został wysłany na " + address +
                         ". Kod jest ważny przez 30 minut i powinien zostać przekazany użytkownikowi dopiero po "
                         "potwierdzeniu przez TARNWICK.",
-                    kInformation);
+                    kInformationBox);
       });
 }
 
 void adminResetWithCode() {
   if (Error err = resetAdminPasswordWithCode(getText(adminResetCodeEdit), getText(adminResetPasswordEdit))) {
-    showMessage("Reset hasła", err.text(), kError);
+    showMessage("Reset hasła", err.text(), kErrorBox);
     return;
   }
   adminUnlocked = true;
   setText(adminResetCodeEdit, "");
   setText(adminResetPasswordEdit, "");
   showSettingsAdminPanel();
-  showMessage("Administrator", "Hasło administratora zostało zmienione.", kInformation);
+  showMessage("Administrator", "Hasło administratora zostało zmienione.", kInformationBox);
 }
 
 void adminChangePassword() {
   if (!adminUnlocked) return;
   if (Error err = setAdminPassword(getText(adminNewPasswordEdit))) {
-    showMessage("Administrator", err.text(), kError);
+    showMessage("Administrator", err.text(), kErrorBox);
     return;
   }
   setText(adminNewPasswordEdit, "");
-  showMessage("Administrator", "Nowe hasło administratora zostało zapisane.", kInformation);
+  showMessage("Administrator", "Nowe hasło administratora zostało zapisane.", kInformationBox);
 }
 
 void adminSaveMailboxPassword() {
   if (!adminUnlocked) return;
   const std::string password = getText(smtpPasswordEdit);
   if (password.empty()) {
-    showMessage("SMTP", "Wpisz nowe hasło skrzynki " + mailSettings().senderAddress + ".", kWarning);
+    showMessage("SMTP", "Wpisz nowe hasło skrzynki " + mailSettings().senderAddress + ".", kWarningBox);
     return;
   }
   if (Error err = saveSMTPPassword(password)) {
-    showMessage("SMTP", "Nie udało się zapisać hasła: " + err.text(), kError);
+    showMessage("SMTP", "Nie udało się zapisać hasła: " + err.text(), kErrorBox);
     return;
   }
   setText(smtpPasswordEdit, "");
   setText(smtpPasswordStatusLabel, smtpPasswordStatusText());
-  showMessage("SMTP", "Nowe hasło zapisano lokalnie i zabezpieczono przez Windows DPAPI.", kInformation);
+  showMessage("SMTP", "Nowe hasło zapisano lokalnie i zabezpieczono przez Windows DPAPI.", kInformationBox);
 }
 
 void adminSaveRecipient() {
   if (!adminUnlocked) return;
   if (Error err = saveReportRecipient(trimSpace(getText(reportRecipientEdit)))) {
-    showMessage("SMTP", "Nie udało się zapisać adresu odbiorcy: " + err.text(), kError);
+    showMessage("SMTP", "Nie udało się zapisać adresu odbiorcy: " + err.text(), kErrorBox);
     return;
   }
   // What the mail will use, read back through its own check.
   const std::string recipient = loadReportRecipient();
   setText(reportRecipientEdit, recipient);
-  showMessage("SMTP", "Adres odbiorcy raportów został zapisany: " + recipient, kInformation);
+  showMessage("SMTP", "Adres odbiorcy raportów został zapisany: " + recipient, kInformationBox);
 }
 
 void adminSendTestMail() {
@@ -147,9 +145,9 @@ void adminSendTestMail() {
       kTestMailCommand, smtpTestButton, [result, send = adminMail.sendTest] { *result = send(); },
       [result] {
         if (*result) {
-          showMessage("SMTP", "Test wysyłki nie powiódł się: " + result->text(), kError);
+          showMessage("SMTP", "Test wysyłki nie powiódł się: " + result->text(), kErrorBox);
         } else {
-          showMessage("SMTP", "Wiadomość testowa została wysłana na " + loadReportRecipient() + ".", kInformation);
+          showMessage("SMTP", "Wiadomość testowa została wysłana na " + loadReportRecipient() + ".", kInformationBox);
         }
       });
 }

@@ -31,8 +31,6 @@ namespace {
 
 using L = Look;
 using F = FontRole;
-constexpr uint32_t kCentred = win::SS_CENTER | win::SS_CENTERIMAGE;
-constexpr uint32_t kBordered = win::WS_BORDER;
 
 constexpr ControlRow kHeader[] = {
     {L::Static, 0, 0, "Battery / BMS", F::Title, {235, 74, 360, 42}, &batteryTitle},

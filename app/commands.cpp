@@ -13,6 +13,7 @@
 #include "app/controls.h"
 #include "app/language_switch.h"
 #include "app/navigation_commands.h"
+#include "services/dialogs.h"
 #include "services/folders.h"
 #include "services/language.h"
 #include "services/status.h"
@@ -35,8 +36,6 @@ namespace twk {
 namespace {
 
 constexpr int kSelectionChange = 1;  // CBN_SELCHANGE
-constexpr uint32_t kError = 16;
-constexpr uint32_t kInformation = 64;
 
 std::mutex traceMu;
 std::function<void(int, std::string_view)> commandTrace;  // guarded by traceMu
@@ -48,7 +47,7 @@ void reloadProfileOrSignalMap(int) {
     if (Error err = reloadRenaultZoeProfile()) {
       showMessage(localizedStatus("Profil Renault Zoe", "Renault Zoe profile", "Renault-Zoe-Profil",
                                   "Профиль Renault Zoe", "Profil Renault Zoe"),
-                  err.text(), kError);
+                  err.text(), kErrorBox);
       return;
     }
     setStatus(localizedStatus("Przeładowano profil Renault Zoe i rozpoczęto nową pustą sesję.",
@@ -100,10 +99,10 @@ void openProcedureLogs(int) {
 }
 
 void aboutProgram(int) {
-  showMessage(tr("infoAboutProgram"), localizedInfoBody(workspaceBrand.load(), languageIndex()), kInformation);
+  showMessage(tr("infoAboutProgram"), localizedInfoBody(workspaceBrand.load(), languageIndex()), kInformationBox);
 }
 
-void licence(int) { showMessage(tr("infoLicense"), licenceNoticeText(languageIndex()), kInformation); }
+void licence(int) { showMessage(tr("infoLicense"), licenceNoticeText(languageIndex()), kInformationBox); }
 
 // The export and the manual print: on a task, their button disabled meanwhile;
 // each shows its own outcome.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/layout_geometry.h"
+#include "platform/win_messages.h"
 #include "platform/window_system.h"
 
 namespace twk {
@@ -28,6 +29,10 @@ enum class FontRole : uint8_t { Default, Title, Heading, Bold, Value, Body, Smal
 
 // The settings sub-panel a control also belongs to.
 enum class Panel : uint8_t { None, Brightness, AdminLogin, AdminReset, Admin };
+
+// Style bits the tables share.
+inline constexpr uint32_t kCentred = win::SS_CENTER | win::SS_CENTERIMAGE;
+inline constexpr uint32_t kBordered = win::WS_BORDER;
 
 struct ControlRow {
   Look look = Look::Static;

@@ -66,8 +66,6 @@ namespace {
 
 using L = Look;
 using F = FontRole;
-constexpr uint32_t kCentred = win::SS_CENTER | win::SS_CENTERIMAGE;
-constexpr uint32_t kBordered = win::WS_BORDER;
 constexpr uint32_t kIcon = win::SS_ICON | win::SS_REALSIZECONTROL | win::SS_CENTERIMAGE;
 constexpr Box kOffScreen{-5000, -5000, 10, 10};
 

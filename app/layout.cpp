@@ -21,16 +21,12 @@ void placeAll(const std::array<platform::Handle, N>& handles, const std::array<B
   for (std::size_t i = 0; i < N; ++i) place(handles[i], boxes[i]);
 }
 
-void show(platform::Handle h, bool visible) {
-  if (h) platform::windowSystem().showWindow(h, visible ? win::SW_SHOW : win::SW_HIDE);
-}
-
 void applyFrame(const FrameBoxes& f) {
   place(sidebarLogoImage, f.sidebarLogo);
   place(sidebarNoticeLabel, f.sidebarNotice);
   for (std::size_t i = 0; i < navButtons.size() && i < f.navButtons.size(); ++i) place(navButtons[i], f.navButtons[i]);
   place(navBatterySXButton, f.navBatterySX);
-  show(navBatterySXButton, f.navBatterySXShown);
+  showControl(navBatterySXButton, f.navBatterySXShown);
   placeAll(lampLabels, f.lamps);
   place(vinBadge, f.vinBadge);
   place(lampTextLabel, f.lampText);
@@ -47,10 +43,10 @@ void applyBattery(const BatteryBoxes& b, bool nonTesla) {
   place(batteryReportButton, b.reportButton);
   place(batteryPackImage, b.packImage);
   if (currentPage == kPageBattery && !nonTesla) {
-    show(batteryPackImage, true);
+    showControl(batteryPackImage, true);
     loadBatteryPackImageSized(b.packImage.width, b.packImage.height);
   } else {
-    show(batteryPackImage, false);
+    showControl(batteryPackImage, false);
   }
 
   for (int t = 0; t < kCellTileCount; ++t) place(cellLabels[t], b.cells[static_cast<std::size_t>(t)]);
@@ -71,8 +67,8 @@ void applyBattery(const BatteryBoxes& b, bool nonTesla) {
       setText(sxModuleLabels[j], localizedModuleName(static_cast<int>(j) + 1, false));
       setText(sxModuleValueLabels[j], localizedGroupsCount(b.sxModuleGroups[j]));
       if (currentPage == kPageBattery) {
-        show(sxModuleLabels[j], true);
-        show(sxModuleValueLabels[j], true);
+        showControl(sxModuleLabels[j], true);
+        showControl(sxModuleValueLabels[j], true);
       }
     }
   }

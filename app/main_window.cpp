@@ -27,7 +27,7 @@ platform::Handle packBitmap = 0;
 
 namespace {
 
-platform::WindowSystem& ws() { return platform::windowSystem(); }
+using platform::ws;
 
 bool tickRunning = false;  // window thread only
 

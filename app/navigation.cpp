@@ -36,13 +36,9 @@ int batteryView = 0;
 
 namespace {
 
-platform::WindowSystem& ws() { return platform::windowSystem(); }
+using platform::ws;
 
 bool validPage(int page) { return page >= 0 && page < kPageCount; }
-
-void show(platform::Handle h, bool visible) {
-  if (h) ws().showWindow(h, visible ? win::SW_SHOW : win::SW_HIDE);
-}
 
 // Keeps the main window from repainting while groups of controls change, then
 // repaints it whole. Nested brackets open and close with the outermost one.
@@ -117,24 +113,24 @@ void applyBatteryEntryTexts() {
 }
 
 void setControlsVisible(const ControlList& list, bool visible) {
-  for (platform::Handle h : list) show(h, visible);
+  for (platform::Handle h : list) showControl(h, visible);
 }
 
 void setDiagnosticShellVisible(bool visible) {
   RedrawBracket bracket;
   setControlsVisible(navButtons, visible);
-  show(navBatterySXButton, visible && workspaceBrand.load() == 2);
-  for (platform::Handle h : frameControls()) show(h, visible);
+  showControl(navBatterySXButton, visible && workspaceBrand.load() == 2);
+  for (platform::Handle h : frameControls()) showControl(h, visible);
   if (!visible) {
     if (validPage(currentPage)) setControlsVisible(pages[static_cast<std::size_t>(currentPage)], false);
-    show(batteryPackImage, false);
+    showControl(batteryPackImage, false);
   }
 }
 
 void showPage(int page) {
   if (!validPage(page)) return;
   RedrawBracket bracket;
-  if (page != kPageBattery) show(batteryPackImage, false);
+  if (page != kPageBattery) showControl(batteryPackImage, false);
   const int previous = currentPage;
   if (validPage(previous) && previous != page) setControlsVisible(pages[static_cast<std::size_t>(previous)], false);
   const bool packShown = page == kPageBattery && !isNonTeslaBatteryProfile();
@@ -146,7 +142,7 @@ void showPage(int page) {
     bool visible = true;
     if (h == batteryPackImage) visible = packShown;
     if (h == dashBatterySXTile) visible = sxTileShown;
-    show(h, visible);
+    showControl(h, visible);
   }
   currentPage = page;
   switch (page) {
@@ -203,7 +199,7 @@ void enterWorkspace(int brand) {
   } else {
     // The 3/Y tile also covers the place of the S/X tile.
     move(dashBattery3YTile, 520, 135, 540, 82);
-    show(dashBatterySXTile, false);
+    showControl(dashBatterySXTile, false);
   }
   setText(dashTitleLabel, "Tarnwick Diagnostics — " + std::string(workspaceBrandName(brand)));
   showPage(kPageDashboard);
@@ -224,7 +220,7 @@ void returnToBrandStartScreen() {
   workspaceBrand.store(-1);
   setVehicleProfileMode(0, true);
   refreshVehicleProfileCombo();
-  show(batteryPackImage, false);
+  showControl(batteryPackImage, false);
   showBrandStartScreen();
   currentPage = -1;
 }
@@ -239,7 +235,7 @@ void openStartUtilityPage(int page) {
   setControlsVisible(navButtons, false);
   for (platform::Handle h : {navBatterySXButton, statusLine, lampLabels[0], lampLabels[1], lampLabels[2],
                              lampTextLabel, vinBadge, sidebarLogoImage, sidebarNoticeLabel}) {
-    show(h, false);
+    showControl(h, false);
   }
   showPage(page);
   if (page == kPageInformation) {

@@ -8,7 +8,7 @@
 
 namespace twk {
 namespace {
-platform::WindowSystem& ws() { return platform::windowSystem(); }
+using platform::ws;
 }  // namespace
 
 Handle createControl(std::string_view className, std::string_view text, uint32_t style, uint32_t exStyle, int id,
@@ -83,6 +83,14 @@ void invalidateControl(Handle control) {
 
 void move(Handle control, int x, int y, int width, int height) {
   if (control) ws().moveWindow(control, x, y, width, height, true);
+}
+
+void showControl(Handle control, bool visible) {
+  if (control) ws().showWindow(control, visible ? win::SW_SHOW : win::SW_HIDE);
+}
+
+void enableControl(Handle control, bool enabled) {
+  if (control) ws().enableWindow(control, enabled);
 }
 
 Handle createVitalsList(Handle parent, int x, int y, int width, int height) {

@@ -35,6 +35,8 @@ void setTitleText(Handle control, std::string_view text, int width);
 void setFittedText(Handle control, std::string_view text, int width, std::initializer_list<Handle> fonts);
 void invalidateControl(Handle control);
 void move(Handle control, int x, int y, int width, int height);
+void showControl(Handle control, bool visible);
+void enableControl(Handle control, bool enabled);
 
 // The three-column VITALS list view.
 Handle createVitalsList(Handle parent, int x, int y, int width, int height);

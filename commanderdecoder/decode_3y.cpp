@@ -9,8 +9,6 @@
 namespace twk::commanderdecoder {
 namespace {
 
-bool within(double v, double lo, double hi) { return v >= lo && v <= hi; }
-
 struct Walk3Y {
   DecodeResult r;
   std::array<std::string, 3> vinParts;  // 0x405 parts 0x10, 0x11, 0x12

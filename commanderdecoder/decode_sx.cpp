@@ -9,8 +9,6 @@
 namespace twk::commanderdecoder {
 namespace {
 
-bool within(double v, double lo, double hi) { return v >= lo && v <= hi; }
-
 struct Energy {
   double e[6] = {};
 };

@@ -13,6 +13,9 @@ namespace twk::commanderdecoder {
 // byte; nothing for an odd length or a bad digit. The empty text is no bytes.
 std::optional<std::vector<uint8_t>> decodeHexBytes(std::string_view text);
 
+// A decoded value inside its plausible range.
+inline bool within(double v, double lo, double hi) { return v >= lo && v <= hi; }
+
 // The identifier text without a leading "0x" (lower-case x only) as a
 // hexadecimal number of at most 32 bits; nothing when it is not one.
 std::optional<uint32_t> parseFrameID(std::string_view text);

@@ -10,7 +10,7 @@
 namespace twk::multibrand {
 namespace {
 
-const StartingTexts kTexts{
+const StartingTexts kBMWTexts{
     BrandBMW,
     "BMW i3",
     "I01 / SME",
@@ -20,7 +20,7 @@ const StartingTexts kTexts{
 };
 
 const std::string kCellSource = "BMW i3 SME read-only cell routine";
-const std::string kPowerSource = "BMW i3 calculated";
+const std::string kBMWPowerSource = "BMW i3 calculated";
 
 struct StatusDTC {
   bool (*active)(const ByteView&);
@@ -53,7 +53,7 @@ bool plausibleSOC(double v) { return inClosed(v, 0, 100); }
 
 }  // namespace
 
-BMWi3Decoder::BMWi3Decoder() : BrandDecoder(kTexts) {}
+BMWi3Decoder::BMWi3Decoder() : BrandDecoder(kBMWTexts) {}
 
 void BMWi3Decoder::Observe(const Frame& frame) {
   if (frame.Direction.isExactlyTX() || frame.Data.empty()) return;
@@ -63,7 +63,7 @@ void BMWi3Decoder::Observe(const Frame& frame) {
   snapshot.ObservedFrames += 1;
   snapshot.UniqueCANIDs = static_cast<int32_t>(seen.size());
   const std::string source = hexSource("BMW i3 PT-CAN 0x", frame.ID, 3);
-  if (decodeLocked(frame, source, t)) succeedLocked(t, kPowerSource);
+  if (decodeLocked(frame, source, t)) succeedLocked(t, kBMWPowerSource);
 }
 
 bool BMWi3Decoder::decodeLocked(const Frame& frame, const std::string& source, TimePoint t) {

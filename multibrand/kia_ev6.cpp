@@ -6,7 +6,7 @@
 namespace twk::multibrand {
 namespace {
 
-const StartingTexts kTexts{
+const StartingTexts kKiaTexts{
     BrandKiaHyundai,
     "KIA / HYUNDAI E-GMP",
     "E-GMP / BMS UDS",
@@ -15,11 +15,11 @@ const StartingTexts kTexts{
     "KIA / HYUNDAI E-GMP BMS",
 };
 
-const std::string kPowerSource = "KIA/HYUNDAI E-GMP calculated";
+const std::string kKiaPowerSource = "KIA/HYUNDAI E-GMP calculated";
 
 }  // namespace
 
-KiaEV6Decoder::KiaEV6Decoder() : BrandDecoder(kTexts) {}
+KiaEV6Decoder::KiaEV6Decoder() : BrandDecoder(kKiaTexts) {}
 
 bool KiaEV6Decoder::ApplyDID(uint16_t identifier, std::span<const uint8_t> reply, TimePoint time) {
   const TimePoint t = callTime(time);
@@ -35,7 +35,7 @@ bool KiaEV6Decoder::ApplyDID(uint16_t identifier, std::span<const uint8_t> reply
     default: ok = healthLocked(b, source, t); break;
   }
   if (ok) {
-    succeedLocked(t, kPowerSource);
+    succeedLocked(t, kKiaPowerSource);
     sortByIndex(snapshot.CellVoltages);
   }
   return ok;

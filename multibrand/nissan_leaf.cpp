@@ -6,7 +6,7 @@
 namespace twk::multibrand {
 namespace {
 
-const StartingTexts kTexts{
+const StartingTexts kNissanTexts{
     BrandNissan,
     "Nissan Leaf",
     "ZE0 / AZE0 / ZE1 — wykrywanie LBC",
@@ -17,7 +17,7 @@ const StartingTexts kTexts{
 
 }  // namespace
 
-NissanLeafDecoder::NissanLeafDecoder() : BrandDecoder(kTexts) {}
+NissanLeafDecoder::NissanLeafDecoder() : BrandDecoder(kNissanTexts) {}
 
 bool NissanLeafDecoder::ApplyLBC(uint8_t group, std::span<const uint8_t> reply, TimePoint time) {
   const TimePoint t = callTime(time);

@@ -6,7 +6,7 @@
 namespace twk::multibrand {
 namespace {
 
-const StartingTexts kTexts{
+const StartingTexts kPorscheTexts{
     BrandPorsche,
     "Porsche Taycan",
     "J1 / BMS UDS — oczekiwanie",
@@ -16,7 +16,7 @@ const StartingTexts kTexts{
     "Porsche Taycan / J1 — BMS UDS",
 };
 
-const std::string kCalculated = "Porsche Taycan calculated";
+const std::string kPorscheCalculated = "Porsche Taycan calculated";
 const char* const kTempMax = "Battery temperature maximum";
 const char* const kTempMin = "Battery temperature minimum";
 
@@ -43,7 +43,7 @@ const char* currentLimitName(uint16_t id) {
 
 }  // namespace
 
-PorscheTaycanDecoder::PorscheTaycanDecoder() : BrandDecoder(kTexts) {}
+PorscheTaycanDecoder::PorscheTaycanDecoder() : BrandDecoder(kPorscheTexts) {}
 
 bool PorscheTaycanDecoder::ApplyDID(uint16_t identifier, std::span<const uint8_t> reply, TimePoint time) {
   const TimePoint t = callTime(time);
@@ -58,11 +58,11 @@ bool PorscheTaycanDecoder::ApplyDID(uint16_t identifier, std::span<const uint8_t
   std::unique_lock lock(mu);
   const std::string source = hexSource("Porsche Taycan BMS UDS 0x", identifier, 4);
   if (!decodeLocked(identifier, b, source, t)) return false;
-  succeedLocked(t, kCalculated);
+  succeedLocked(t, kPorscheCalculated);
   sortByIndex(snapshot.CellVoltages);
   sortByIndex(snapshot.Temperatures);
-  recomputePorscheCellStats(snapshot, kCalculated, t);
-  recomputePorscheTemperatureStats(snapshot, kCalculated, t);
+  recomputePorscheCellStats(snapshot, kPorscheCalculated, t);
+  recomputePorscheTemperatureStats(snapshot, kPorscheCalculated, t);
   return true;
 }
 

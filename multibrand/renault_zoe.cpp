@@ -22,7 +22,7 @@ const char* kMethodology =
     "Odczyt OBD/J2534: transport wykonuje wyłącznie zweryfikowane odczyty LBC 0x21 (Phase 1) / UDS 0x22 (Phase 2). "
     "Parametry baterii są publikowane tylko po poprawnym zdekodowaniu zweryfikowanej odpowiedzi.";
 
-const char* kCalculated = "calculated:";
+const char* kCalculatedPrefix = "calculated:";
 
 const std::vector<std::string> kDiscoveryNotes = {
     "Profil dekodera nie definiuje ramek TX. Pakiet może zawierać krótkie zapytania identyfikacyjne UDS 0x22 "
@@ -48,7 +48,7 @@ StartingTexts renaultTexts(const DecoderProfile& profile) {
   return t;
 }
 
-bool isCalculatedOrAbsent(const NumberValue& v) { return !v.Valid || startsWith(v.Source, kCalculated); }
+bool isCalculatedOrAbsent(const NumberValue& v) { return !v.Valid || startsWith(v.Source, kCalculatedPrefix); }
 
 // VIN characters: digits and capitals without I, O and Q.
 bool isVINChar(uint8_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z' && c != 'I' && c != 'O' && c != 'Q'); }

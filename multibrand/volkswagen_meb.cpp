@@ -8,7 +8,7 @@
 namespace twk::multibrand {
 namespace {
 
-const StartingTexts kTexts{
+const StartingTexts kMEBTexts{
     BrandVolkswagen,
     "Volkswagen ID",
     "MEB — wykrywanie BMS",
@@ -21,7 +21,7 @@ constexpr uint16_t kFirstCell = 0x1E40, kLastCell = 0x1EAB;
 
 }  // namespace
 
-VolkswagenMEBDecoder::VolkswagenMEBDecoder() : BrandDecoder(kTexts) {}
+VolkswagenMEBDecoder::VolkswagenMEBDecoder() : BrandDecoder(kMEBTexts) {}
 
 bool VolkswagenMEBDecoder::ApplyDID(uint16_t identifier, std::span<const uint8_t> data, TimePoint time) {
   const TimePoint t = callTime(time);

@@ -10,6 +10,7 @@
 
 #include "common/error.h"
 #include "online/agent_sessions.h"
+#include "online/commander_protocol.h"
 #include "online/online_records.h"
 
 namespace twk {
@@ -17,7 +18,6 @@ namespace twk {
 inline constexpr int kAgentPort = 17631;
 inline constexpr int kBridgePort = 17632;
 inline constexpr std::string_view kCommanderDeviceAddress = "192.168.4.1:1338";
-inline constexpr std::string_view kCommanderSSID = "S3XY_OBD";
 inline constexpr std::string_view kAgentVersion = "0.8.6.5-commander-session-accumulator";
 // Local tools without an Origin send this header on "/run", "/probe" and POST
 // "/interface"; a browser cannot add it to a cross-origin request without a

@@ -46,7 +46,7 @@ bool eachField(const json& object, std::string_view key, F&& set) {
   return true;
 }
 
-bool readText(const json& object, std::string_view key, std::string& out) {
+bool readTextField(const json& object, std::string_view key, std::string& out) {
   return eachField(object, key, [&](const json& v) {
     if (v.is_null()) return true;
     if (!v.is_string()) return false;
@@ -55,7 +55,7 @@ bool readText(const json& object, std::string_view key, std::string& out) {
   });
 }
 
-bool readInt(const json& object, std::string_view key, int& out) {
+bool readIntField(const json& object, std::string_view key, int& out) {
   return eachField(object, key, [&](const json& v) {
     if (v.is_null()) return true;
     if (v.is_number_unsigned()) {
@@ -71,7 +71,7 @@ bool readInt(const json& object, std::string_view key, int& out) {
   });
 }
 
-bool readBool(const json& object, std::string_view key, bool& out) {
+bool readBoolField(const json& object, std::string_view key, bool& out) {
   return eachField(object, key, [&](const json& v) {
     if (v.is_null()) return true;
     if (!v.is_boolean()) return false;
@@ -86,9 +86,9 @@ Error notObject() { return Error(std::string(kJSONNotObject)); }
 bool readRunResult(const json& v, OnlineRunResult& r) {
   if (v.is_null()) return true;
   if (!v.is_object()) return false;
-  return readBool(v, "ok", r.ok) && readText(v, "message", r.message) && readText(v, "vin", r.vin) &&
-         readText(v, "platform", r.platform) && readText(v, "interface", r.interface) &&
-         readText(v, "report_id", r.reportID) && readText(v, "report_url", r.reportURL);
+  return readBoolField(v, "ok", r.ok) && readTextField(v, "message", r.message) && readTextField(v, "vin", r.vin) &&
+         readTextField(v, "platform", r.platform) && readTextField(v, "interface", r.interface) &&
+         readTextField(v, "report_id", r.reportID) && readTextField(v, "report_url", r.reportURL);
 }
 
 void putIfSet(OrderedJSON& j, const char* key, const std::string& v) {
@@ -118,9 +118,9 @@ Result<OnlineRunRequest> decodeOnlineRunRequest(std::string_view text) {
   if (!v.is_object()) return {{}, notObject()};
   OnlineRunRequest req;
   std::string token;
-  if (!readText(v, "session_id", req.sessionID) || !readText(v, "upload_url", req.uploadURL) ||
-      !readText(v, "token", token) || !readInt(v, "language", req.language) ||
-      !readText(v, "interface", req.interface))
+  if (!readTextField(v, "session_id", req.sessionID) || !readTextField(v, "upload_url", req.uploadURL) ||
+      !readTextField(v, "token", token) || !readIntField(v, "language", req.language) ||
+      !readTextField(v, "interface", req.interface))
     return {{}, typeError()};
   req.token = BearerToken(std::move(token));
   return {std::move(req), {}};
@@ -132,7 +132,7 @@ Result<OnlineProbeWorkerRequest> decodeOnlineProbeWorkerRequest(std::string_view
   if (v.is_null()) return {{}, {}};
   if (!v.is_object()) return {{}, notObject()};
   OnlineProbeWorkerRequest req;
-  if (!readText(v, "interface", req.interface) || !readText(v, "read_session_id", req.readSessionID))
+  if (!readTextField(v, "interface", req.interface) || !readTextField(v, "read_session_id", req.readSessionID))
     return {{}, typeError()};
   return {std::move(req), {}};
 }
@@ -143,7 +143,7 @@ Result<std::string> decodeOnlineStringField(std::string_view text, std::string_v
   if (v.is_null()) return {{}, {}};
   if (!v.is_object()) return {{}, notObject()};
   std::string out;
-  if (!readText(v, key, out)) return {{}, typeError()};
+  if (!readTextField(v, key, out)) return {{}, typeError()};
   return {std::move(out), {}};
 }
 
@@ -153,7 +153,7 @@ Result<OnlineWorkerEnvelope> parseOnlineWorkerEnvelope(std::string_view text) {
   if (!v.is_object()) return {{}, notObject()};
   OnlineWorkerEnvelope e;
   const bool ok = eachField(v, "result", [&](const json& r) { return readRunResult(r, e.result); }) &&
-                  readText(v, "error", e.error);
+                  readTextField(v, "error", e.error);
   if (!ok) return {{}, typeError()};
   return {std::move(e), {}};
 }

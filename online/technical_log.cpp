@@ -44,7 +44,7 @@ std::size_t utf8Prefix(std::string_view s, std::size_t limit) {
   return n;
 }
 
-std::string timeText(TimePoint t) { return formatRFC3339Local(t, Fraction::None); }
+std::string logTimeText(TimePoint t) { return formatRFC3339Local(t, Fraction::None); }
 
 }  // namespace
 
@@ -119,7 +119,7 @@ std::string formatLogLine(std::string_view format, std::initializer_list<LogArg>
 
 void appendTechnicalLogLine(const fs::path& dir, std::string_view message, TimePoint t) {
   if (!ensureConnectorDir(dir)) return;
-  std::string line = timeText(t);
+  std::string line = logTimeText(t);
   line += ' ';
   line += redactLogSecrets(std::string(message));
   line += '\n';
@@ -133,7 +133,7 @@ void appendTechnicalLogLine(const fs::path& dir, std::string_view message, TimeP
 }
 
 std::string onlineStageLine(std::string_view stage, TimePoint t) {
-  std::string line = timeText(t);
+  std::string line = logTimeText(t);
   line += " | ";
   line += stage;
   line += "\r\n";

@@ -145,7 +145,7 @@ const std::vector<Field>& fields() {
   return all;
 }
 
-std::string dumpEscaped(const ordered_json& j) { return dumpJSONEscapingMarkup(j, -1); }
+std::string dumpProbeJSON(const ordered_json& j) { return dumpJSONEscapingMarkup(j, -1); }
 
 }  // namespace
 
@@ -155,7 +155,7 @@ std::string onlineTransportProbeResultJSON(const onlineTransportProbeResult& r) 
     if (f.omitZero && f.isZero(r)) continue;
     f.put(r, j);
   }
-  return dumpEscaped(j);
+  return dumpProbeJSON(j);
 }
 
 Result<onlineTransportProbeResult> decodeOnlineTransportProbeResult(std::string_view text) {

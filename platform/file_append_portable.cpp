@@ -14,7 +14,7 @@ namespace {
 
 Error systemError(const char* what) { return errorf("{}: {}", what, std::strerror(errno)); }
 
-Error writeAll(int fd, std::string_view bytes, off_t offset, bool positioned) {
+Error writeAllAt(int fd, std::string_view bytes, off_t offset, bool positioned) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = positioned ? ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done))
@@ -38,7 +38,7 @@ class PosixRewritableFile : public RewritableFile {
     if (::ftruncate(fd_, static_cast<off_t>(bytes.size())) != 0) return systemError("ftruncate");
     return {};
   }
-  Error writeAtStart(std::string_view bytes) override { return writeAll(fd_, bytes, 0, true); }
+  Error writeAtStart(std::string_view bytes) override { return writeAllAt(fd_, bytes, 0, true); }
 
  private:
   int fd_;

@@ -7,14 +7,14 @@ namespace twk::platform {
 std::filesystem::path systemDocumentsFolder();  // per platform
 
 namespace {
-std::atomic<FolderLookup> installed{nullptr};
+std::atomic<FolderLookup> installedFolderLookup{nullptr};
 }  // namespace
 
 std::filesystem::path documentsFolder() {
-  const FolderLookup lookup = installed.load();
+  const FolderLookup lookup = installedFolderLookup.load();
   return lookup ? lookup() : systemDocumentsFolder();
 }
 
-void installDocumentsFolderLookup(FolderLookup lookup) { installed.store(lookup); }
+void installDocumentsFolderLookup(FolderLookup lookup) { installedFolderLookup.store(lookup); }
 
 }  // namespace twk::platform

@@ -7,14 +7,14 @@ namespace twk::platform {
 Painting& systemPainting();  // per platform
 
 namespace {
-std::atomic<Painting*> installed{nullptr};
+std::atomic<Painting*> installedPainting{nullptr};
 }  // namespace
 
 Painting& painting() {
-  Painting* p = installed.load();
+  Painting* p = installedPainting.load();
   return p ? *p : systemPainting();
 }
 
-void installPainting(Painting* p) { installed.store(p); }
+void installPainting(Painting* p) { installedPainting.store(p); }
 
 }  // namespace twk::platform

@@ -9,15 +9,15 @@ namespace twk::platform {
 Registry& systemRegistry();  // per platform
 
 namespace {
-std::atomic<Registry*> installed{nullptr};
+std::atomic<Registry*> installedRegistry{nullptr};
 }  // namespace
 
 Registry& registry() {
-  Registry* r = installed.load();
+  Registry* r = installedRegistry.load();
   return r ? *r : systemRegistry();
 }
 
-void installRegistry(Registry* r) { installed.store(r); }
+void installRegistry(Registry* r) { installedRegistry.store(r); }
 
 Result<std::string> readRegistryString(RegistryKey& key, const std::string& name) {
   auto [v, err] = key.value(name);

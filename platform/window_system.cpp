@@ -48,15 +48,15 @@ class NullWindowSystem final : public WindowSystem {
 };
 
 NullWindowSystem nullWindowSystem;
-std::atomic<WindowSystem*> installed{nullptr};
+std::atomic<WindowSystem*> installedWindowSystem{nullptr};
 
 }  // namespace
 
 WindowSystem& windowSystem() {
-  WindowSystem* ws = installed.load(std::memory_order_acquire);
+  WindowSystem* ws = installedWindowSystem.load(std::memory_order_acquire);
   return ws ? *ws : nullWindowSystem;
 }
 
-void installWindowSystem(WindowSystem* ws) { installed.store(ws, std::memory_order_release); }
+void installWindowSystem(WindowSystem* ws) { installedWindowSystem.store(ws, std::memory_order_release); }
 
 }  // namespace twk::platform

@@ -79,6 +79,8 @@ class WindowSystem {
 
 // The installed window system (a do-nothing one until something is installed).
 WindowSystem& windowSystem();
+// Short for windowSystem(), for code that calls it on every line.
+inline WindowSystem& ws() { return windowSystem(); }
 // Installs ws (not owned; it must outlive its use). nullptr restores the do-nothing one.
 void installWindowSystem(WindowSystem* ws);
 

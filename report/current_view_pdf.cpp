@@ -75,7 +75,7 @@ constexpr std::array<Texts, 4> kVitalsColumns{{
     {"Czas źródła", "Source time", "Quellzeit", "Время источника", "Čas zdroje"},
 }};
 
-constexpr std::string_view kStyle = R"(<style>
+constexpr std::string_view kViewStyle = R"(<style>
 @page{size:A4;margin:13mm}
 *{box-sizing:border-box}
 body{font-family:Arial,"Segoe UI",sans-serif;color:#17263d;margin:0;font-size:9pt}
@@ -106,7 +106,7 @@ std::string dateTimeMillis(TimePoint t) {
   return dateTime(t) + fmt::format(".{:03d}", c.nanos / 1'000'000);
 }
 
-void cell(std::string& out, std::string_view cls, std::string_view text) {
+void viewCell(std::string& out, std::string_view cls, std::string_view text) {
   out += cls.empty() ? std::string("<td>") : fmt::format("<td class=\"{}\">", cls);
   appendHtmlEscaped(out, text);
   out += "</td>";
@@ -140,20 +140,20 @@ void rows(std::string& out, const CurrentViewPage& p) {
     }
     for (const DecodedValue& v : p.alerts) {
       out += "<tr>";
-      cell(out, "", v.Section);
-      cell(out, "name", v.Name);
-      cell(out, "value", formatDecodedValueText(v) + " " + v.Unit);
-      cell(out, "time", dateTimeMillis(v.Time));
+      viewCell(out, "", v.Section);
+      viewCell(out, "name", v.Name);
+      viewCell(out, "value", formatDecodedValueText(v) + " " + v.Unit);
+      viewCell(out, "time", dateTimeMillis(v.Time));
       out += "</tr>";
     }
     return;
   }
   for (const VitalItem& item : p.vitals) {
     out += "<tr>";
-    cell(out, "name", item.Name);
-    cell(out, "value", item.Value);
-    cell(out, "", item.Description);
-    cell(out, "time", item.SourceTime == TimePoint{} ? std::string("—") : dateTime(item.SourceTime));
+    viewCell(out, "name", item.Name);
+    viewCell(out, "value", item.Value);
+    viewCell(out, "", item.Description);
+    viewCell(out, "time", item.SourceTime == TimePoint{} ? std::string("—") : dateTime(item.SourceTime));
     out += "</tr>";
   }
 }
@@ -171,7 +171,7 @@ std::string viewReportHTML(const CurrentViewPage& p, TimePoint created) {
   std::string out = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>";
   appendHtmlEscaped(out, title);
   out += "</title>";
-  out += kStyle;
+  out += kViewStyle;
   out += "</head><body>";
   header(out, p, title, created);
   out += "<table><thead><tr>";

@@ -11,21 +11,17 @@
 
 #include "report/report_printer.h"
 #include "report/report_snapshot.h"
+#include "services/dialogs.h"
 
 namespace twk {
 
 class BOLStore;
 
-// The kinds of message box.
-inline constexpr uint32_t kErrorBox = 0x10;
-inline constexpr uint32_t kWarningBox = 0x30;
-inline constexpr uint32_t kInformationBox = 0x40;
-
 // What the command shows: the shell's status line, message boxes (owned by the
 // main window) and shell open unless a test gives its own.
 struct ReportShell {
   std::function<void(std::string_view text)> status;
-  // kind: one of the box kinds above; returns when the box is closed.
+  // kind: one of the box kinds of services/dialogs.h; returns when the box is closed.
   std::function<void(std::string_view caption, std::string_view text, uint32_t kind)> message;
   std::function<void(std::string_view path)> openFile;
 };

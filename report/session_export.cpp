@@ -32,9 +32,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint32_t kErrorBox = 0x10;
 
-constexpr std::string_view kStyle =
+constexpr std::string_view kExportStyle =
     "<style>"
     "body{font-family:Arial,sans-serif;background:#f5f7fb;color:#172033;margin:32px}"
     "h1{color:#1b4f9c}"
@@ -69,7 +68,7 @@ std::string_view noteFor(int profile) {
   }
 }
 
-void cell(std::string& out, std::string_view text) {
+void exportCell(std::string& out, std::string_view text) {
   out += "<td>";
   appendHtmlEscaped(out, text);
   out += "</td>";
@@ -93,11 +92,11 @@ void appendValueRows(std::string& out, std::vector<DecodedValue> values) {
   });
   for (const DecodedValue& v : values) {
     out += "<tr>";
-    cell(out, v.Section);
-    cell(out, v.Name);
-    cell(out, formatDecodedValueText(v));
-    cell(out, v.Unit);
-    cell(out, formatTimeOfDayMillis(v.Time));
+    exportCell(out, v.Section);
+    exportCell(out, v.Name);
+    exportCell(out, formatDecodedValueText(v));
+    exportCell(out, v.Unit);
+    exportCell(out, formatTimeOfDayMillis(v.Time));
     out += "</tr>";
   }
 }
@@ -109,7 +108,7 @@ void appendFrameRows(std::string& out, const std::vector<CANFrame>& frames) {
     out += "<tr><td>";
     out += formatTimeOfDayMillis(f.Time);
     out += "</td>";
-    cell(out, directionText(f.Direction));
+    exportCell(out, directionText(f.Direction));
     out += fmt::format("<td>{:X}</td><td>{}</td><td>{}</td></tr>", f.ID, f.Data.size(), hexBytes(f.Data.span()));
   }
 }
@@ -120,7 +119,7 @@ std::string sessionExportHTML(const SessionExportInput& in) {
   std::string out;
   out.reserve(4096 + in.values.size() * 160 + std::min(in.frames.size(), kSessionExportFrameLimit) * 110);
   out += "<!doctype html><html><head><meta charset='utf-8'><title>Tarnwick Diagnostics</title>";
-  out += kStyle;
+  out += kExportStyle;
   out += "</head><body>";
 
   out += "<h1>";

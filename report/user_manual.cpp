@@ -23,7 +23,7 @@ constexpr std::string_view kCaption = "Instrukcja";
 
 std::string versionLine() { return fmt::format("{} v{} MULTI-BRAND", kProductName, kProductVersion); }
 
-constexpr std::string_view kStyle = R"(<style>
+constexpr std::string_view kManualStyle = R"(<style>
 @page{size:A4;margin:0}
 *{box-sizing:border-box}
 html,body{margin:0;padding:0}
@@ -196,7 +196,7 @@ std::string instructionHTML(int language) {
   out += "Tarnwick Diagnostics - ";
   appendHtmlEscaped(out, t.title);
   out += "</title>";
-  out += kStyle;
+  out += kManualStyle;
   out += "</head><body>";
   page(out, t, 1, t.title, firstPage(t));
   page(out, t, 2, t.pageTitles[1], secondPage(t));

@@ -9,7 +9,7 @@
 
 namespace twk {
 namespace {
-platform::WindowSystem& ws() { return platform::windowSystem(); }
+using platform::ws;
 }  // namespace
 
 void showMessage(std::string_view title, std::string_view text, uint32_t kind) {

@@ -5,7 +5,10 @@
 
 namespace twk {
 
-// Message boxes owned by the main window; kinds 16 error, 48 warning, 64 information.
+// Message boxes owned by the main window, of one of these kinds.
+inline constexpr uint32_t kErrorBox = 16;
+inline constexpr uint32_t kWarningBox = 48;
+inline constexpr uint32_t kInformationBox = 64;
 void showMessage(std::string_view title, std::string_view text, uint32_t kind);
 bool askYesNo(std::string_view title, std::string_view text, uint32_t kind);
 

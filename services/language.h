@@ -12,6 +12,8 @@ extern std::atomic<int> uiLanguage;
 
 // The current language as an index 0..4 (unknown values give 0).
 int languageIndex();
+// The index 0..4 of any language number (unknown values give 0).
+inline int languageSlot(int language) { return language >= 1 && language <= 4 ? language : 0; }
 
 // The text of the interface language out of one per language
 // (Polish, English, German, Russian, Czech); Polish for unknown values.

@@ -13,6 +13,9 @@ namespace twk::sim {
 
 using SimTime = std::chrono::microseconds;  // since the simulation started
 
+// n milliseconds of simulated time.
+constexpr SimTime ms(int n) { return std::chrono::duration_cast<SimTime>(std::chrono::milliseconds(n)); }
+
 // A node on a virtual CAN bus: it broadcasts frames when they are due and may
 // react to frames others put on the bus (the tester's requests among them).
 class SimNode {

@@ -11,14 +11,6 @@ namespace {
 using namespace tesla;
 using V = TeslaBMSValue;
 
-enum class Platform { Unknown, Model3Y, LegacySX };
-
-Platform platformOf(const std::string& p) {
-  if (p == "3Y") return Platform::Model3Y;
-  if (p == "SX") return Platform::LegacySX;
-  return Platform::Unknown;
-}
-
 void decode102(const FrameData& d, TeslaBMSState& s, TeslaBMSPublisher& pub) {
   const uint64_t rawV = bits(d, 0, 16);
   const int64_t rawI = signedBits(d, 16, 15);  // 0.1 A per bit, then 100 A subtracted
@@ -102,15 +94,15 @@ void decode224(const FrameData& d, TeslaBMSState& s, TeslaBMSPublisher& pub) {
   }
 }
 
-void decode232(const FrameData& d, Platform p, TeslaBMSState& s, TeslaBMSPublisher& pub) {
-  if (p == Platform::Model3Y) {
+void decode232(const FrameData& d, DecodePlatform p, TeslaBMSState& s, TeslaBMSPublisher& pub) {
+  if (p == DecodePlatform::Model3Y) {
     const uint64_t raw = bits(d, 16, 16);  // 0xFFFF: no value
     if (raw != 0xFFFF && raw < 20000) {
       s.hvilInVoltage = scaled(static_cast<int64_t>(raw), 1, 1000);
       s.haveHVILInVoltage = true;
       pub(V::HVILInVoltage, s.hvilInVoltage);
     }
-  } else if (p == Platform::Unknown) {
+  } else if (p == DecodePlatform::Unknown) {
     pub(V::MaxRegenPower, scaled(static_cast<int64_t>(bits(d, 0, 16)) + 100, 1, 100));
     pub(V::MaxDischargePower, scaled(static_cast<int64_t>(bits(d, 16, 16)) + 100, 1, 100));
   }
@@ -266,7 +258,7 @@ void decode5D2(const FrameData& d, TeslaBMSState& s, TeslaBMSPublisher& pub) {
 }
 
 // Minimum data length per identifier; 0 for those that are only counted.
-std::size_t minimumLength(uint32_t id) {
+std::size_t minimumBMSFrameLength(uint32_t id) {
   switch (id) {
     case 0x102: case 0x252: case 0x2D2: case 0x312: case 0x3D2: case 0x5D2:
     case 0x352: case 0x382: case 0x401: case 0x6F2: return 8;
@@ -323,10 +315,10 @@ void decodeTeslaBMSFrameLocked(const CANFrame& frame, const TeslaDecodeContext& 
   std::lock_guard lock(s.mu);
   ++s.idCounts[id];
   s.lastKnownFrame = frame.Time;
-  const Platform p = platformOf(s.platform);
-  if (p == Platform::Model3Y && isLegacySXBMSID(id)) return;
-  if (p == Platform::LegacySX && isModel3YBMSID(id)) return;
-  const std::size_t need = minimumLength(id);
+  const DecodePlatform p = decodePlatformOf(s.platform);
+  if (p == DecodePlatform::Model3Y && isLegacySXBMSID(id)) return;
+  if (p == DecodePlatform::LegacySX && isModel3YBMSID(id)) return;
+  const std::size_t need = minimumBMSFrameLength(id);
   if (need == 0 || frame.Data.size() < need) return;
   const FrameData& d = frame.Data;
   TeslaBMSPublisher pub(ctx.values, frame.Time);
@@ -350,7 +342,7 @@ void decodeTeslaBMSFrameLocked(const CANFrame& frame, const TeslaDecodeContext& 
     case 0x392: decode392(d, s, pub); break;
     case 0x3D2: decode3D2(d, pub); break;
     case 0x401: decodeTesla401FrameLocked(frame, ctx); break;
-    case 0x5D2: if (p != Platform::Model3Y) decode5D2(d, s, pub); break;
+    case 0x5D2: if (p != DecodePlatform::Model3Y) decode5D2(d, s, pub); break;
     case 0x6F2: decodeTesla6F2FrameLocked(frame, ctx); break;
     default: break;
   }

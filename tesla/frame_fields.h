@@ -4,6 +4,7 @@
 // scaling (raw / 10 rather than raw * 0.1, so a value is the double nearest to
 // its exact decimal and range tests on it do not pass or fail by rounding).
 #include <cstdint>
+#include <string_view>
 
 #include "common/can_frame.h"
 #include "link/signal_extract.h"
@@ -22,6 +23,14 @@ inline uint32_t u32(const FrameData& d, int byte) {
 // raw * num / den, correctly rounded for the magnitudes CAN fields carry.
 inline double scaled(int64_t raw, int64_t num, int64_t den) {
   return static_cast<double>(raw * num) / static_cast<double>(den);
+}
+
+// The platform a decoder works for, from the BMS state's platform text.
+enum class DecodePlatform { Unknown, Model3Y, LegacySX };
+inline DecodePlatform decodePlatformOf(std::string_view p) {
+  if (p == "3Y") return DecodePlatform::Model3Y;
+  if (p == "SX") return DecodePlatform::LegacySX;
+  return DecodePlatform::Unknown;
 }
 
 }  // namespace twk::tesla

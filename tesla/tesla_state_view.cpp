@@ -4,10 +4,10 @@
 
 namespace twk {
 namespace {
-std::atomic<TeslaStateView*> installed{nullptr};
+std::atomic<TeslaStateView*> installedTeslaStateView{nullptr};
 }  // namespace
 
-void setTeslaStateView(TeslaStateView* view) { installed.store(view); }
-TeslaStateView* teslaStateView() { return installed.load(); }
+void setTeslaStateView(TeslaStateView* view) { installedTeslaStateView.store(view); }
+TeslaStateView* teslaStateView() { return installedTeslaStateView.load(); }
 
 }  // namespace twk

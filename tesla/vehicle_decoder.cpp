@@ -14,13 +14,9 @@ namespace {
 using namespace tesla;
 using std::chrono::milliseconds;
 
-enum class Platform { Unknown, Model3Y, LegacySX };
-
-Platform readPlatform(TeslaBMSState& bms) {
+DecodePlatform readPlatform(TeslaBMSState& bms) {
   std::lock_guard lock(bms.mu);
-  if (bms.platform == "3Y") return Platform::Model3Y;
-  if (bms.platform == "SX") return Platform::LegacySX;
-  return Platform::Unknown;
+  return decodePlatformOf(bms.platform);
 }
 
 void setGear(uint64_t code, TimePoint t, VehicleVitalsState& v) {
@@ -113,7 +109,7 @@ void decode7FF(const FrameData& d, TimePoint t, VehicleVitalsState& v) {
   }
 }
 
-std::size_t minimumLength(uint32_t id) {
+std::size_t minimumVehicleFrameLength(uint32_t id) {
   switch (id) {
     case 0x405: case 0x538: return 8;
     case 0x261: case 0x356: return 6;
@@ -158,13 +154,13 @@ std::string asciiPayload(const FrameData& data) {
 void decodeTeslaVehicleVitalsFrameLocked(const CANFrame& frame, const TeslaDecodeContext& ctx) {
   if (frame.isTX() || frame.Extended) return;
   const uint32_t id = frame.ID;
-  const Platform p = readPlatform(ctx.bms);
+  const DecodePlatform p = readPlatform(ctx.bms);
   if (id != 0x405 && id != 0x538) {
-    if (p == Platform::Model3Y && isLegacySXVehicleID(id)) return;
-    if (p == Platform::LegacySX && isModel3YVehicleID(id)) return;
+    if (p == DecodePlatform::Model3Y && isLegacySXVehicleID(id)) return;
+    if (p == DecodePlatform::LegacySX && isModel3YVehicleID(id)) return;
   }
   decodeTeslaServiceAlertMatrixLocked(frame, ctx.values);
-  const std::size_t need = minimumLength(id);
+  const std::size_t need = minimumVehicleFrameLength(id);
   if (need == 0 || frame.Data.size() < need) return;
   const FrameData& d = frame.Data;
   const TimePoint t = frame.Time;

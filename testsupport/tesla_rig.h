@@ -5,10 +5,13 @@
 #include <chrono>
 #include <cstdint>
 #include <initializer_list>
+#include <mutex>
+#include <string>
 #include <string_view>
 
 #include "common/can_frame.h"
 #include "link/decoded_values.h"
+#include "link/frames_mutex.h"
 #include "tesla/tesla_state.h"
 
 namespace twk::testing {
@@ -37,5 +40,17 @@ struct TeslaRig {
   const DecodedValue* hv(std::string_view name) const { return values.find("Bateria HV", name); }
   const DecodedValue* alert(std::string_view name) const { return values.find("Alerty / DTC", name); }
 };
+
+// The car type the vehicle decoder found so far.
+inline std::string decodedCarType() {
+  std::lock_guard lock(framesMu);
+  return vehicleVitals.carType;
+}
+
+// The cell groups of the last committed BMS snapshot.
+inline int committedGroups() {
+  std::lock_guard lock(teslaBMS.mu);
+  return teslaBMS.brickCommittedCount;
+}
 
 }  // namespace twk::testing

@@ -25,11 +25,10 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-int slotOf(int language) { return language >= 1 && language <= 4 ? language : 0; }
 
 void progress(int percent, BrandAutoText text) { postBrandAutoProgress(percent, brandAutoText(text, uiLanguage.load())); }
 
-void finishWith(BrandAutoText text) { finishBrandAutoDetection(-1, 0, brandAutoText(text, uiLanguage.load())); }
+void finishDetectionWith(BrandAutoText text) { finishBrandAutoDetection(-1, 0, brandAutoText(text, uiLanguage.load())); }
 
 bool usbInterfacePresent() {
   const USBQueryResult r = detectTargetUSB();
@@ -56,11 +55,11 @@ bool nissanLeafAnswers(const std::shared_ptr<J2534Connection>& connection) {
 const char* const kNissanFound = "Wykryto: Nissan Leaf / LBC. Uruchamianie profilu Nissan…";
 
 void detect() {
-  if (!usbInterfacePresent()) return finishWith(BrandAutoText::NoUSB);
+  if (!usbInterfacePresent()) return finishDetectionWith(BrandAutoText::NoUSB);
   progress(8, BrandAutoText::Opening);
   if (!loadActiveConnection()) connectRegisteredDevice();
   const std::shared_ptr<J2534Connection> connection = loadActiveConnection();
-  if (!connection) return finishWith(BrandAutoText::CannotOpen);
+  if (!connection) return finishDetectionWith(BrandAutoText::CannotOpen);
 
   resetBMWi3Detection();
 
@@ -112,7 +111,7 @@ void detect() {
   if (!firstErr && !secondErr && !first.empty() && second.size() >= 2) {
     return finishBrandAutoDetection(5, 0, "Wykryto: Volkswagen ID / MEB. Uruchamianie profilu Volkswagen…");
   }
-  finishWith(BrandAutoText::NotDetected);
+  finishDetectionWith(BrandAutoText::NotDetected);
 }
 
 void post(uint32_t message) {
@@ -126,7 +125,7 @@ void runBrandAutoDetection() {
     detect();
   } catch (...) {
     // A fault inside a stage ends the detection, never the program.
-    finishWith(BrandAutoText::Interrupted);
+    finishDetectionWith(BrandAutoText::Interrupted);
   }
 }
 
@@ -201,7 +200,7 @@ std::string brandAutoText(BrandAutoText which, int language) {
        "Die automatische Erkennung wurde unterbrochen.", "Автоматическое определение было прервано.",
        "Automatické rozpoznání bylo přerušeno."},
   };
-  return kTexts[static_cast<int>(which)][slotOf(language)];
+  return kTexts[static_cast<int>(which)][languageSlot(language)];
 }
 
 }  // namespace twk

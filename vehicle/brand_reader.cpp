@@ -13,7 +13,7 @@ namespace twk {
 namespace {
 
 // A wedged driver call must not hang the window for ever; a healthy task ends at once.
-constexpr auto kStopWaitLimit = std::chrono::seconds(3);
+constexpr auto kReaderStopWaitLimit = std::chrono::seconds(3);
 
 // Request identifiers are shared between readers (Nissan Leaf and the Renault
 // Zoe phase 1 controller use 0x79B): one pending request per identifier.
@@ -48,7 +48,7 @@ void BrandReader::start(std::shared_ptr<J2534Connection> connection, TaskBody bo
   }
   cv_.notify_all();
   claimCv.notify_all();
-  tasks_.waitFor(kStopWaitLimit);
+  tasks_.waitFor(kReaderStopWaitLimit);
   if (!connection || !connection->connected()) return;
   if (!brandReadersMayTransmit()) {
     setStatus(brandReaderRefusalText());
@@ -79,7 +79,7 @@ void BrandReader::stop() {
   }
   cv_.notify_all();
   claimCv.notify_all();
-  tasks_.waitFor(kStopWaitLimit);
+  tasks_.waitFor(kReaderStopWaitLimit);
 }
 
 bool BrandReader::running() { return !tasks_.idle(); }

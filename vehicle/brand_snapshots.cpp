@@ -46,7 +46,6 @@ BatterySnapshot snapshotOf(std::shared_ptr<Decoder> VehicleRuntime::*field, cons
 
 bool hasText(const std::string& s) { return !trimSpace(s).empty(); }
 
-int slotOf(int language) { return language >= 1 && language <= 4 ? language : 0; }
 
 }  // namespace
 
@@ -205,7 +204,7 @@ std::string renaultProfileStatusText(int language, const std::string& profileErr
       "Renault-Profil: {} • aktive verifizierte Definitionen: {} • nur RX",
       "Профиль Renault: {} • активных проверенных определений: {} • только RX",
       "Profil Renault: {} • aktivní ověřené definice: {} • pouze RX"};
-  const int slot = slotOf(language);
+  const int slot = languageSlot(language);
   if (hasText(profileError)) return kErrorPrefix[slot] + profileError;
   return fmt::format(fmt::runtime(kStatus[slot]), profileID, enabledSignals);
 }
@@ -256,7 +255,7 @@ std::string renaultDiscoveryInfoText(int language, bool verified, int groups) {
        "Bez ověřené mapy zůstávají hodnoty n/a a nejsou odhadovány.",
        "Po testu použijte: Relace / reporty → Uložit relaci."},
   };
-  const int slot = slotOf(language);
+  const int slot = languageSlot(language);
   if (verified) return fmt::format(fmt::runtime(kVerified[slot]), groups);
   const auto& e = kExplanation[slot];
   return std::string(e[0]) + "\r\n\r\n" + e[1] + "\r\n" + e[2] + "\r\n" + e[3];

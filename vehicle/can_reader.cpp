@@ -22,7 +22,7 @@ namespace {
 constexpr uint32_t kReadTimeoutMs = 100;
 constexpr auto kReadErrorPause = std::chrono::milliseconds(300);
 // A healthy driver returns within one read; a hung one must not freeze the window.
-constexpr auto kStopWaitLimit = std::chrono::seconds(3);
+constexpr auto kCANReaderStopWaitLimit = std::chrono::seconds(3);
 
 std::mutex readerMu;                  // serialises starting and stopping
 std::optional<StopSignal> readerStop;  // guarded by readerMu
@@ -68,7 +68,7 @@ void stopReader() {
     if (readerRunning.load() == 1 && readerStop) readerStop->close();
     readerStop.reset();
   }
-  platform::waitServingMessages([] { return readerWG.idle(); }, kStopWaitLimit);
+  platform::waitServingMessages([] { return readerWG.idle(); }, kCANReaderStopWaitLimit);
   if (loadActiveConnection()) setStatus("Zatrzymano podsłuch CAN.");
 }
 

@@ -4,10 +4,10 @@
 
 namespace twk {
 namespace {
-std::atomic<ConnectionView*> installed{nullptr};
+std::atomic<ConnectionView*> installedConnectionView{nullptr};
 }  // namespace
 
-void setConnectionView(ConnectionView* view) { installed.store(view); }
-ConnectionView* connectionView() { return installed.load(); }
+void setConnectionView(ConnectionView* view) { installedConnectionView.store(view); }
+ConnectionView* connectionView() { return installedConnectionView.load(); }
 
 }  // namespace twk

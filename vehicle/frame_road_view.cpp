@@ -4,10 +4,10 @@
 
 namespace twk {
 namespace {
-std::atomic<FrameRoadView*> installed{nullptr};
+std::atomic<FrameRoadView*> installedFrameRoadView{nullptr};
 }  // namespace
 
-void setFrameRoadView(FrameRoadView* view) { installed.store(view); }
-FrameRoadView* frameRoadView() { return installed.load(); }
+void setFrameRoadView(FrameRoadView* view) { installedFrameRoadView.store(view); }
+FrameRoadView* frameRoadView() { return installedFrameRoadView.load(); }
 
 }  // namespace twk

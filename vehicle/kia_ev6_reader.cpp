@@ -8,31 +8,31 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool applyDID(const ReadRequest& item, const std::vector<uint8_t>& reply) {
+bool applyKiaDID(const ReadRequest& item, const std::vector<uint8_t>& reply) {
   auto decoder = runtimeDecoder(&VehicleRuntime::kiaEV6);
   return decoder && decoder->ApplyDID(item.key(), reply, now());
 }
 
-const WalkSpec kFast{kProfileKiaEV6, true, 2500ms, 40ms};
-const WalkSpec kCells{kProfileKiaEV6, true, 3500ms, 40ms};
+const WalkSpec kKiaFast{kProfileKiaEV6, true, 2500ms, 40ms};
+const WalkSpec kKiaCells{kProfileKiaEV6, true, 3500ms, 40ms};
 
 void kiaTask(BrandReader& reader, std::shared_ptr<J2534Connection> connection) {
   const SteadyTime start = std::chrono::steady_clock::now();
   ReaderTicker fast(2500ms, start), slow(12s, start);
   ReaderTicker* tickers[] = {&fast, &slow};
-  walkRequests(reader, connection, kKiaFastDIDs, kFast, applyDID);
-  walkRequests(reader, connection, kKiaCellDIDs, kCells, applyDID);
+  walkRequests(reader, connection, kKiaFastDIDs, kKiaFast, applyKiaDID);
+  walkRequests(reader, connection, kKiaCellDIDs, kKiaCells, applyKiaDID);
   while (auto tick = waitForTick(reader, tickers)) {
     if (*tick == 0) {
-      walkRequests(reader, connection, kKiaFastDIDs, kFast, applyDID);
+      walkRequests(reader, connection, kKiaFastDIDs, kKiaFast, applyKiaDID);
     } else {
       setStatus("KIA / HYUNDAI E-GMP: odczyt zmapowanego bloku napięć cel BMS…");
-      walkRequests(reader, connection, kKiaCellDIDs, kCells, applyDID);
+      walkRequests(reader, connection, kKiaCellDIDs, kKiaCells, applyKiaDID);
     }
   }
 }
 
-void resetDecoder() {
+void resetKiaDecoder() {
   if (auto decoder = runtimeDecoder(&VehicleRuntime::kiaEV6)) decoder->Reset();
 }
 
@@ -44,7 +44,7 @@ BrandReader& kiaEV6Reader() {
 }
 
 void startKiaEV6(std::shared_ptr<J2534Connection> connection) {
-  kiaEV6Reader().start(std::move(connection), kiaTask, resetDecoder);
+  kiaEV6Reader().start(std::move(connection), kiaTask, resetKiaDecoder);
 }
 
 void stopKiaEV6() { kiaEV6Reader().stop(); }
@@ -56,10 +56,10 @@ void observeKiaEV6Frame(const CANFrame& frame) {
 
 int fullReadKiaEV6(const std::shared_ptr<J2534Connection>& connection) {
   int applied = 0;
-  WalkSpec fast = kFast, cells = kCells;
+  WalkSpec fast = kKiaFast, cells = kKiaCells;
   fast.guarded = cells.guarded = false;
-  walkRequests(kiaEV6Reader(), connection, kKiaFastDIDs, fast, applyDID, &applied);
-  walkRequests(kiaEV6Reader(), connection, kKiaCellDIDs, cells, applyDID, &applied);
+  walkRequests(kiaEV6Reader(), connection, kKiaFastDIDs, fast, applyKiaDID, &applied);
+  walkRequests(kiaEV6Reader(), connection, kKiaCellDIDs, cells, applyKiaDID, &applied);
   return applied;
 }
 

@@ -13,21 +13,21 @@ bool applyLBC(const ReadRequest& item, const std::vector<uint8_t>& reply) {
   return decoder && decoder->ApplyLBC(static_cast<uint8_t>(item.key()), reply, now());
 }
 
-const WalkSpec kFast{kProfileNissanLeaf, true, 1800ms};
-const WalkSpec kCells{kProfileNissanLeaf, true, 3500ms};
+const WalkSpec kNissanFast{kProfileNissanLeaf, true, 1800ms};
+const WalkSpec kNissanCells{kProfileNissanLeaf, true, 3500ms};
 
 void nissanTask(BrandReader& reader, std::shared_ptr<J2534Connection> connection) {
   const SteadyTime start = std::chrono::steady_clock::now();
   ReaderTicker fast(1800ms, start), slow(10s, start);
   ReaderTicker* tickers[] = {&fast, &slow};
-  walkRequests(reader, connection, kNissanFastGroups, kFast, applyLBC);
+  walkRequests(reader, connection, kNissanFastGroups, kNissanFast, applyLBC);
   // A walk stopped early (another profile, another connection) leaves the task ticking.
   while (auto tick = waitForTick(reader, tickers)) {
     if (*tick == 0) {
-      walkRequests(reader, connection, kNissanFastGroups, kFast, applyLBC);
+      walkRequests(reader, connection, kNissanFastGroups, kNissanFast, applyLBC);
     } else {
       setStatus("Nissan Leaf: odczyt 96 napięć cel LBC…");
-      walkRequests(reader, connection, kNissanCellGroups, kCells, applyLBC);
+      walkRequests(reader, connection, kNissanCellGroups, kNissanCells, applyLBC);
     }
   }
 }
@@ -49,7 +49,7 @@ void observeNissanLeafLBCFrame(const CANFrame& frame) { nissanLeafReader().obser
 
 int fullReadNissanLeaf(const std::shared_ptr<J2534Connection>& connection) {
   int applied = 0;
-  WalkSpec fast = kFast, cells = kCells;
+  WalkSpec fast = kNissanFast, cells = kNissanCells;
   fast.guarded = cells.guarded = false;
   walkRequests(nissanLeafReader(), connection, kNissanFastGroups, fast, applyLBC, &applied);
   walkRequests(nissanLeafReader(), connection, kNissanCellGroups, cells, applyLBC, &applied);

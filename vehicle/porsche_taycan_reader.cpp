@@ -11,14 +11,14 @@ using namespace std::chrono_literals;
 constexpr int kModules = 33;
 constexpr int kModulesPerWalk = 6;
 
-bool applyDID(const ReadRequest& item, const std::vector<uint8_t>& reply) {
+bool applyPorscheDID(const ReadRequest& item, const std::vector<uint8_t>& reply) {
   auto decoder = runtimeDecoder(&VehicleRuntime::porscheTaycan);
   return decoder && decoder->ApplyDID(item.key(), reply, now());
 }
 
 const WalkSpec kStart{kProfilePorscheTaycan, true, 1600ms, 35ms};
-const WalkSpec kFast{kProfilePorscheTaycan, true, 1500ms, 35ms};
-const WalkSpec kCells{kProfilePorscheTaycan, true, 2200ms, 35ms};
+const WalkSpec kPorscheFast{kProfilePorscheTaycan, true, 1500ms, 35ms};
+const WalkSpec kPorscheCells{kProfilePorscheTaycan, true, 2200ms, 35ms};
 const WalkSpec kSlow{kProfilePorscheTaycan, true, 1800ms, 35ms};
 
 // Six module identifiers from the cursor on (1..33, wrapping); the cursor
@@ -31,14 +31,14 @@ bool walkModules(BrandReader& reader, const std::shared_ptr<J2534Connection>& co
     items.push_back(table[static_cast<std::size_t>(c - 1)]);
     c = c % kModules + 1;
   }
-  if (!walkRequests(reader, connection, items, spec, applyDID)) return false;
+  if (!walkRequests(reader, connection, items, spec, applyPorscheDID)) return false;
   cursor = c;
   return true;
 }
 
 void porscheTask(BrandReader& reader, std::shared_ptr<J2534Connection> connection) {
-  walkRequests(reader, connection, kPorscheStartDIDs, kStart, applyDID);
-  walkRequests(reader, connection, kPorscheStartOnlyDIDs, kStart, applyDID);
+  walkRequests(reader, connection, kPorscheStartDIDs, kStart, applyPorscheDID);
+  walkRequests(reader, connection, kPorscheStartOnlyDIDs, kStart, applyPorscheDID);
   const SteadyTime start = std::chrono::steady_clock::now();
   ReaderTicker fast(3s, start), cells(8s, start), slow(12s, start);
   ReaderTicker* tickers[] = {&fast, &cells, &slow};
@@ -47,19 +47,19 @@ void porscheTask(BrandReader& reader, std::shared_ptr<J2534Connection> connectio
   while (auto tick = waitForTick(reader, tickers)) {
     bool whole = true;
     if (*tick == 0) {
-      whole = walkRequests(reader, connection, kPorscheFastDIDs, kFast, applyDID);
+      whole = walkRequests(reader, connection, kPorscheFastDIDs, kPorscheFast, applyPorscheDID);
     } else if (*tick == 1) {
       setStatus("Porsche Taycan / J1: odczyt napięć modułów BMS (read-only)…");
-      whole = walkModules(reader, connection, kPorscheModuleCellDIDs, cellCursor, kCells);
+      whole = walkModules(reader, connection, kPorscheModuleCellDIDs, cellCursor, kPorscheCells);
     } else {
-      whole = walkRequests(reader, connection, kPorscheSlowDIDs, kSlow, applyDID) &&
+      whole = walkRequests(reader, connection, kPorscheSlowDIDs, kSlow, applyPorscheDID) &&
               walkModules(reader, connection, kPorscheModuleTempDIDs, tempCursor, kSlow);
     }
     if (!whole) return;
   }
 }
 
-void resetDecoder() {
+void resetPorscheDecoder() {
   if (auto decoder = runtimeDecoder(&VehicleRuntime::porscheTaycan)) decoder->Reset();
 }
 
@@ -71,7 +71,7 @@ BrandReader& porscheTaycanReader() {
 }
 
 void startPorscheTaycan(std::shared_ptr<J2534Connection> connection) {
-  porscheTaycanReader().start(std::move(connection), porscheTask, resetDecoder);
+  porscheTaycanReader().start(std::move(connection), porscheTask, resetPorscheDecoder);
 }
 
 void stopPorscheTaycan() { porscheTaycanReader().stop(); }
@@ -88,11 +88,11 @@ int fullReadPorscheTaycan(const std::shared_ptr<J2534Connection>& connection) {
     s.guarded = false;
     return s;
   };
-  walkRequests(reader, connection, kPorscheStartDIDs, unguarded(kStart), applyDID, &applied);
-  walkRequests(reader, connection, kPorscheStartOnlyDIDs, unguarded(kStart), applyDID, &applied);
-  walkRequests(reader, connection, kPorscheSlowDIDs, unguarded(kSlow), applyDID, &applied);
-  walkRequests(reader, connection, kPorscheModuleCellDIDs, unguarded(kCells), applyDID, &applied);
-  walkRequests(reader, connection, kPorscheModuleTempDIDs, unguarded(kSlow), applyDID, &applied);
+  walkRequests(reader, connection, kPorscheStartDIDs, unguarded(kStart), applyPorscheDID, &applied);
+  walkRequests(reader, connection, kPorscheStartOnlyDIDs, unguarded(kStart), applyPorscheDID, &applied);
+  walkRequests(reader, connection, kPorscheSlowDIDs, unguarded(kSlow), applyPorscheDID, &applied);
+  walkRequests(reader, connection, kPorscheModuleCellDIDs, unguarded(kPorscheCells), applyPorscheDID, &applied);
+  walkRequests(reader, connection, kPorscheModuleTempDIDs, unguarded(kSlow), applyPorscheDID, &applied);
   return applied;
 }
 

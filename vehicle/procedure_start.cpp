@@ -23,7 +23,6 @@
 namespace twk {
 namespace {
 
-constexpr uint32_t kError = 16, kWarning = 48;
 constexpr const char* kBoxTitle = "Procedury";
 constexpr const char* kNativeTitle = "Procedury natywne";
 
@@ -57,25 +56,25 @@ void warnRenault() {
                   "идентификация OBD, ограниченная запросами чтения UDS 0x22.",
                   "Aktivní procedury jsou v profilu Renault Zoe v0.6.2 uzamčeny. Zůstává dostupný záznamník a "
                   "identifikace OBD omezená na čtecí požadavky UDS 0x22."),
-              kWarning);
+              kWarningBox);
 }
 
 void warnRequester(const std::string& requester) {
   showMessage(kBoxTitle,
               "Trwa odczyt pojazdu, który wysyła zapytania (" + requester +
                   "). Procedura nie zostanie uruchomiona, dopóki ten odczyt działa.",
-              kWarning);
+              kWarningBox);
 }
 
 // Window thread: the confirmation, then the session and its task.
 void confirmAndRun(PendingStart s) {
   if (serviceProcedureActive()) {
-    showMessage(kBoxTitle, "Inna procedura jest już aktywna.", kWarning);
+    showMessage(kBoxTitle, "Inna procedura jest już aktywna.", kWarningBox);
     return;
   }
   if (const std::string r = runningVehicleRequester(); !r.empty()) return warnRequester(r);
   if (!askYesNo("Uruchom procedurę natywną",
-                procedureConfirmationText(s.definition, s.platform, s.transport, s.profile, s.vehicle), kWarning))
+                procedureConfirmationText(s.definition, s.platform, s.transport, s.profile, s.vehicle), kWarningBox))
     return;
   if (ProcedureView* v = procedureView()) v->saveVitalsSnapshot();
   FrameStoreMark mark;
@@ -86,7 +85,7 @@ void confirmAndRun(PendingStart s) {
   switch (beginProcedureSession(s.definition.key, s.definition.title, s.platform, now(), mark)) {
     case ProcedureBegin::Started: break;
     case ProcedureBegin::AlreadyActive:
-      showMessage(kBoxTitle, "Inna procedura jest już aktywna.", kWarning);
+      showMessage(kBoxTitle, "Inna procedura jest już aktywna.", kWarningBox);
       return;
     case ProcedureBegin::RequesterRunning: return warnRequester(runningVehicleRequester());
   }
@@ -109,13 +108,13 @@ void discoverThenConfirm(PendingStart s, std::string vin) {
     }
     if (err) {
       appendProcedureLog("BŁĄD DoIP discovery: " + err.text());
-      showMessage(kNativeTitle, "Nie znaleziono pojazdu DoIP:\r\n" + err.text(), kError);
+      showMessage(kNativeTitle, "Nie znaleziono pojazdu DoIP:\r\n" + err.text(), kErrorBox);
       return;
     }
     appendProcedureLog("DoIP vehicle: " + vehicleLine(found.vehicle));
     if (const auto question = doIPAmbiguityQuestion(found)) {
       appendProcedureLog(fmt::format("DoIP: odpowiedziało {} pojazdów", found.answered.size()));
-      if (!askYesNo(kNativeTitle, *question, kWarning)) return;
+      if (!askYesNo(kNativeTitle, *question, kWarningBox)) return;
     }
     s.vehicle = found.vehicle;
     confirmAndRun(std::move(s));
@@ -161,22 +160,22 @@ void startProcedureSession(std::string_view key) {
                 "Najpierw połącz program z samochodem i poczekaj na aktywny odbiór CAN. CAN służy do identyfikacji "
                 "VIN/platformy i kontroli warunków procedury; właściwa transmisja serwisowa może używać osobnego "
                 "Ethernet/DoIP.",
-                kWarning);
+                kWarningBox);
     return;
   }
   const std::string platform = currentTeslaPlatform();
   if (platform.empty()) {
-    showMessage(kBoxTitle, "Program nie rozpoznał jeszcze platformy 3/Y lub Legacy S/X.", kWarning);
+    showMessage(kBoxTitle, "Program nie rozpoznał jeszcze platformy 3/Y lub Legacy S/X.", kWarningBox);
     return;
   }
   if (definition->platform != "ANY" && definition->platform != platform) {
     showMessage(kBoxTitle, "Ta procedura nie jest przeznaczona dla aktualnie rozpoznanej platformy pojazdu.",
-                kWarning);
+                kWarningBox);
     return;
   }
   auto [profile, loadErr] = loadNativeProcedureProfile(key);
   if (loadErr) {
-    showMessage(kNativeTitle, "Nie można odczytać profilu procedury:\r\n" + loadErr.text(), kError);
+    showMessage(kNativeTitle, "Nie można odczytać profilu procedury:\r\n" + loadErr.text(), kErrorBox);
     return;
   }
   const std::string transport = procedureTransport(profile);
@@ -193,21 +192,21 @@ void startProcedureSession(std::string_view key) {
                     ".\r\n\r\nProgram nie wysyła zgadywanych komend do sterowników auta. Profil należy uzupełnić "
                     "jednym zweryfikowanym przechwyceniem transmisji Toolbox/Service Mode Plus.\r\n\r\nProfil: " +
                     nativeProcedureProfilePath() + "\r\nTransport: " + transport + "\r\nAkcja: " + definition->action,
-                kWarning);
+                kWarningBox);
     return;
   }
   if (!profile.platform.empty() && profile.platform != "ANY" && profile.platform != platform) {
-    showMessage(kNativeTitle, "Profil TX nie odpowiada wykrytej platformie auta.", kError);
+    showMessage(kNativeTitle, "Profil TX nie odpowiada wykrytej platformie auta.", kErrorBox);
     return;
   }
   if (serviceProcedureActive()) {
-    showMessage(kBoxTitle, "Inna procedura jest już aktywna.", kWarning);
+    showMessage(kBoxTitle, "Inna procedura jest już aktywna.", kWarningBox);
     return;
   }
   // What the confirmation lists must be readable before the operator is asked.
   if (Error err = validateNativeProcedureProfile(profile)) {
     appendProcedureLog("BŁĄD profilu: " + err.text());
-    showMessage(kNativeTitle, "Nie można odczytać profilu procedury:\r\n" + err.text(), kError);
+    showMessage(kNativeTitle, "Nie można odczytać profilu procedury:\r\n" + err.text(), kErrorBox);
     return;
   }
   PendingStart pending{*definition, platform, transport, std::move(profile), std::nullopt};
@@ -222,7 +221,7 @@ void startProcedureSession(std::string_view key) {
   if (vin.empty()) {
     showMessage(kNativeTitle,
                 "Procedura DoIP wymaga numeru VIN odczytanego z CAN. Poczekaj, aż program odczyta VIN pojazdu.",
-                kWarning);
+                kWarningBox);
     return;
   }
   {

@@ -10,12 +10,12 @@
 namespace twk {
 namespace {
 
-std::atomic<ProcedureView*> installed{nullptr};
+std::atomic<ProcedureView*> installedProcedureView{nullptr};
 
 }  // namespace
 
-void installProcedureView(ProcedureView* view) { installed.store(view); }
-ProcedureView* procedureView() { return installed.load(); }
+void installProcedureView(ProcedureView* view) { installedProcedureView.store(view); }
+ProcedureView* procedureView() { return installedProcedureView.load(); }
 
 void appendProcedureLog(std::string_view text) {
   const CivilTime c = localCivilTime(now());

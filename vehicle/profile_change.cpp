@@ -21,7 +21,6 @@ namespace {
 
 VehicleProfileScreen screen;
 
-int slotOf(int language) { return language >= 1 && language <= 4 ? language : 0; }
 
 void warnProcedureActive() {
   static const char* const kTitle[] = {"Profil pojazdu", "Vehicle profile", "Fahrzeugprofil", "Профиль автомобиля",
@@ -37,7 +36,7 @@ void warnProcedureActive() {
       "передавать данные.",
       "Nejprve ukončete aktivní proceduru Tesla. Profil Renault Zoe nebude zapnut, dokud procedura může stále "
       "vysílat."};
-  const int slot = slotOf(uiLanguage.load());
+  const int slot = languageSlot(uiLanguage.load());
   if (screen.warn) screen.warn(kTitle[slot], kText[slot]);
 }
 
@@ -62,7 +61,7 @@ std::string vehicleProfileStatusText(int profile, int language, int workspace) {
       "Renault Zoe: aktivní LBC čtení — Phase 1: 0x21, Phase 2: UDS 0x22."};
   static const char* const kPrefix[] = {"Wybrano profil: ", "Selected profile: ", "Profil gewählt: ",
                                         "Выбран профиль: ", "Vybraný profil: "};
-  const int slot = slotOf(language);
+  const int slot = languageSlot(language);
   if (profile == kProfileRenaultZoe) return kRenault[slot];
   return kPrefix[slot] + vehicleProfileDisplayName(profile, language, workspace);
 }

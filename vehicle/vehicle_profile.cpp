@@ -30,7 +30,6 @@ const char* const kAutoNames[] = {"Automatycznie — Tesla / Renault Zoe", "Auto
                                   "Automatisch — Tesla / Renault Zoe", "Автоматически — Tesla / Renault Zoe",
                                   "Automaticky — Tesla / Renault Zoe"};
 
-int languageSlot(int language) { return language >= 1 && language <= 4 ? language : 0; }
 
 }  // namespace
 

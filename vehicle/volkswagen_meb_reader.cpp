@@ -8,7 +8,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool applyDID(const ReadRequest& item, const std::vector<uint8_t>& data) {
+bool applyMEBDID(const ReadRequest& item, const std::vector<uint8_t>& data) {
   auto decoder = runtimeDecoder(&VehicleRuntime::volkswagenMEB);
   return decoder && decoder->ApplyDID(item.key(), data, now());
 }
@@ -19,13 +19,13 @@ void vwTask(BrandReader& reader, std::shared_ptr<J2534Connection> connection) {
   const SteadyTime start = std::chrono::steady_clock::now();
   ReaderTicker fast(2s, start), slow(20s, start);
   ReaderTicker* tickers[] = {&fast, &slow};
-  walkRequests(reader, connection, kVWFastDIDs, kWalk, applyDID);
+  walkRequests(reader, connection, kVWFastDIDs, kWalk, applyMEBDID);
   while (auto tick = waitForTick(reader, tickers)) {
     if (*tick == 0) {
-      walkRequests(reader, connection, kVWFastDIDs, kWalk, applyDID);
+      walkRequests(reader, connection, kVWFastDIDs, kWalk, applyMEBDID);
     } else {
       setStatus("Volkswagen ID / MEB: odczyt napięć cel BMS…");
-      walkRequests(reader, connection, kVWCellDIDs, kWalk, applyDID);
+      walkRequests(reader, connection, kVWCellDIDs, kWalk, applyMEBDID);
     }
   }
 }
@@ -52,8 +52,8 @@ int fullReadVolkswagenMEB(const std::shared_ptr<J2534Connection>& connection) {
   int applied = 0;
   WalkSpec walk = kWalk;
   walk.guarded = false;
-  walkRequests(volkswagenMEBReader(), connection, kVWFastDIDs, walk, applyDID, &applied);
-  walkRequests(volkswagenMEBReader(), connection, kVWCellDIDs, walk, applyDID, &applied);
+  walkRequests(volkswagenMEBReader(), connection, kVWFastDIDs, walk, applyMEBDID, &applied);
+  walkRequests(volkswagenMEBReader(), connection, kVWCellDIDs, walk, applyMEBDID, &applied);
   return applied;
 }
 

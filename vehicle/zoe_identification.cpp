@@ -42,7 +42,6 @@ struct Phase1Check {
   ZoePhase1Verdict verdict = ZoePhase1Verdict::Unchecked;
 } phase1Check;
 
-int slotOf(int language) { return language >= 1 && language <= 4 ? language : 0; }
 
 bool teslaConfirmedFor(int selected) { return selected == kProfileAuto && !confirmedTeslaPlatformForAuto().empty(); }
 
@@ -343,7 +342,7 @@ std::string zoeIdentificationText(ZoeIdentificationText which, int language) {
        "На 0x7BB отвечает контроллер батареи Nissan Leaf, а не Renault Zoe. Выберите марку Nissan.",
        "Na 0x7BB odpovídá řídicí jednotka baterie Nissan Leaf, ne Renault Zoe. Vyberte značku Nissan."},
   };
-  return kTexts[static_cast<int>(which)][slotOf(language)];
+  return kTexts[static_cast<int>(which)][languageSlot(language)];
 }
 
 }  // namespace twk

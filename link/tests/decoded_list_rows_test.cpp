@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "link/tests/test_values.h"
+
 #include "common/time_format.h"
 
 namespace twk {
 namespace {
 
-TimePoint at(int ms) { return TimePoint(std::chrono::seconds(1'700'000'000)) + std::chrono::milliseconds(ms); }
+using testing::at;
 
 DecodedValue value(std::string section, std::string name, double v, std::string unit = "V", int ms = 0) {
   return DecodedValue{std::move(section), std::move(name), v, std::move(unit), at(ms)};

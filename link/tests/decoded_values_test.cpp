@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "link/tests/test_values.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -12,7 +14,7 @@
 namespace twk {
 namespace {
 
-TimePoint at(int ms) { return TimePoint(std::chrono::seconds(1'700'000'000)) + std::chrono::milliseconds(ms); }
+using testing::at;
 
 TEST(DecodedValues, LastWriteWinsPerKey) {
   DecodedValues v;

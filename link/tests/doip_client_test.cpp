@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "link/tests/test_values.h"
+
 #include "common/hex.h"
 #include "link/doip_discovery.h"
 #include "sim/doip_entity.h"
@@ -16,7 +18,7 @@ using sim::DoIPSimAction;
 constexpr const char* kVIN = "5YJ3E7EB2KF000001";
 constexpr const char* kOtherVIN = "5YJYGDEE1LF000002";
 
-std::vector<uint8_t> bytes(const char* hex) { return *parseHexBytes(hex); }
+using testing::bytes;
 
 class DoIPTest : public ::testing::Test {
  protected:

@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "link/tests/test_values.h"
+
 #include "common/hex.h"
 #include "link/doip_discovery.h"
 
 namespace twk {
 namespace {
 
-std::vector<uint8_t> bytes(const char* hex) { return *parseHexBytes(hex); }
+using testing::bytes;
 
 TEST(DoIPPacket, ParsesDatagramsOrSaysWhy) {
   struct Case {

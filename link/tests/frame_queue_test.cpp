@@ -24,7 +24,7 @@ namespace {
 
 using testing::ScopedFakeWindowSystem;
 
-CANFrame frame(uint32_t id, uint8_t marker = 0) {
+CANFrame queuedFrame(uint32_t id, uint8_t marker = 0) {
   CANFrame f;
   f.ID = id;
   f.Data = FrameData{marker, 0x11, 0x22};
@@ -65,7 +65,7 @@ class FrameQueueTest : public ::testing::Test {
 };
 
 TEST_F(FrameQueueTest, FramesReachTheStoreInOrder) {
-  for (uint32_t i = 0; i < 50; ++i) enqueueFrame(frame(0x100 + i));
+  for (uint32_t i = 0; i < 50; ++i) enqueueFrame(queuedFrame(0x100 + i));
   drainPendingFrames();
   const auto s = stored();
   ASSERT_EQ(s.size(), 50u);
@@ -76,7 +76,7 @@ TEST_F(FrameQueueTest, FramesReachTheStoreInOrder) {
 
 TEST_F(FrameQueueTest, AFullQueueKeepsTheNewestAndSaysWhatWasLost) {
   const uint64_t droppedBefore = droppedPendingFrames.load();
-  for (uint32_t i = 0; i < 3001; ++i) enqueueFrame(frame(i));
+  for (uint32_t i = 0; i < 3001; ++i) enqueueFrame(queuedFrame(i));
   EXPECT_EQ(droppedPendingFrames.load() - droppedBefore, 1u);
   drainPendingFrames();
   const auto s = stored();
@@ -89,10 +89,10 @@ TEST_F(FrameQueueTest, AFullQueueKeepsTheNewestAndSaysWhatWasLost) {
 
 TEST_F(FrameQueueTest, TheStoreKeepsTheNewestTenThousand) {
   for (int round = 0; round < 4; ++round) {
-    for (uint32_t i = 0; i < 2500; ++i) enqueueFrame(frame(round * 2500 + i));
+    for (uint32_t i = 0; i < 2500; ++i) enqueueFrame(queuedFrame(round * 2500 + i));
     drainPendingFrames();
   }
-  for (uint32_t i = 0; i < 5; ++i) enqueueFrame(frame(10000 + i));
+  for (uint32_t i = 0; i < 5; ++i) enqueueFrame(queuedFrame(10000 + i));
   drainPendingFrames();
   const auto s = stored();
   ASSERT_EQ(s.size(), 10000u);
@@ -129,33 +129,33 @@ struct OpenConnection {
 TEST_F(FrameQueueTest, TheFirstBatchAfterAConnectShowsTheCarIsConnected) {
   OpenConnection open;
   canActive = 0;
-  enqueueFrame(frame(0x132));
+  enqueueFrame(queuedFrame(0x132));
   drainPendingFrames();
   EXPECT_EQ(canActive.load(), 1);
   EXPECT_EQ(textOf(dashStatusLine), "Stan: POŁĄCZONO Z AUTEM — aktywny odbiór CAN");
   EXPECT_EQ(textOf(connectionStateText).rfind("URZĄDZENIE USB: WYKRYTE\r\nINTERFEJS OTWARTY PRZEZ PROGRAM: TAK\r\n", 0), 0u);
   setText(dashStatusLine, "later");
-  enqueueFrame(frame(0x132));
+  enqueueFrame(queuedFrame(0x132));
   drainPendingFrames();
   EXPECT_EQ(textOf(dashStatusLine), "later");  // only the first batch
 }
 
 TEST_F(FrameQueueTest, LeftoverOrOwnFramesNeverTurnTheLampGreen) {
   canActive = 0;
-  enqueueFrame(frame(0x132));  // no connection: left over from a closed one
+  enqueueFrame(queuedFrame(0x132));  // no connection: left over from a closed one
   drainPendingFrames();
   EXPECT_EQ(stored().size(), 1u);  // still stored
   EXPECT_EQ(canActive.load(), 0);
   EXPECT_EQ(textOf(dashStatusLine), "");
 
   OpenConnection open;
-  CANFrame sent = frame(0x333);
+  CANFrame sent = queuedFrame(0x333);
   sent.Direction = FrameDirection::TX;
   enqueueFrame(sent);  // only our own request
   drainPendingFrames();
   EXPECT_EQ(canActive.load(), 0);
   enqueueFrame(sent);
-  enqueueFrame(frame(0x132));
+  enqueueFrame(queuedFrame(0x132));
   drainPendingFrames();
   EXPECT_EQ(canActive.load(), 1);
 }
@@ -164,7 +164,7 @@ TEST_F(FrameQueueTest, TheFrameListKeepsItsNewest1500Rows) {
   currentPage = kPageCANRecorder;
   for (int i = 0; i < 1499; ++i) ws.fake.windows[canFrameList].items.push_back("old");
   ws.fake.windows[canFrameList].items[0] = "oldest";
-  for (uint32_t i = 0; i < 3; ++i) enqueueFrame(frame(0x7BB));
+  for (uint32_t i = 0; i < 3; ++i) enqueueFrame(queuedFrame(0x7BB));
   drainPendingFrames();
   const auto& rows = ws.fake.windows[canFrameList].items;
   EXPECT_EQ(rows.size(), 1500u);
@@ -176,9 +176,9 @@ TEST_F(FrameQueueTest, TheFrameListKeepsItsNewest1500Rows) {
 }
 
 TEST_F(FrameQueueTest, ClearingEmptiesTheSession) {
-  for (uint32_t i = 0; i < 10; ++i) enqueueFrame(frame(i));
+  for (uint32_t i = 0; i < 10; ++i) enqueueFrame(queuedFrame(i));
   drainPendingFrames();
-  for (uint32_t i = 0; i < 10; ++i) enqueueFrame(frame(i));
+  for (uint32_t i = 0; i < 10; ++i) enqueueFrame(queuedFrame(i));
   {
     std::lock_guard lock(framesMu);
     decodedValues.set(decodedValues.intern("Bateria HV", "SOC"), 80, "%", now());
@@ -205,7 +205,7 @@ TEST_F(FrameQueueTest, WithoutAViewOnlyTheRecordsChange) {
   currentPage = kPageCANRecorder;
   canActive = 0;
   ws.fake.sent.clear();
-  enqueueFrame(frame(0x132));
+  enqueueFrame(queuedFrame(0x132));
   drainPendingFrames();
   EXPECT_EQ(stored().size(), 1u);
   EXPECT_EQ(canActive.load(), 1);

@@ -12,7 +12,7 @@ namespace {
 
 TimePoint at() { return TimePoint(std::chrono::seconds(1'700'000'000)) + std::chrono::microseconds(123'456); }
 
-CANFrame frame(uint32_t id, bool extended, std::initializer_list<uint8_t> data,
+CANFrame textFrame(uint32_t id, bool extended, std::initializer_list<uint8_t> data,
                FrameDirection dir = FrameDirection::RX) {
   CANFrame f;
   f.Time = at();
@@ -45,20 +45,20 @@ TEST(FormatFrame, RowsOfTheRecorderPage) {
     CANFrame f;
     std::string row;
   } cases[] = {
-      {frame(0x7BB, false, {0x02, 0x1A, 0xFF}), t + "  RX ID=7BB  DLC=3  02 1A FF"},
-      {frame(0x18DAF1DB, true, {0x10}), t + "  RX ID=18DAF1DB  DLC=1  10"},
-      {frame(0x12, false, {0x01}), t + "  RX ID=012  DLC=1  01"},
-      {frame(0x12, true, {0x01}), t + "  RX ID=00000012  DLC=1  01"},
-      {frame(0x800, false, {}), t + "  RX ID=00000800  DLC=0  "},  // above 0x7FF in standard format
-      {frame(0x333, false, {0x01}, FrameDirection::TX), t + "  TX ID=333  DLC=1  01"},
+      {textFrame(0x7BB, false, {0x02, 0x1A, 0xFF}), t + "  RX ID=7BB  DLC=3  02 1A FF"},
+      {textFrame(0x18DAF1DB, true, {0x10}), t + "  RX ID=18DAF1DB  DLC=1  10"},
+      {textFrame(0x12, false, {0x01}), t + "  RX ID=012  DLC=1  01"},
+      {textFrame(0x12, true, {0x01}), t + "  RX ID=00000012  DLC=1  01"},
+      {textFrame(0x800, false, {}), t + "  RX ID=00000800  DLC=0  "},  // above 0x7FF in standard format
+      {textFrame(0x333, false, {0x01}, FrameDirection::TX), t + "  TX ID=333  DLC=1  01"},
   };
   for (const Case& c : cases) EXPECT_EQ(formatFrame(c.f), c.row);
 }
 
 TEST(FramesCSV, HeaderAndOneRecordPerFrame) {
   const std::string pc = formatRFC3339Local(at(), Fraction::Nanos);
-  const CANFrame frames[] = {frame(0x7BB, false, {0x02, 0x1A}), frame(0x18DAF1DB, true, {}),
-                             frame(0x12, false, {0xAB}, FrameDirection::TX)};
+  const CANFrame frames[] = {textFrame(0x7BB, false, {0x02, 0x1A}), textFrame(0x18DAF1DB, true, {}),
+                             textFrame(0x12, false, {0xAB}, FrameDirection::TX)};
   EXPECT_EQ(framesCSV(frames),
             "PC_Time,Direction,J2534_Timestamp,CAN_ID_HEX,Extended,DLC,Data_HEX,RxStatus_HEX\n" + pc +
                 ",RX,4000000123,7BB,false,2,02 1A,00000100\n" + pc + ",RX,4000000123,18DAF1DB,true,0,,00000100\n" +

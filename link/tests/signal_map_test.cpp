@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "link/tests/test_values.h"
+
 #include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -18,9 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TimePoint at(int ms) { return TimePoint(std::chrono::seconds(1'700'000'000)) + std::chrono::milliseconds(ms); }
+using testing::at;
 
-CANFrame frame(uint32_t id, std::initializer_list<uint8_t> bytes, int ms = 0) {
+CANFrame mapFrame(uint32_t id, std::initializer_list<uint8_t> bytes, int ms = 0) {
   CANFrame f;
   f.ID = id;
   f.Data = FrameData(bytes);
@@ -59,8 +61,8 @@ TEST(SignalMap, EntryWithFactorZeroAndNoByteOrder) {
   EXPECT_EQ(list.signals()[0].Factor, 1.0);
   EXPECT_EQ(list.signals()[0].ByteOrder, "little");
   DecodedValues values;
-  list.decode(frame(0x7BB, {0xFF, 0x34, 0x12, 0xFF}, 5), values);
-  list.decode(frame(0x7BC, {0xFF, 0x00, 0x00, 0xFF}), values);
+  list.decode(mapFrame(0x7BB, {0xFF, 0x34, 0x12, 0xFF}, 5), values);
+  list.decode(mapFrame(0x7BC, {0xFF, 0x00, 0x00, 0xFF}), values);
   const DecodedValue* v = values.find("Zoe", "Napięcie");
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(v->Value, 0x1234);
@@ -130,7 +132,7 @@ TEST(SignalMap, WholeNumbersAreCheckedBeforeTheyBecomeFields) {
   CompiledSignalList list = compile(R"([{"enabled":true,"id":"1","section":"S","name":"n","startBit":2147483647,"length":64}])");
   ASSERT_EQ(list.size(), 1u);
   DecodedValues values;
-  list.decode(frame(0x1, {1, 2, 3, 4, 5, 6, 7, 8}), values);
+  list.decode(mapFrame(0x1, {1, 2, 3, 4, 5, 6, 7, 8}), values);
   EXPECT_TRUE(values.empty());
 }
 
@@ -140,7 +142,7 @@ TEST(SignalMap, AValueBeyondTheFloatRangeIsNotStored) {
     {"enabled":true,"id":"1","section":"S","name":"fine","startBit":0,"length":8,"factor":1e300}
   ])");
   DecodedValues values;
-  list.decode(frame(0x1, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), values);
+  list.decode(mapFrame(0x1, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), values);
   EXPECT_EQ(values.find("S", "huge"), nullptr);
   ASSERT_NE(values.find("S", "fine"), nullptr);
   EXPECT_EQ(values.find("S", "fine")->Value, 255 * 1e300);
@@ -156,7 +158,7 @@ TEST(SignalMap, BigEndianAndSignedFields) {
     {"enabled":true,"id":"100","section":"T","name":"tooLong","startBit":60,"length":8}
   ])");
   DecodedValues values;
-  list.decode(frame(0x100, {0xFF, 0xFF, 0x12, 0x34, 0xFF, 0xFF, 0xFF, 0xFF}), values);
+  list.decode(mapFrame(0x100, {0xFF, 0xFF, 0x12, 0x34, 0xFF, 0xFF, 0xFF, 0xFF}), values);
   EXPECT_EQ(values.find("T", "big12"), nullptr);
   EXPECT_EQ(values.find("T", "big16")->Value, 0x1234);
   EXPECT_EQ(values.find("T", "signed")->Value, -1 * 0.5 + 10);
@@ -172,11 +174,11 @@ TEST(SignalMap, LaterEntryWinsAndShortFramesKeepTheOldValue) {
     {"enabled":true,"id":"200","section":"S","name":"n","startBit":8,"length":8}
   ])");
   DecodedValues values;
-  list.decode(frame(0x200, {1, 2}), values);
+  list.decode(mapFrame(0x200, {1, 2}), values);
   EXPECT_EQ(values.find("S", "n")->Value, 2);
-  list.decode(frame(0x200, {9}, 10), values);  // the second entry does not fit: the first one's value stays
+  list.decode(mapFrame(0x200, {9}, 10), values);  // the second entry does not fit: the first one's value stays
   EXPECT_EQ(values.find("S", "n")->Value, 9);
-  list.decode(frame(0x200, {}, 20), values);
+  list.decode(mapFrame(0x200, {}, 20), values);
   EXPECT_EQ(values.find("S", "n")->Time, at(10));
 }
 
@@ -184,7 +186,7 @@ TEST(SignalMap, DecodesSentAndExtendedFrames) {
   CompiledSignalList list =
       compile(R"([{"enabled":true,"id":"18DAF1DB","section":"S","name":"ext","startBit":0,"length":8}])");
   DecodedValues values;
-  CANFrame f = frame(0x18DAF1DB, {42});
+  CANFrame f = mapFrame(0x18DAF1DB, {42});
   f.Extended = true;
   f.Direction = FrameDirection::TX;
   list.decode(f, values);
@@ -195,9 +197,9 @@ TEST(SignalMap, ListFollowsTheStoreItIsUsedWith) {
   CompiledSignalList list = compile(R"([{"enabled":true,"id":"1","section":"S","name":"n","startBit":0,"length":8}])");
   DecodedValues a, b;
   b.intern("X", "shift");
-  list.decode(frame(1, {5}), a);
-  list.decode(frame(1, {6}), b);
-  list.decode(frame(1, {7}), a);
+  list.decode(mapFrame(1, {5}), a);
+  list.decode(mapFrame(1, {6}), b);
+  list.decode(mapFrame(1, {7}), a);
   EXPECT_EQ(a.find("S", "n")->Value, 7);
   EXPECT_EQ(b.find("S", "n")->Value, 6);
   EXPECT_EQ(b.find("X", "shift"), nullptr);
@@ -226,7 +228,7 @@ TEST(SignalMapFile, MissingBrokenAndUserFiles) {
   EXPECT_FALSE(loadSignalMapFile(file, list));
   ASSERT_EQ(list.size(), 1u);
   DecodedValues values;
-  decodeFrameLocked(frame(0x3D8, {0x10, 0x27}), list, values);
+  decodeFrameLocked(mapFrame(0x3D8, {0x10, 0x27}), list, values);
   ASSERT_NE(values.find("Moje", "Licznik"), nullptr);
   EXPECT_EQ(values.find("Moje", "Licznik")->Value, 5000);
 

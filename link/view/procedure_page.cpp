@@ -17,10 +17,6 @@
 namespace twk {
 namespace {
 
-void enable(platform::Handle control, bool on) {
-  if (control) platform::windowSystem().enableWindow(control, on);
-}
-
 class DesktopProcedureView final : public ProcedureView {
  public:
   void addLogLine(const std::string& line) override {
@@ -57,7 +53,7 @@ void updateProcedureAvailabilityUI() {
   const ProcedurePagePlan p = planProcedurePage(s);
   setText(procedurePlatformLabel, p.platformLine);
   if (p.status) setProcedureStatus(*p.status);
-  for (std::size_t i = 0; i < procedureButtons.size(); ++i) enable(procedureButtons[i], p.enabled[i]);
+  for (std::size_t i = 0; i < procedureButtons.size(); ++i) enableControl(procedureButtons[i], p.enabled[i]);
 }
 
 }  // namespace twk

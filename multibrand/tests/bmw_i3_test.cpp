@@ -11,13 +11,13 @@ namespace {
 
 using testing::replyTime;
 
-Frame frame(uint32_t id, std::vector<uint8_t> data, int secondsLater = 0) {
+Frame bmwFrame(uint32_t id, std::vector<uint8_t> data, int secondsLater = 0) {
   return Frame{.Time = replyTime(secondsLater), .ID = id, .Data = std::move(data)};
 }
 
 TEST(BMWi3Decoder, PackVoltageAndCurrentFrame) {
   BMWi3Decoder d;
-  d.Observe(frame(0x112, {0x00, 0x20, 0xA0, 0x0F, 0x34, 0xF2, 0x00, 0x00}));
+  d.Observe(bmwFrame(0x112, {0x00, 0x20, 0xA0, 0x0F, 0x34, 0xF2, 0x00, 0x00}));
   BatterySnapshot s = d.Snapshot();
   EXPECT_TRUE(s.PackVoltage.Valid);
   EXPECT_DOUBLE_EQ(s.PackVoltage.Value, 400.0);
@@ -34,7 +34,7 @@ TEST(BMWi3Decoder, PackVoltageAndCurrentFrame) {
   EXPECT_EQ(s.PackPower.Source, "BMW i3 calculated");
 
   // 500.0 V is outside the window; discharge current below the 8192 offset is negative.
-  d.Observe(frame(0x112, {0x00, 0x1B, 0x88, 0x13, 0x34, 0xF2, 0x00, 0x00}, 1));
+  d.Observe(bmwFrame(0x112, {0x00, 0x1B, 0x88, 0x13, 0x34, 0xF2, 0x00, 0x00}, 1));
   s = d.Snapshot();
   EXPECT_DOUBLE_EQ(s.PackVoltage.Value, 400.0);
   EXPECT_EQ(s.PackVoltage.UpdatedAt, replyTime());
@@ -44,7 +44,7 @@ TEST(BMWi3Decoder, PackVoltageAndCurrentFrame) {
 
 TEST(BMWi3Decoder, StatusFrameGivesStatesTemperaturesAndFaults) {
   BMWi3Decoder d;
-  d.Observe(frame(0x1FA, {0x00, 0x21, 0x00, 0x00, 75, 0xFF, 70, 80}));
+  d.Observe(bmwFrame(0x1FA, {0x00, 0x21, 0x00, 0x00, 75, 0xFF, 70, 80}));
   const BatterySnapshot s = d.Snapshot();
   EXPECT_TRUE(s.ContactorState.Valid);
   EXPECT_EQ(s.ContactorState.Value, 2);
@@ -73,7 +73,7 @@ TEST(BMWi3Decoder, StatusFrameGivesStatesTemperaturesAndFaults) {
 
 TEST(BMWi3Decoder, EveryStatusBitGivesItsFaultInOrder) {
   BMWi3Decoder d;
-  d.Observe(frame(0x1FA, {0x0F, 0xC3, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+  d.Observe(bmwFrame(0x1FA, {0x0F, 0xC3, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
   std::vector<std::string> codes;
   for (const DTC& e : d.Snapshot().DTCs) codes.push_back(e.Code);
   EXPECT_EQ(codes, (std::vector<std::string>{"BMW_SME_IsolationExternal", "BMW_SME_IsolationInternal", "BMW_SME_Locking",
@@ -85,8 +85,8 @@ TEST(BMWi3Decoder, EveryStatusBitGivesItsFaultInOrder) {
 
 TEST(BMWi3Decoder, StatusFrameReplacesListsEvenWithNothingToShow) {
   BMWi3Decoder d;
-  d.Observe(frame(0x1FA, {0x01, 0x00, 0x00, 0x00, 75, 76, 77, 78}));
-  d.Observe(frame(0x1FA, {0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}, 1));
+  d.Observe(bmwFrame(0x1FA, {0x01, 0x00, 0x00, 0x00, 75, 76, 77, 78}));
+  d.Observe(bmwFrame(0x1FA, {0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}, 1));
   const BatterySnapshot s = d.Snapshot();
   EXPECT_TRUE(s.Temperatures.empty());
   EXPECT_TRUE(s.DTCs.empty());
@@ -96,7 +96,7 @@ TEST(BMWi3Decoder, StatusFrameReplacesListsEvenWithNothingToShow) {
   EXPECT_EQ(s.HVStatus.Value, "contactors open");
   EXPECT_EQ(s.HVIL.Value, "OK");
   // -50 and 120 are outside the open window.
-  d.Observe(frame(0x1FA, {0, 0, 0, 0, 0, 170, 0xFF, 0xFF}, 2));
+  d.Observe(bmwFrame(0x1FA, {0, 0, 0, 0, 0, 170, 0xFF, 0xFF}, 2));
   EXPECT_TRUE(d.Snapshot().Temperatures.empty());
 }
 
@@ -111,7 +111,7 @@ TEST(BMWi3Decoder, CapacityFrameGivesEnergyAndVariant) {
                         Case{4095, false, 0, ""}, Case{500, false, 0, ""}}) {
     SCOPED_TRACE(c.raw);
     BMWi3Decoder d;
-    d.Observe(frame(0x431, {0xF3, 0, 0, 0, 0, uint8_t(c.raw), uint8_t(0xF0 | (c.raw >> 8))}));
+    d.Observe(bmwFrame(0x431, {0xF3, 0, 0, 0, 0, uint8_t(c.raw), uint8_t(0xF0 | (c.raw >> 8))}));
     const BatterySnapshot s = d.Snapshot();
     EXPECT_EQ(s.NominalEnergy.Valid, c.stored);
     EXPECT_EQ(s.BatteryVariant, c.variant);
@@ -130,9 +130,9 @@ TEST(BMWi3Decoder, CapacityFrameGivesEnergyAndVariant) {
 
 TEST(BMWi3Decoder, EnergyLimitsAndStateOfCharge) {
   BMWi3Decoder d;
-  d.Observe(frame(0x239, {0, 0x10, 0x27, 0xE8, 0x03}));  // 10000 Wh, 1000 x 0.02
-  d.Observe(frame(0x40D, {0xE8, 0x03, 0xD0, 0x07, 0x64, 0x00, 0x10, 0x27}));
-  d.Observe(frame(0x432, {0, 0, 20, 180, 111}));
+  d.Observe(bmwFrame(0x239, {0, 0x10, 0x27, 0xE8, 0x03}));  // 10000 Wh, 1000 x 0.02
+  d.Observe(bmwFrame(0x40D, {0xE8, 0x03, 0xD0, 0x07, 0x64, 0x00, 0x10, 0x27}));
+  d.Observe(bmwFrame(0x432, {0, 0, 20, 180, 111}));
   const BatterySnapshot s = d.Snapshot();
   EXPECT_DOUBLE_EQ(s.RemainingEnergy.Value, 10.0);
   EXPECT_DOUBLE_EQ(s.ManufacturerValues.at("Predicted charging target").Value, 20.0);
@@ -148,8 +148,8 @@ TEST(BMWi3Decoder, EnergyLimitsAndStateOfCharge) {
 
 TEST(BMWi3Decoder, SOCOutsideZeroToHundredIsDropped) {
   BMWi3Decoder d;
-  d.Observe(frame(0x432, {0, 0, 20, 180, 200}));
-  d.Observe(frame(0x432, {0, 0, 0xFF, 0xFF, 201}, 1));  // 100.5 % and 127.5 %
+  d.Observe(bmwFrame(0x432, {0, 0, 20, 180, 200}));
+  d.Observe(bmwFrame(0x432, {0, 0, 0xFF, 0xFF, 201}, 1));  // 100.5 % and 127.5 %
   const BatterySnapshot s = d.Snapshot();
   EXPECT_DOUBLE_EQ(s.SOC.Value, 100);
   EXPECT_EQ(s.SOC.UpdatedAt, replyTime());
@@ -160,12 +160,12 @@ TEST(BMWi3Decoder, SOCOutsideZeroToHundredIsDropped) {
 TEST(BMWi3Decoder, CountingSentEmptyShortAndForeignFrames) {
   BMWi3Decoder d;
   d.Observe(Frame{.Time = replyTime(), .ID = 0x112, .Data = {0x00, 0x20, 0xA0, 0x0F, 0, 0, 0, 0}, .Direction = "TX"});
-  d.Observe(frame(0x112, {}));
+  d.Observe(bmwFrame(0x112, {}));
   EXPECT_EQ(d.Snapshot().ObservedFrames, 0);
   EXPECT_FALSE(d.Snapshot().PackVoltage.Valid);
-  d.Observe(frame(0x112, {0x00, 0x20, 0xA0}));  // short: counted only
-  d.Observe(frame(0x3EB, {1}));
-  d.Observe(frame(0x3EB, {2}));
+  d.Observe(bmwFrame(0x112, {0x00, 0x20, 0xA0}));  // short: counted only
+  d.Observe(bmwFrame(0x3EB, {1}));
+  d.Observe(bmwFrame(0x3EB, {2}));
   // A lower-case "tx" is not the program's own frame.
   d.Observe(Frame{.Time = replyTime(), .ID = 0x2BD, .Data = {1}, .Direction = "tx"});
   const BatterySnapshot s = d.Snapshot();

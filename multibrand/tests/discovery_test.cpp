@@ -12,9 +12,9 @@ namespace {
 
 using testing::replyTime;
 
-TimePoint atMs(int64_t ms) { return replyTime() + std::chrono::milliseconds(ms); }
+using testing::atMs;
 
-Frame frame(std::vector<uint8_t> data, int64_t ms = 0, const char* direction = "RX", uint32_t id = 0x7BB) {
+Frame replyFrame(std::vector<uint8_t> data, int64_t ms = 0, const char* direction = "RX", uint32_t id = 0x7BB) {
   return Frame{.Time = atMs(ms), .ID = id, .Data = std::move(data), .Direction = direction};
 }
 
@@ -25,7 +25,7 @@ FrameIDStats statsOf(const std::vector<Frame>& frames) {
 }
 
 TEST(FrameStats, OneFrameMeasuresNoGap) {
-  const FrameIDStats s = statsOf({frame({1, 2, 3})});
+  const FrameIDStats s = statsOf({replyFrame({1, 2, 3})});
   EXPECT_EQ(s.ID, 0x7BBu);
   EXPECT_EQ(s.IDHex, "0x7BB");
   EXPECT_EQ(s.Count, 1);
@@ -40,7 +40,7 @@ TEST(FrameStats, OneFrameMeasuresNoGap) {
 }
 
 TEST(FrameStats, ChangedBytesAndRanges) {
-  const FrameIDStats s = statsOf({frame({1, 2}), frame({1, 3}, 10)});
+  const FrameIDStats s = statsOf({replyFrame({1, 2}), replyFrame({1, 3}, 10)});
   EXPECT_EQ(s.ChangedByteMask, "01");
   EXPECT_EQ(s.ByteMin, (std::vector<uint8_t>{1, 2}));
   EXPECT_EQ(s.ByteMax, (std::vector<uint8_t>{1, 3}));
@@ -49,12 +49,12 @@ TEST(FrameStats, ChangedBytesAndRanges) {
 }
 
 TEST(FrameStats, ShorterThenLongerPayloads) {
-  FrameIDStats s = statsOf({frame({1, 2, 3, 4, 5, 6, 7, 8}), frame({1, 2, 3, 4}, 1)});
+  FrameIDStats s = statsOf({replyFrame({1, 2, 3, 4, 5, 6, 7, 8}), replyFrame({1, 2, 3, 4}, 1)});
   EXPECT_EQ(s.ChangedByteMask, "11111111");
   EXPECT_EQ(s.ByteMin, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
   EXPECT_EQ(s.ByteAND, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
 
-  s = statsOf({frame({1, 2, 3, 4}), frame({1, 2, 3, 4, 0x50, 0x60, 0x70, 0x80}, 1)});
+  s = statsOf({replyFrame({1, 2, 3, 4}), replyFrame({1, 2, 3, 4, 0x50, 0x60, 0x70, 0x80}, 1)});
   EXPECT_EQ(s.ChangedByteMask, "11111111");
   EXPECT_EQ(s.ByteMin, (std::vector<uint8_t>{1, 2, 3, 4, 0x50, 0x60, 0x70, 0x80}));
   EXPECT_EQ(s.ByteMax, (std::vector<uint8_t>{1, 2, 3, 4, 0x50, 0x60, 0x70, 0x80}));
@@ -64,17 +64,17 @@ TEST(FrameStats, ShorterThenLongerPayloads) {
 }
 
 TEST(FrameStats, IntervalsAndAnOlderFrame) {
-  FrameIDStats s = statsOf({frame({1}, 0), frame({1}, 10), frame({1}, 30), frame({1}, 60)});
+  FrameIDStats s = statsOf({replyFrame({1}, 0), replyFrame({1}, 10), replyFrame({1}, 30), replyFrame({1}, 60)});
   EXPECT_DOUBLE_EQ(s.MinIntervalMS, 10);
   EXPECT_DOUBLE_EQ(s.MaxIntervalMS, 30);
   EXPECT_DOUBLE_EQ(s.AverageIntervalMS, 20);
 
-  s = statsOf({frame({1}, 0), frame({1}, 10), frame({1}, 5), frame({1}, 25)});
+  s = statsOf({replyFrame({1}, 0), replyFrame({1}, 10), replyFrame({1}, 5), replyFrame({1}, 25)});
   EXPECT_DOUBLE_EQ(s.MinIntervalMS, 10);
   EXPECT_DOUBLE_EQ(s.MaxIntervalMS, 20);  // 5 -> 25; the step back to 5 is no gap
   EXPECT_DOUBLE_EQ(s.AverageIntervalMS, 15);
   EXPECT_EQ(s.LastSeen, atMs(25));
-  s = statsOf({frame({1}, 0), frame({1}, 10), frame({1}, 5)});
+  s = statsOf({replyFrame({1}, 0), replyFrame({1}, 10), replyFrame({1}, 5)});
   EXPECT_EQ(s.LastSeen, atMs(5));
 }
 
@@ -90,7 +90,7 @@ TEST(FrameStats, GapsOfTimesFarApartSaturate) {
 }
 
 TEST(FrameStats, DirectionsAndLengths) {
-  const FrameIDStats s = statsOf({frame({}, 0, "tx"), frame({1}, 1, ""), frame({1}, 2, "TX"), frame({1}, 3, "RX")});
+  const FrameIDStats s = statsOf({replyFrame({}, 0, "tx"), replyFrame({1}, 1, ""), replyFrame({1}, 2, "TX"), replyFrame({1}, 3, "RX")});
   EXPECT_EQ(s.Count, 4);
   EXPECT_EQ(s.TXCount, 2);
   EXPECT_EQ(s.RXCount, 2);
@@ -101,8 +101,8 @@ TEST(FrameStats, DirectionsAndLengths) {
 
 TEST(FrameStats, DistinctPayloadsStopAt24) {
   std::vector<Frame> frames;
-  for (int i = 0; i < 25; ++i) frames.push_back(frame({uint8_t(i), 0xAB}, i));
-  frames.push_back(frame({0, 0xAB}, 30));
+  for (int i = 0; i < 25; ++i) frames.push_back(replyFrame({uint8_t(i), 0xAB}, i));
+  frames.push_back(replyFrame({0, 0xAB}, 30));
   const FrameIDStats s = statsOf(frames);
   EXPECT_EQ(s.UniquePayloads, 24);
   EXPECT_TRUE(s.UniquePayloadCap);
@@ -118,29 +118,29 @@ TEST(FrameStats, ReadableFragments) {
   EXPECT_EQ(printableASCII(std::vector<uint8_t>{}), "");
   EXPECT_EQ(spacedHex(std::vector<uint8_t>{1, 10, 255}), "01 0A FF");
   EXPECT_EQ(spacedHex(std::vector<uint8_t>{}), "");
-  const FrameIDStats s = statsOf({frame({'A', 'B'}), frame({'V', 'F', '1'}, 1), frame({0, 'V', 'F', '1'}, 2)});
+  const FrameIDStats s = statsOf({replyFrame({'A', 'B'}), replyFrame({'V', 'F', '1'}, 1), replyFrame({0, 'V', 'F', '1'}, 2)});
   EXPECT_EQ(s.ASCIIFragments, (std::vector<std::string>{"VF1"}));
   std::vector<Frame> many;
-  for (int i = 0; i < 14; ++i) many.push_back(frame({'X', 'Y', uint8_t('a' + i)}, i));
+  for (int i = 0; i < 14; ++i) many.push_back(replyFrame({'X', 'Y', uint8_t('a' + i)}, i));
   EXPECT_EQ(statsOf(many).ASCIIFragments.size(), 12u);
 }
 
 TEST(FrameStats, TableSortsByIdentifierAndCapsTrackedIdentifiers) {
   FrameStatsTable table;
-  table.observe(frame({1}, 0, "RX", 0x300));
-  table.observe(frame({1}, 0, "RX", 0x100));
-  table.observe(frame({1}, 1, "RX", 0x300));
+  table.observe(replyFrame({1}, 0, "RX", 0x300));
+  table.observe(replyFrame({1}, 0, "RX", 0x100));
+  table.observe(replyFrame({1}, 1, "RX", 0x300));
   std::vector<FrameIDStats> sorted = table.sorted();
   ASSERT_EQ(sorted.size(), 2u);
   EXPECT_EQ(sorted[0].ID, 0x100u);
   EXPECT_EQ(sorted[1].Count, 2);
   EXPECT_TRUE(sortedStats({}).empty());
 
-  for (uint32_t id = 0x1000; table.trackedIDs() < FrameStatsTable::MaxTrackedIDs; ++id) table.observe(frame({1}, 0, "RX", id));
+  for (uint32_t id = 0x1000; table.trackedIDs() < FrameStatsTable::MaxTrackedIDs; ++id) table.observe(replyFrame({1}, 0, "RX", id));
   EXPECT_EQ(table.untrackedFrames(), 0);
-  table.observe(frame({1}, 0, "RX", 0x18DAF1DB));
-  table.observe(frame({1}, 0, "RX", 0x18DAF1DC));
-  table.observe(frame({2}, 5, "RX", 0x100));  // known identifiers go on being tracked
+  table.observe(replyFrame({1}, 0, "RX", 0x18DAF1DB));
+  table.observe(replyFrame({1}, 0, "RX", 0x18DAF1DC));
+  table.observe(replyFrame({2}, 5, "RX", 0x100));  // known identifiers go on being tracked
   EXPECT_EQ(table.trackedIDs(), FrameStatsTable::MaxTrackedIDs);
   EXPECT_EQ(table.untrackedFrames(), 2);
   EXPECT_EQ(table.sorted().front().Count, 2);
@@ -157,8 +157,8 @@ TEST(FrameStats, FrameWithoutTimeIsStampedNow) {
 }
 
 TEST(FrameStats, JSONForm) {
-  FrameIDStats s = statsOf({frame({0x56, 0x46, 0x31, 0xFF}, 0, "RX", 0x18DAF1DB), frame({0x56, 0x46, 0x31, 0x00}, 10, "TX"),
-                            frame({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 25)});
+  FrameIDStats s = statsOf({replyFrame({0x56, 0x46, 0x31, 0xFF}, 0, "RX", 0x18DAF1DB), replyFrame({0x56, 0x46, 0x31, 0x00}, 10, "TX"),
+                            replyFrame({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 25)});
   s.Extended = true;
   const std::string text = FrameIDStatsJSON(s);
   const auto j = nlohmann::ordered_json::parse(text);

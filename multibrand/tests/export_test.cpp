@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::replyTime;
 
-TimePoint atMs(int64_t ms) { return replyTime() + std::chrono::milliseconds(ms); }
+using testing::atMs;
 
 // A small recording: two battery-controller replies, a sent request, a frame
 // whose readable text looks like a spreadsheet formula, and a 29-bit reply

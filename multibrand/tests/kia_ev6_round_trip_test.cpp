@@ -15,7 +15,7 @@ using testing::DiagnosticLink;
 using testing::expectNear;
 
 // The start walks: 0x0101 and 0x0105, then the cell block.
-int readOnce(DiagnosticLink& link, KiaEV6Decoder& decoder) {
+int readKiaOnce(DiagnosticLink& link, KiaEV6Decoder& decoder) {
   int decoded = 0;
   auto read = [&](uint16_t did, std::chrono::milliseconds timeout) {
     if (auto reply = link.query(testing::udsRequest(did), timeout, testing::positiveDID(did))) {
@@ -34,7 +34,7 @@ TEST(KiaEV6RoundTrip, SnapshotEqualsTheTruth) {
   KiaEV6BMS bms(truth);
   DiagnosticLink link(bms, KiaEV6BMS::RequestID, KiaEV6BMS::ResponseID);
   KiaEV6Decoder decoder;
-  EXPECT_EQ(readOnce(link, decoder), 3);
+  EXPECT_EQ(readKiaOnce(link, decoder), 3);
   const BatterySnapshot s = decoder.Snapshot();
   expectNear(s.SOC, truth.soc, 0.5, "SOC");
   expectNear(s.PackVoltage, truth.packVolts, 0.1, "pack voltage");
@@ -65,7 +65,7 @@ TEST(KiaEV6RoundTrip, NegativePendingAndLateReplies) {
   bms.script({0x22, 0x01, 0x02}, sim::ReplyScript::late(3600ms));        // after its 3.5 s
   DiagnosticLink link(bms, KiaEV6BMS::RequestID, KiaEV6BMS::ResponseID);
   KiaEV6Decoder decoder;
-  EXPECT_EQ(readOnce(link, decoder), 1);
+  EXPECT_EQ(readKiaOnce(link, decoder), 1);
   BatterySnapshot s = decoder.Snapshot();
   EXPECT_FALSE(s.SOC.Valid);
   EXPECT_TRUE(s.SOH.Valid);

@@ -10,7 +10,7 @@ namespace {
 using testing::Bytes;
 using testing::replyTime;
 
-Bytes reply(uint16_t did, std::size_t length) { return Bytes(length, {0x62, uint8_t(did >> 8), uint8_t(did)}); }
+using testing::reply;
 
 // A full 0x0101 reply: 400.0 V, -20.0 A, SOC 50 %, sensors 21..25 °C.
 Bytes packStatus(std::size_t length = 53) {

@@ -21,7 +21,7 @@ struct Reading {
 };
 
 // One pass of the reader: the fast groups, then the slow cell group.
-Reading readOnce(DiagnosticLink& link, NissanLeafDecoder& decoder) {
+Reading readNissanOnce(DiagnosticLink& link, NissanLeafDecoder& decoder) {
   Reading r;
   auto read = [&](uint8_t group, std::chrono::milliseconds timeout) {
     ++r.asked;
@@ -40,7 +40,7 @@ TEST(NissanLeafRoundTrip, ZE1SnapshotEqualsTheTruth) {
   NissanLeafLBC lbc(truth, NissanLeafLBC::Generation::ZE1);
   DiagnosticLink link(lbc, NissanLeafLBC::RequestID, NissanLeafLBC::ResponseID);
   NissanLeafDecoder decoder;
-  const Reading r = readOnce(link, decoder);
+  const Reading r = readNissanOnce(link, decoder);
   EXPECT_EQ(r.decoded, 5);
 
   const BatterySnapshot s = decoder.Snapshot();
@@ -77,7 +77,7 @@ TEST(NissanLeafRoundTrip, ZE0HasNoHealthGroup) {
   NissanLeafLBC lbc(truth, NissanLeafLBC::Generation::ZE0);
   DiagnosticLink link(lbc, NissanLeafLBC::RequestID, NissanLeafLBC::ResponseID);
   NissanLeafDecoder decoder;
-  EXPECT_EQ(readOnce(link, decoder).decoded, 4);  // 0x61 is answered negatively
+  EXPECT_EQ(readNissanOnce(link, decoder).decoded, 4);  // 0x61 is answered negatively
   const BatterySnapshot s = decoder.Snapshot();
   EXPECT_EQ(s.Platform, "ZE0 / AZE0 (24/30 kWh)");
   EXPECT_FALSE(s.SOC.Valid);
@@ -96,7 +96,7 @@ TEST(NissanLeafRoundTrip, ScriptedControllerFaults) {
   lbc.script({0x21, 0x01}, sim::ReplyScript::late(2000ms, 1));  // after its 1.8 s
   DiagnosticLink link(lbc, NissanLeafLBC::RequestID, NissanLeafLBC::ResponseID);
   NissanLeafDecoder decoder;
-  const Reading r = readOnce(link, decoder);
+  const Reading r = readNissanOnce(link, decoder);
   EXPECT_EQ(r.asked, 5);
   // 0x01 late: its reply lands while a later group is asked and is handed over
   // there, but the decoder refuses a reply of another group; 0x04 negative;
@@ -110,7 +110,7 @@ TEST(NissanLeafRoundTrip, ScriptedControllerFaults) {
   EXPECT_TRUE(s.SOH.Valid);
   // The late script was used once: the next pass reads SOC again.
   lbc.clearScripts();
-  EXPECT_EQ(readOnce(link, decoder).decoded, 5);
+  EXPECT_EQ(readNissanOnce(link, decoder).decoded, 5);
   EXPECT_TRUE(decoder.Snapshot().SOC.Valid);
   testing::expectOnlyReads(lbc);
 }

@@ -10,7 +10,7 @@ namespace {
 using testing::Bytes;
 using testing::replyTime;
 
-Bytes group(uint8_t g, std::size_t length) { return Bytes(length, {0x61, g}); }
+using testing::group;
 
 TEST(NissanLeafDecoder, Group01ByLengthTellsTheGeneration) {
   NissanLeafDecoder d;

@@ -10,7 +10,7 @@ namespace {
 using testing::Bytes;
 using testing::replyTime;
 
-Bytes reply(uint16_t did, std::size_t length) { return Bytes(length, {0x62, uint8_t(did >> 8), uint8_t(did)}); }
+using testing::reply;
 
 double manufacturer(const BatterySnapshot& s, const std::string& name) { return s.ManufacturerValues.at(name).Value; }
 

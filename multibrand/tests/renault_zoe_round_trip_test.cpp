@@ -32,13 +32,13 @@ std::vector<Frame> framesOf(const DiagnosticLink& link) {
   return out;
 }
 
-std::shared_ptr<RenaultZoeDecoder> decoder() { return NewRenaultZoeDecoder(defaultRenaultZoeProfile()).value; }
+std::shared_ptr<RenaultZoeDecoder> roundTripDecoder() { return NewRenaultZoeDecoder(defaultRenaultZoeProfile()).value; }
 
 TEST(RenaultZoeRoundTrip, Phase1SnapshotEqualsTheTruth) {
   const sim::BatteryTruth truth = sim::samplePack(96, 24);
   ZoePhase1LBC lbc(truth);
   DiagnosticLink link(lbc, ZoePhase1LBC::RequestID, ZoePhase1LBC::ResponseID);
-  const auto d = decoder();
+  const auto d = roundTripDecoder();
   int decoded = 0;
   for (uint8_t group : {0x01, 0x03, 0x04, 0x41}) {
     const auto reply = link.query(testing::lbcRequest(group), 1500ms);
@@ -70,7 +70,7 @@ TEST(RenaultZoeRoundTrip, Phase1SnapshotEqualsTheTruth) {
   for (uint16_t group : {0x01, 0x03}) {
     detector.Arm({ZoePhase1, ZoePhase1LBC::RequestID, ZoePhase1LBC::ResponseID, 0x21, group, "LBC"}, testing::replyTime(), 4s);
   }
-  const auto listener = decoder();
+  const auto listener = roundTripDecoder();
   for (const Frame& f : framesOf(link)) {
     detector.Observe(f);
     listener->Observe(f);
@@ -91,7 +91,7 @@ TEST(RenaultZoeRoundTrip, Phase2SnapshotEqualsTheTruth) {
   const sim::BatteryTruth truth = sim::samplePack(96, 4);
   ZoePhase2LBC lbc(truth);
   DiagnosticLink link(lbc, ZoePhase2LBC::RequestID, ZoePhase2LBC::ResponseID);
-  const auto d = decoder();
+  const auto d = roundTripDecoder();
   std::vector<uint16_t> dids = {0x9001, 0x9002, 0x9003, 0x9005, 0x900D, 0x900E, 0x900F, 0x9012, 0x9013, 0x9014, 0x9018};
   for (int n = 1; n <= 96; ++n) dids.push_back(ZoePhase2LBC::cellDID(n));
   int decoded = 0;
@@ -144,7 +144,7 @@ TEST(RenaultZoeRoundTrip, ControllerFaultsStoreNothing) {
   lbc.script({0x22, 0x90, 0x01}, sim::ReplyScript::negative(0x31));
   lbc.script({0x22, 0x90, 0x05}, sim::ReplyScript::pending(2, 100ms));
   DiagnosticLink link(lbc, ZoePhase2LBC::RequestID, ZoePhase2LBC::ResponseID);
-  const auto d = decoder();
+  const auto d = roundTripDecoder();
   const auto negative = link.query(testing::udsRequest(0x9001), 500ms);
   ASSERT_TRUE(negative);
   EXPECT_FALSE(d->ApplyZoePhase2Payload(0x9001, *negative, testing::replyTime()));

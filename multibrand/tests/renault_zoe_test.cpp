@@ -11,7 +11,7 @@ namespace {
 
 using testing::replyTime;
 
-TimePoint atMs(int64_t ms) { return replyTime() + std::chrono::milliseconds(ms); }
+using testing::atMs;
 
 SignalDefinition signal(const char* id, const char* target, int start, int length, double factor, double offset = 0) {
   SignalDefinition s;
@@ -39,7 +39,7 @@ std::shared_ptr<RenaultZoeDecoder> decoderOf(std::vector<SignalDefinition> signa
   return d;
 }
 
-Frame frame(uint32_t id, std::vector<uint8_t> data, int64_t ms, const char* direction = "RX", bool extended = false) {
+Frame zoeFrame(uint32_t id, std::vector<uint8_t> data, int64_t ms, const char* direction = "RX", bool extended = false) {
   return Frame{.Time = atMs(ms), .ID = id, .Extended = extended, .Data = std::move(data), .Direction = direction};
 }
 
@@ -106,14 +106,14 @@ TEST(RenaultZoeDecoder, RecordedSequence) {
   cell.Index = 2;
   const auto d = decoderOf({soc, volts, amps, t3, t1, dcdc, unnamed, hv, mustBe11Bit, cell});
 
-  d->Observe(frame(0x1F6, {0x13, 0x88, 0x0F, 0xA0, 0xFE, 0x0C, 0x0E, 0xD8}, 0));  // 50 %, 400 V, -50 A, 3.8 V
-  d->Observe(frame(0x79B, {0x02, 0x21, 0x01}, 5, "TX"));
-  d->Observe(frame(0x18DAF1DB, {65, 60, 125, 2}, 10, "", true));  // 25 °C, 20 °C, 12.5 V
-  d->Observe(frame(0x5E0, text("xxVF1AG000"), 20));
-  d->Observe(frame(0x5E0, text("123456789"), 30));
-  d->Observe(frame(0x1F6, {0x27, 0x24, 0x0F, 0xA0, 0xFE, 0x0C}, 40));  // 100.2 % dropped
-  d->Observe(frame(0x5E0, text("VF1AG0001"), 50));
-  d->Observe(frame(0x5E0, text("23456789"), 60));
+  d->Observe(zoeFrame(0x1F6, {0x13, 0x88, 0x0F, 0xA0, 0xFE, 0x0C, 0x0E, 0xD8}, 0));  // 50 %, 400 V, -50 A, 3.8 V
+  d->Observe(zoeFrame(0x79B, {0x02, 0x21, 0x01}, 5, "TX"));
+  d->Observe(zoeFrame(0x18DAF1DB, {65, 60, 125, 2}, 10, "", true));  // 25 °C, 20 °C, 12.5 V
+  d->Observe(zoeFrame(0x5E0, text("xxVF1AG000"), 20));
+  d->Observe(zoeFrame(0x5E0, text("123456789"), 30));
+  d->Observe(zoeFrame(0x1F6, {0x27, 0x24, 0x0F, 0xA0, 0xFE, 0x0C}, 40));  // 100.2 % dropped
+  d->Observe(zoeFrame(0x5E0, text("VF1AG0001"), 50));
+  d->Observe(zoeFrame(0x5E0, text("23456789"), 60));
 
   const BatterySnapshot s = d->Snapshot();
   EXPECT_DOUBLE_EQ(s.SOC.Value, 50);
@@ -188,7 +188,7 @@ TEST(RenaultZoeDecoder, FrameKindAndDirectionSelectSignals) {
     SignalDefinition s = signal("0x3AB", "soc", 0, 8, 1);
     c.change(s);
     const auto d = decoderOf({s});
-    d->Observe(frame(0x3AB, {42}, 0, c.direction, c.extended));
+    d->Observe(zoeFrame(0x3AB, {42}, 0, c.direction, c.extended));
     EXPECT_EQ(d->Snapshot().SOC.Valid, c.decodes);
   }
 }
@@ -213,7 +213,7 @@ TEST(RenaultZoeDecoder, TargetsAndTheirWindows) {
     s.Signed = true;
     s.Index = 1;
     const auto d = decoderOf({s});
-    d->Observe(frame(0x100, {0, 0, 0, 0}, 0));
+    d->Observe(zoeFrame(0x100, {0, 0, 0, 0}, 0));
     const BatterySnapshot snap = d->Snapshot();
     const std::string t = c.target;
     bool stored = t == "soc" ? snap.SOC.Valid
@@ -243,14 +243,14 @@ TEST(RenaultZoeDecoder, DirectValuesAreNotReplacedByCalculations) {
   t.Unit = "degC";
   SignalDefinition minT = signal("0x203", "min_temperature", 0, 8, 1, -40);
   const auto d = decoderOf({v, a, p, t, minT});
-  d->Observe(frame(0x200, {0x0F, 0xA0, 0x25, 0x1C}, 0));  // 400 V, -50 A
+  d->Observe(zoeFrame(0x200, {0x0F, 0xA0, 0x25, 0x1C}, 0));  // 400 V, -50 A
   EXPECT_DOUBLE_EQ(d->Snapshot().PackPower.Value, -20);
-  d->Observe(frame(0x202, {60}, 1));
+  d->Observe(zoeFrame(0x202, {60}, 1));
   EXPECT_EQ(d->Snapshot().MinTemperature.Unit, "degC");
-  d->Observe(frame(0x201, {7}, 2));
-  d->Observe(frame(0x203, {50}, 3));
-  d->Observe(frame(0x200, {0x0F, 0xA0, 0x27, 0x10}, 4));  // 0 A
-  d->Observe(frame(0x202, {70}, 5));
+  d->Observe(zoeFrame(0x201, {7}, 2));
+  d->Observe(zoeFrame(0x203, {50}, 3));
+  d->Observe(zoeFrame(0x200, {0x0F, 0xA0, 0x27, 0x10}, 4));  // 0 A
+  d->Observe(zoeFrame(0x202, {70}, 5));
   const BatterySnapshot s = d->Snapshot();
   EXPECT_DOUBLE_EQ(s.PackPower.Value, 7);
   EXPECT_EQ(s.PackPower.Source, "profile test-profile / CAN 0x201");
@@ -262,18 +262,18 @@ TEST(RenaultZoeDecoder, DirectValuesAreNotReplacedByCalculations) {
 
 TEST(RenaultZoeDecoder, VINSightingsStayOnOneIdentifier) {
   const auto d = decoderOf({});
-  d->Observe(frame(0x5E0, text("VF1AG0001"), 0));
-  d->Observe(frame(0x5E1, text("23456789"), 1));
-  d->Observe(frame(0x5E0, text("VF1AG0001"), 2));
-  d->Observe(frame(0x5E1, text("23456789"), 3));
+  d->Observe(zoeFrame(0x5E0, text("VF1AG0001"), 0));
+  d->Observe(zoeFrame(0x5E1, text("23456789"), 1));
+  d->Observe(zoeFrame(0x5E0, text("VF1AG0001"), 2));
+  d->Observe(zoeFrame(0x5E1, text("23456789"), 3));
   EXPECT_FALSE(d->Snapshot().VIN.Valid);
-  d->Observe(frame(0x5E2, text("VF1AG000123456789"), 4, "TX"));
-  d->Observe(frame(0x5E2, text("VF1AG000123456789"), 5, "TX"));
+  d->Observe(zoeFrame(0x5E2, text("VF1AG000123456789"), 4, "TX"));
+  d->Observe(zoeFrame(0x5E2, text("VF1AG000123456789"), 5, "TX"));
   EXPECT_FALSE(d->Snapshot().VIN.Valid);
-  d->Observe(frame(0x5E3, text("vf1ag000123456789"), 6));
-  d->Observe(frame(0x5E3, text("vf1ag000123456789"), 7));
+  d->Observe(zoeFrame(0x5E3, text("vf1ag000123456789"), 6));
+  d->Observe(zoeFrame(0x5E3, text("vf1ag000123456789"), 7));
   EXPECT_FALSE(d->Snapshot().VIN.Valid);
-  d->Observe(frame(0x5E4, text("VF1AG000123456789VF1AG000123456789"), 8));
+  d->Observe(zoeFrame(0x5E4, text("VF1AG000123456789VF1AG000123456789"), 8));
   EXPECT_EQ(d->Snapshot().VIN.Source, "passive ASCII candidate / CAN 0x5E4");
 }
 
@@ -296,12 +296,12 @@ TEST(RenaultZoeDecoder, ZeroTimeMeansNowAndResetEmptiesEverything) {
 
 TEST(RenaultZoeDecoder, SentFramesCountButUpdateTheSnapshotCountersLater) {
   const auto d = decoderOf({signal("0x79B", "soc", 0, 8, 1)});
-  d->Observe(frame(0x79B, {10}, 0, "TX"));
+  d->Observe(zoeFrame(0x79B, {10}, 0, "TX"));
   BatterySnapshot s = d->Snapshot();
   EXPECT_EQ(s.ObservedFrames, 0);
   EXPECT_FALSE(s.SOC.Valid);
   EXPECT_EQ(d->DiscoveryReport().FrameCount, 1);
-  d->Observe(frame(0x7BB, {1}, 1));
+  d->Observe(zoeFrame(0x7BB, {1}, 1));
   s = d->Snapshot();
   EXPECT_EQ(s.ObservedFrames, 2);
   EXPECT_EQ(s.UniqueCANIDs, 2);

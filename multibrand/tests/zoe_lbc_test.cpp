@@ -12,9 +12,9 @@ namespace {
 using testing::Bytes;
 using testing::replyTime;
 
-std::shared_ptr<RenaultZoeDecoder> decoder() { return NewRenaultZoeDecoder(defaultRenaultZoeProfile()).value; }
+std::shared_ptr<RenaultZoeDecoder> lbcDecoder() { return NewRenaultZoeDecoder(defaultRenaultZoeProfile()).value; }
 
-Bytes group(uint8_t g, std::size_t length) { return Bytes(length, {0x61, g}); }
+using testing::group;
 Bytes did(uint16_t id, std::size_t length) { return Bytes(length, {0x62, uint8_t(id >> 8), uint8_t(id)}); }
 
 // Group 0x01 with every field: -25 A, limits 22 / 33 / 44 kW, SOC 55.5 %, isolation 1.5 MΩ.
@@ -28,7 +28,7 @@ Bytes group01(std::size_t length) {
 }
 
 TEST(ZoePhase1, Group01ShortAndWhole) {
-  auto d = decoder();
+  auto d = lbcDecoder();
   ASSERT_TRUE(d->ApplyZoePhase1Payload(0x01, group01(30), replyTime()));
   BatterySnapshot s = d->Snapshot();
   EXPECT_NEAR(s.PackCurrent.Value, -25, 1e-9);
@@ -44,7 +44,7 @@ TEST(ZoePhase1, Group01ShortAndWhole) {
   EXPECT_FALSE(s.PassiveOnly);
   EXPECT_EQ(s.CreatedAt, replyTime());
 
-  d = decoder();
+  d = lbcDecoder();
   ASSERT_TRUE(d->ApplyZoePhase1Payload(0x01, group01(47), replyTime()));
   s = d->Snapshot();
   EXPECT_NEAR(s.SOC.Value, 55.5, 1e-9);
@@ -52,14 +52,14 @@ TEST(ZoePhase1, Group01ShortAndWhole) {
   EXPECT_NEAR(s.IsolationMOhm.Value, 1.5, 1e-9);
   EXPECT_EQ(s.IsolationMOhm.Unit, "MΩ");
 
-  d = decoder();
+  d = lbcDecoder();
   ASSERT_TRUE(d->ApplyZoePhase1Payload(0x01, group(0x01, 4).be16(2, 50000), replyTime()));
   EXPECT_EQ(d->Snapshot().PackCurrent.Value, 0);
   EXPECT_FALSE(std::signbit(d->Snapshot().PackCurrent.Value));
 }
 
 TEST(ZoePhase1, Groups03And04And41) {
-  auto d = decoder();
+  auto d = lbcDecoder();
   Bytes g3 = group(0x03, 26);
   g3.be16(12, 412).be16(14, 398).u8(23, 0b0000'1000).be16(24, 8000);
   ASSERT_TRUE(d->ApplyZoePhase1Payload(0x03, g3, replyTime()));
@@ -84,7 +84,7 @@ TEST(ZoePhase1, Groups03And04And41) {
   EXPECT_DOUBLE_EQ(s.MaxTemperature.Value, 30);
 
   // A short group 0x04: sensors only, extremes calculated from them.
-  d = decoder();
+  d = lbcDecoder();
   ASSERT_TRUE(d->ApplyZoePhase1Payload(0x04, group(0x04, 8).u8(4, 65).u8(7, 45), replyTime()));
   s = d->Snapshot();
   ASSERT_EQ(s.Temperatures.size(), 2u);
@@ -93,7 +93,7 @@ TEST(ZoePhase1, Groups03And04And41) {
 
   Bytes g41 = group(0x41, 194);
   for (int c = 1; c <= 96; ++c) g41.be16(2 * c, c == 5 ? 0xFFFF : 3600 + c);
-  d = decoder();
+  d = lbcDecoder();
   ASSERT_TRUE(d->ApplyZoePhase1Payload(0x41, g41, replyTime()));
   s = d->Snapshot();
   ASSERT_EQ(s.CellVoltages.size(), 95u);
@@ -123,7 +123,7 @@ TEST(ZoePhase1, ShortAndForeignReplies) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto d = decoder();
+    auto d = lbcDecoder();
     const BatterySnapshot before = d->Snapshot();
     EXPECT_FALSE(d->ApplyZoePhase1Payload(c.group, c.reply, replyTime()));
     const BatterySnapshot after = d->Snapshot();
@@ -169,7 +169,7 @@ TEST(ZoePhase2, EveryIdentifierValidAndShort) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << std::hex << c.did << " " << std::dec << c.raw);
-    auto d = decoder();
+    auto d = lbcDecoder();
     const bool wide = c.did == 0x900D;
     Bytes r = did(c.did, wide ? 7 : 5);
     if (wide) {
@@ -188,7 +188,7 @@ TEST(ZoePhase2, EveryIdentifierValidAndShort) {
     EXPECT_FALSE(s.PassiveOnly);
 
     // One data byte short: nothing stored, not even the platform text.
-    auto fresh = decoder();
+    auto fresh = lbcDecoder();
     Bytes shortReply = did(c.did, wide ? 6 : 4);
     EXPECT_FALSE(fresh->ApplyZoePhase2Payload(c.did, shortReply, replyTime()));
     EXPECT_EQ(fresh->Snapshot().Platform, "Renault Zoe — profil odkrywczy");
@@ -196,7 +196,7 @@ TEST(ZoePhase2, EveryIdentifierValidAndShort) {
 }
 
 TEST(ZoePhase2, CellNumbersAndRefusedReplies) {
-  auto d = decoder();
+  auto d = lbcDecoder();
   for (uint16_t id : {0x9021, 0x903F, 0x9041, 0x9061, 0x9102}) {
     ASSERT_TRUE(d->ApplyZoePhase2Payload(id, did(id, 5).be16(3, 3900), replyTime()));
   }
@@ -222,7 +222,7 @@ TEST(ZoePhase2, CellNumbersAndRefusedReplies) {
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(c.what);
-    auto fresh = decoder();
+    auto fresh = lbcDecoder();
     EXPECT_FALSE(fresh->ApplyZoePhase2Payload(c.did, c.reply, replyTime()));
     const BatterySnapshot s = fresh->Snapshot();
     EXPECT_FALSE(s.SOC.Valid);
@@ -232,7 +232,7 @@ TEST(ZoePhase2, CellNumbersAndRefusedReplies) {
 }
 
 TEST(ZoePhase2, PackPowerFromBothReplies) {
-  auto d = decoder();
+  auto d = lbcDecoder();
   ASSERT_TRUE(d->ApplyZoePhase2Payload(0x9005, did(0x9005, 5).be16(3, 4000), replyTime()));
   ASSERT_TRUE(d->ApplyZoePhase2Payload(0x900D, did(0x900D, 7).be32(3, 1920000 - 1000), replyTime(1)));
   const BatterySnapshot s = d->Snapshot();

@@ -12,7 +12,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::replyTime;
 
-TimePoint atMs(int64_t ms) { return replyTime() + std::chrono::milliseconds(ms); }
+using testing::atMs;
 
 ZoeReadProbe phase1(uint16_t groupNumber) { return {ZoePhase1, 0x79B, 0x7BB, 0x21, groupNumber, "LBC group"}; }
 ZoeReadProbe phase2(uint16_t identifier) { return {ZoePhase2, 0x18DADBF1, 0x18DAF1DB, 0x22, identifier, "LBC DID"}; }

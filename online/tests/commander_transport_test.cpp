@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/sim_scenarios.h"
+
 #include "online/technical_log.h"
 
 #include <boost/asio/io_context.hpp>
@@ -23,15 +25,13 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-std::string scenarioText(const char* name) {
-  return sim::readScenarioFile(fs::path(TWK_SOURCE_DIR) / "sim" / "scenarios" / name).value;
-}
+using testing::simScenarioText;
 
 // A simulated device, the transport pointed at it, and the log in the test's folder.
 struct DeviceRig {
-  explicit DeviceRig(sim::CommanderDeviceOptions options = {}, const char* scenario = "tesla_model3y.json",
+  explicit DeviceRig(sim::CommanderDeviceOptions options = {}, const char* scenario = "tesla_model3y",
                      std::string ssid = "S3XY_OBD") {
-    auto [d, err] = sim::CommanderDeviceSim::start(scenarioText(scenario), options);
+    auto [d, err] = sim::CommanderDeviceSim::start(simScenarioText(scenario), options);
     EXPECT_FALSE(err) << err.text();
     device = std::move(d);
     if (device) {
@@ -91,7 +91,7 @@ TEST(CommanderTransport, HelloAndSubscriptionsThenTheCarsFramesWithTheirBus) {
 }
 
 TEST(CommanderTransport, AnotherNetworkNameIsOnlyLogged) {
-  DeviceRig rig({}, "tesla_model3y.json", "Workshop");
+  DeviceRig rig({}, "tesla_model3y", "Workshop");
   auto [t, err] = openOnlineCommanderTransport("s-2");
   ASSERT_FALSE(err) << err.text();
   EXPECT_NE(rig.log().find("Zariridaz SSID check informational only; detected=\"Workshop\" expected=\"S3XY_OBD\""),

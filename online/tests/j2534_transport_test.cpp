@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/sim_scenarios.h"
+
 #include "online/technical_log.h"
 
 #include <fstream>
@@ -22,9 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string scenarioText(const char* name) {
-  return sim::readScenarioFile(fs::path(TWK_SOURCE_DIR) / "sim" / "scenarios" / name).value;
-}
+using testing::simScenarioText;
 
 // The Model 3/Y of the scenario file on the other pin pair.
 std::string onPins3_11(std::string s) {
@@ -88,7 +88,7 @@ J2534Device neverLoads(const char* name, bool compatible = true) {
 }
 
 TEST(J2534Transport, StrongTeslaOnTheStandardPinsIsTakenAtOnceAndItsSamplesComeFirst) {
-  J2534Rig rig(scenarioText("tesla_model3y.json"), {neverLoads("Second VCI")});
+  J2534Rig rig(simScenarioText("tesla_model3y"), {neverLoads("Second VCI")});
   auto [t, err] = openOnlineJ2534Transport(1, "run-1");
   ASSERT_FALSE(err) << err.text();
   EXPECT_EQ(t->Name(), "TWK VUZI / J2534");
@@ -109,7 +109,7 @@ TEST(J2534Transport, StrongTeslaOnTheStandardPinsIsTakenAtOnceAndItsSamplesComeF
 }
 
 TEST(J2534Transport, TeslaOnTheAlternativePinsAfterASilentStandardBus) {
-  J2534Rig rig(onPins3_11(scenarioText("tesla_model3y.json")));
+  J2534Rig rig(onPins3_11(simScenarioText("tesla_model3y")));
   auto [t, err] = openOnlineJ2534Transport(0, "run-2");
   ASSERT_FALSE(err) << err.text();
   EXPECT_EQ(onlineTransportMetadata(*t).first, "Alternatywny OBD 3/11");
@@ -164,7 +164,7 @@ TEST(J2534Transport, FailuresGiveTheirMessagesInTheJobsLanguage) {
 }
 
 TEST(J2534Transport, AutoPreferenceIsJ2534WithItsLogLine) {
-  J2534Rig rig(scenarioText("tesla_model3y.json"));
+  J2534Rig rig(simScenarioText("tesla_model3y"));
   auto [t, err] = openOnlineTransport("something else", 0, "run-5");
   ASSERT_FALSE(err) << err.text();
   EXPECT_EQ(t->Name(), "TWK VUZI / J2534");

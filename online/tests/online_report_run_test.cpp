@@ -101,13 +101,13 @@ class ForeignCar final : public sim::SimNode {
   int count_ = 0;
 };
 
-const std::string kData = std::string(TWK_SOURCE_DIR) + "/online/tests/data/";
+using testing::kUploadTestData;
 
 class OnlineReportRun : public testing::VehicleRuntimeTest {
  protected:
   testing::TempDir tmp{"online_run"};
   testing::ScopedEnvironmentVariable localAppData{"LOCALAPPDATA", tmp.text()};
-  testing::ScopedEnvironmentVariable trust{"SSL_CERT_FILE", kData + "test_ca.pem"};
+  testing::ScopedEnvironmentVariable trust{"SSL_CERT_FILE", kUploadTestData + "test_ca.pem"};
   testing::ScopedEnvironmentVariable browserMode{"TWK_STANDIN_MODE", "print"};
   std::string savedReports = batteryReportsDir;
   std::vector<CANFrame> written;
@@ -168,7 +168,7 @@ std::unique_ptr<sim::SimNode> model3YOnRequest() {
 }
 
 TEST_F(OnlineReportRun, Model3YIsReadAskedForItsCellsReportedAndUploaded) {
-  testing::UploadTestServer service(kData + "upload_server.pem", kData + "upload_server.key", {});
+  testing::UploadTestServer service(kUploadTestData + "upload_server.pem", kUploadTestData + "upload_server.key", {});
   auto [result, err] = executeOnlineTeslaReport(request(service.port()), services(model3YOnRequest()));
   ASSERT_FALSE(err) << err.text() << "\n" << log();
   EXPECT_TRUE(result.ok);
@@ -196,7 +196,7 @@ TEST_F(OnlineReportRun, Model3YIsReadAskedForItsCellsReportedAndUploaded) {
 }
 
 TEST_F(OnlineReportRun, RefusedUploadIsLoggedWithoutTheToken) {
-  testing::UploadTestServer service(kData + "upload_server.pem", kData + "upload_server.key",
+  testing::UploadTestServer service(kUploadTestData + "upload_server.pem", kUploadTestData + "upload_server.key",
                                     {403, {}, "no: tok-run-5150-secret " + std::string(3000, 'z')});
   auto [result, err] = executeOnlineTeslaReport(request(service.port()), services(model3YOnRequest()));
   EXPECT_EQ(err.text(), onlineMsg(1, "upload"));
@@ -207,7 +207,7 @@ TEST_F(OnlineReportRun, RefusedUploadIsLoggedWithoutTheToken) {
 
 TEST_F(OnlineReportRun, FailedPrintingGivesThePDFMessage) {
   testing::ScopedEnvironmentVariable fail{"TWK_STANDIN_MODE", "fail"};
-  testing::UploadTestServer service(kData + "upload_server.pem", kData + "upload_server.key", {});
+  testing::UploadTestServer service(kUploadTestData + "upload_server.pem", kUploadTestData + "upload_server.key", {});
   OnlineRunServices s = services(model3YOnRequest());
   s.printer.pdfWait = std::chrono::milliseconds(300);
   auto [result, err] = executeOnlineTeslaReport(request(service.port()), s);

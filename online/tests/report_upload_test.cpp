@@ -50,12 +50,12 @@ TEST(OnlineUpload, RefusalTextIsCappedAndRedacted) {
 }
 
 #ifndef _WIN32
-const std::string kData = std::string(TWK_SOURCE_DIR) + "/online/tests/data/";
+using testing::kUploadTestData;
 
 class OnlineUploadServer : public ::testing::Test {
  protected:
   testing::TempDir tmp{"upload"};
-  testing::ScopedEnvironmentVariable trust{"SSL_CERT_FILE", kData + "test_ca.pem"};
+  testing::ScopedEnvironmentVariable trust{"SSL_CERT_FILE", kUploadTestData + "test_ca.pem"};
   std::filesystem::path pdf = tmp.path() / "TARNWICK_Tesla_Battery_Report_S-1.pdf";
   const BearerToken token{"tok-upload-31337"};
 
@@ -89,8 +89,8 @@ TEST_F(OnlineUploadServer, Outcomes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    testing::UploadTestServer server(c.cert.empty() ? "" : kData + c.cert + ".pem",
-                                     c.cert.empty() ? "" : kData + c.cert + ".key", c.answer);
+    testing::UploadTestServer server(c.cert.empty() ? "" : kUploadTestData + c.cert + ".pem",
+                                     c.cert.empty() ? "" : kUploadTestData + c.cert + ".key", c.answer);
     const std::string url =
         (c.cert.empty() ? "http://" : "https://") + c.host + ":" + std::to_string(server.port()) + "/api/upload?x=1";
     auto [reply, err] = uploadOnlineReport("S-1", url, token, pdf, uploadedSnapshot());

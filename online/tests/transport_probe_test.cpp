@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/sim_scenarios.h"
+
 #include "online/technical_log.h"
 
 #include <nlohmann/json.hpp>
@@ -25,9 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::string scenarioText(const char* name) {
-  return sim::readScenarioFile(fs::path(TWK_SOURCE_DIR) / "sim" / "scenarios" / name).value;
-}
+using testing::simScenarioText;
 
 // Another make on three identifiers, one of them 29-bit, for `seconds` after the
 // device was made, then silence. The transport's choice takes about 3.5 s of it.
@@ -69,7 +69,7 @@ struct ProbeRig {
 };
 
 TEST(TransportProbe, AwakeModel3YIsReadyForAReport) {
-  ProbeRig rig(scenarioText("tesla_model3y.json"));
+  ProbeRig rig(simScenarioText("tesla_model3y"));
   const TimePoint before = now();
   auto [r, err] = executeOnlineTransportProbe("j2534", "");
   ASSERT_FALSE(err) << err.text();

@@ -20,6 +20,9 @@
 
 namespace twk::testing {
 
+// The folder of the test certificate authority and the upload server's certificate and key.
+inline const std::string kUploadTestData = std::string(TWK_SOURCE_DIR) + "/online/tests/data/";
+
 struct ReceivedUpload {
   std::string target;
   std::string authorization;

@@ -25,10 +25,6 @@ struct Handle {
   }
 };
 
-Error lastError(std::string_view what) {
-  const DWORD code = GetLastError();
-  return errorf("{}: {}", what, systemErrorText(code));
-}
 
 }  // namespace
 

@@ -26,8 +26,6 @@ class OwnedHandle {
   HANDLE h_;
 };
 
-Error lastError(std::string_view what) { return errorf("{}: {}", what, systemErrorText(GetLastError())); }
-
 }  // namespace
 
 Result<uint32_t> runElevatedAndWait(const ElevatedRun& run) {

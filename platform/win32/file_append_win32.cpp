@@ -10,8 +10,6 @@ namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-Error lastError(const char* what) { return Error(std::string(what) + ": " + systemErrorText(GetLastError())); }
-
 Error writeAll(HANDLE h, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {

@@ -1,3 +1,4 @@
+#include "common/errorf.h"
 #include "common/text.h"
 #include "platform/win32/wide.h"
 
@@ -14,5 +15,7 @@ std::string systemErrorText(DWORD code) {
   if (text.empty()) text = "system error " + std::to_string(code);
   return text;
 }
+
+Error lastError(std::string_view what) { return errorf("{}: {}", what, systemErrorText(GetLastError())); }
 
 }  // namespace twk::platform

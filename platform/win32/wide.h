@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/error.h"
 #include "common/utf.h"
 
 namespace twk::platform {
@@ -20,5 +21,8 @@ inline std::string narrow(std::wstring_view w) {
 
 // The system's text for an error code, trimmed.
 std::string systemErrorText(DWORD code);
+
+// What failed, with the system's text of the thread's last error.
+Error lastError(std::string_view what);
 
 }  // namespace twk::platform

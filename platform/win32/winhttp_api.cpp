@@ -10,8 +10,6 @@ const WinHttp& winHttp() {
   return api;
 }
 
-Error lastError(std::string_view what) { return errorf("{}: {}", what, systemErrorText(GetLastError())); }
-
 std::wstring queryText(HINTERNET request, DWORD info) {
   DWORD size = 0;
   winHttp().queryHeaders(request, info, nullptr, nullptr, &size, nullptr);

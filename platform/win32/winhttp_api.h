@@ -10,6 +10,7 @@
 
 #include "common/error.h"
 #include "platform/win32/system_library.h"
+#include "platform/win32/wide.h"
 
 namespace twk::platform::winhttp {
 
@@ -62,8 +63,6 @@ class Handle {
  private:
   HINTERNET h_;
 };
-
-Error lastError(std::string_view what);
 
 // A header's text (WINHTTP_QUERY_*), empty when absent.
 std::wstring queryText(HINTERNET request, DWORD info);

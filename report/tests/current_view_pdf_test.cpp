@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/text_checks.h"
+
 #include <algorithm>
 #include <mutex>
 
@@ -21,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using testing::has;
 
 CurrentViewPage alertsPage(int language, std::vector<DecodedValue> alerts) {
   CurrentViewPage p;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/text_checks.h"
+
 #include <regex>
 
 #include "report/html_text.h"
@@ -11,13 +13,9 @@
 namespace twk {
 namespace {
 
-int count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
-}
+using testing::count;
 
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using testing::has;
 
 BatteryReportSnapshot energyReport(double bol, double nominalFull) {
   BatteryReportSnapshot s;

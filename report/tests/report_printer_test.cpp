@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/text_checks.h"
+
 #include <system_error>
 
 #ifndef _WIN32
@@ -42,11 +44,7 @@ int profileFolders(const fs::path& parent) {
   return n;
 }
 
-int count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
-}
+using testing::count;
 
 TEST(ReportFileURL, EscapesAsAURLPath) {
   const std::pair<std::string, std::string> cases[] = {

@@ -3,6 +3,8 @@
 // the build folder under "session_exports" for a person to look at.
 #include <gtest/gtest.h>
 
+#include "testsupport/text_checks.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -50,11 +52,7 @@ bool hasValue(std::string_view section, std::string_view name) {
   return decodedValues.find(section, name) != nullptr;
 }
 
-int count(const std::string& text, std::string_view part) {
-  int n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
-}
+using testing::count;
 
 // Exports into a folder of the test; the page's text, also kept for a person.
 std::string exportNow(const std::string& keepAs) {

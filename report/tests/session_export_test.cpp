@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/text_checks.h"
+
 #include <fmt/format.h>
 
 #include "common/file_write.h"
@@ -16,7 +18,7 @@ namespace fs = std::filesystem;
 
 const TimePoint kAt = TimePoint(std::chrono::seconds(1'765'000'000)) + std::chrono::milliseconds(42);
 
-bool has(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+using testing::has;
 
 // The cells of each data row of the card whose heading is given (the header row left out).
 std::vector<std::vector<std::string>> rowsOf(const std::string& html, const std::string& heading) {

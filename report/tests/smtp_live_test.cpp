@@ -118,7 +118,7 @@ class SmtpTestServer {
   int input_ = -1;
 };
 
-std::string randomText() {
+std::string randomMailText() {
   std::array<uint8_t, 12> b{};
   EXPECT_FALSE(platform::secureRandom(b));
   return hexBytes(b, '\0');
@@ -199,7 +199,7 @@ class SmtpLive : public ::testing::Test {
   testing::ScopedEnvironmentVariable caFile{"SSL_CERT_FILE", certs_->text("ca.pem")};
   testing::ScopedEnvironmentVariable appData{"APPDATA", dir.text("appdata")};
   std::string savedReports = batteryReportsDir;
-  std::string password = randomText();
+  std::string password = randomMailText();
   fs::path pdf;
   std::string pdfBytes;
   std::vector<std::string> statuses;
@@ -279,7 +279,7 @@ TEST_F(SmtpLive, BadCertificatesAreRefusedOnBothPorts) {
 
 TEST_F(SmtpLive, WrongPasswordIsRefusedAndNeverShown) {
   auto server = start();
-  const std::string wrong = "wrong-" + randomText();
+  const std::string wrong = "wrong-" + randomMailText();
   sendReport(wrong);
   EXPECT_EQ(storedMessages(), 0);
   const std::string l = log();

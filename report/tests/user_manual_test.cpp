@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/text_checks.h"
+
 #include <mutex>
 
 #ifndef _WIN32
@@ -20,11 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
-}
+using testing::count;
 
 TEST(ManualHTML, EachLanguageHasItsWordsOnFivePages) {
   struct Case {

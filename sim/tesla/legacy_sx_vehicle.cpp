@@ -6,10 +6,9 @@
 namespace twk::sim {
 namespace {
 
-constexpr SimTime ms(int n) { return std::chrono::duration_cast<SimTime>(std::chrono::milliseconds(n)); }
 constexpr double kMile = 1.609344;  // km
 
-FrameData energyFrame(const LegacySXTruth& t) {
+FrameData sxEnergyFrame(const LegacySXTruth& t) {
   const TeslaEnergyTruth& e = t.energy;
   const int w = t.energyWidth;
   return FramePacker(8)
@@ -22,7 +21,7 @@ FrameData energyFrame(const LegacySXTruth& t) {
       .data();
 }
 
-FrameData cellFrame(const LegacySXTruth& t, int m) {
+FrameData sxCellFrame(const LegacySXTruth& t, int m) {
   FramePacker p(8);
   p.byte(0, static_cast<uint8_t>(m));
   for (int j = 0; j < 4; ++j) {
@@ -56,7 +55,7 @@ void LegacySXVehicle::build() {
   add(0x302, 100, 1, {}, [&t](int) {
     return FramePacker(8).bits(0, 10, counts(t.socMin, 0.1)).bits(10, 10, counts(t.socUI, 0.1)).data();
   });
-  add(0x382, 1000, 2, {}, [&t](int) { return energyFrame(t); });
+  add(0x382, 1000, 2, {}, [&t](int) { return sxEnergyFrame(t); });
   add(0x3D2, 1000, 3, {}, [&t](int) {
     return FramePacker(8).u32(0, static_cast<uint32_t>(counts(t.dischargedTotalKWh, 0.001)))
         .u32(4, static_cast<uint32_t>(counts(t.chargedTotalKWh, 0.001)))
@@ -71,7 +70,7 @@ void LegacySXVehicle::build() {
   });
   add(0x6F2, 10, 5, {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
                      12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23},
-      [&t](int m) { return cellFrame(t, m); });
+      [&t](int m) { return sxCellFrame(t, m); });
   add(0x116, 10, 6, {}, [&t](int) {
     return FramePacker(8).bits(12, 3, teslaGearCode(t.gear)).bits(16, 12, counts(t.speedKph / kMile + 25, 0.05)).data();
   });

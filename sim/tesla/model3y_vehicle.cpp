@@ -11,7 +11,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr SimTime ms(int n) { return std::chrono::duration_cast<SimTime>(milliseconds(n)); }
 
 // The multiplexer values 0..n-1.
 std::vector<int> upTo(int n) {
@@ -20,7 +19,7 @@ std::vector<int> upTo(int n) {
   return v;
 }
 
-FrameData cellFrame(const Model3YTruth& t, int m) {
+FrameData model3YCellFrame(const Model3YTruth& t, int m) {
   const int groups = static_cast<int>(t.groupVolts.size());
   const int k = std::min(3, groups - 3 * m);
   FramePacker p;
@@ -39,7 +38,7 @@ Extremes extremes(const std::vector<double>& v) {
   return {*lo, *hi, static_cast<int>(lo - v.begin()), static_cast<int>(hi - v.begin())};
 }
 
-FrameData energyFrame(const Model3YTruth& t, int mux) {
+FrameData model3YEnergyFrame(const Model3YTruth& t, int mux) {
   const TeslaEnergyTruth& e = t.energy;
   FramePacker p;
   if (t.energyLayout == EnergyLayout352::Older) {
@@ -161,7 +160,7 @@ void Model3YVehicle::build() {
     return p.data();
   }, [&t](SimTime now) { return t.own333StopsAfterMs <= 0 || now < ms(t.own333StopsAfterMs); });
   add(0x352, t.energyLayout == EnergyLayout352::Older ? 1000 : 500, 13, {0, 1},
-      [&t](int mux) { return energyFrame(t, mux); });
+      [&t](int mux) { return model3YEnergyFrame(t, mux); });
   add(0x392, 500, 14, {0, 1}, [&t](int mux) {
     FramePacker p(8);
     p.byte(0, static_cast<uint8_t>(mux));
@@ -170,7 +169,7 @@ void Model3YVehicle::build() {
     return p.data();
   });
   const int cellMuxes = (static_cast<int>(t.groupVolts.size()) + 2) / 3;
-  add(0x401, 10, 15, upTo(cellMuxes), [&t](int m) { return cellFrame(t, m); },
+  add(0x401, 10, 15, upTo(cellMuxes), [&t](int m) { return model3YCellFrame(t, m); },
       [this](SimTime now) { return cellFramesActive(now); });
 
   // Vehicle.

@@ -18,6 +18,7 @@
 #include "sim/simulation.h"
 #include "tesla/bms_request.h"
 #include "tesla/tesla_state.h"
+#include "testsupport/tesla_rig.h"
 #include "testsupport/brand_sim_rig.h"
 #include "testsupport/frame_drain.h"
 #include "vehicle/frame_queue.h"
@@ -52,15 +53,8 @@ bool drainUntil(const std::function<bool()>& done, std::chrono::milliseconds lim
   return testing::drainFramesUntil(done, limit);
 }
 
-std::string carType() {
-  std::lock_guard lock(framesMu);
-  return vehicleVitals.carType;
-}
 
-int committedGroups() {
-  std::lock_guard lock(teslaBMS.mu);
-  return teslaBMS.brickCommittedCount;
-}
+using testing::committedGroups;
 
 class BMSRequestSimTest : public testing::VehicleRuntimeTest {
  protected:
@@ -84,7 +78,7 @@ class BMSRequestSimTest : public testing::VehicleRuntimeTest {
 
   // Waits for the car's VIN and the first drained batch (canActive).
   static bool waitForCar(const char* type) {
-    const bool ok = drainUntil([type] { return canActive.load() == 1 && carType() == type; });
+    const bool ok = drainUntil([type] { return canActive.load() == 1 && testing::decodedCarType() == type; });
     if (!ok) {
       std::lock_guard lock(framesMu);
       ADD_FAILURE() << "canActive " << canActive.load() << " carType '" << vehicleVitals.carType << "' vin '"

@@ -18,10 +18,10 @@ namespace twk {
 namespace {
 
 using sim::SimTime;
+using sim::ms;
 using std::chrono::milliseconds;
 using testing::TeslaRig;
 
-constexpr SimTime ms(int n) { return std::chrono::duration_cast<SimTime>(milliseconds(n)); }
 
 // What the drain does with each frame, on private records.
 struct Receiver {

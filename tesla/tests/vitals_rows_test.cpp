@@ -21,9 +21,9 @@ namespace twk {
 namespace {
 
 using sim::SimTime;
+using sim::ms;
 using testing::TeslaRig;
 
-constexpr SimTime ms(int n) { return std::chrono::duration_cast<SimTime>(std::chrono::milliseconds(n)); }
 
 // A simulated car's frames for three seconds, decoded as the drain does.
 struct DrivenCar {

@@ -9,8 +9,6 @@
 namespace twk {
 namespace {
 
-constexpr uint32_t kWarning = 48;
-constexpr uint32_t kInformation = 64;
 
 std::string bmsCaption() { return localizedStatus("Dane BMS", "BMS data", "BMS-Daten", "Данные BMS", "Data BMS"); }
 
@@ -33,7 +31,7 @@ void showRenaultInfo() {
           "Tlačítko Data BMS zůstává funkcí Tesla. V režimu Renault samostatný ovladač LBC automaticky provádí "
           "pouze čtecí dotazy 0x21 (Phase 1) nebo UDS 0x22 (Phase 2) a plní společný BatterySnapshot. Uložte "
           "relaci pro export RX rámců a čtecích TX rámců."),
-      kInformation);
+      kInformationBox);
 }
 
 void showLegacySXInfo() {
@@ -49,7 +47,7 @@ void showLegacySXInfo() {
                               "Tesla Model S/X 2012–2020: напряжения групп 0x6F2 считываются пассивно. Программа не "
                               "отправляет запрос 0x333, предназначенный для Model 3/Y.",
                               en),
-              kInformation);
+              kInformationBox);
 }
 
 // Another make's profile: the 0x333 request belongs to the Tesla Model 3/Y.
@@ -65,7 +63,7 @@ void showOtherMakeInfo() {
                               "отправляет запрос 0x333.",
                               "Tlačítko Data BMS je funkcí Tesla Model 3/Y. V profilu jiné značky program "
                               "požadavek 0x333 neodesílá."),
-              kInformation);
+              kInformationBox);
 }
 
 // Platform not confirmed: a Model 3/Y VIN or the manual Model 3/Y profile is needed.
@@ -86,7 +84,7 @@ void showNo3YEvidenceInfo() {
                               "Požadavek 0x333 se odesílá pouze potvrzené Tesle Model 3/Y: po načtení VIN Model 3 "
                               "nebo Model Y, nebo v ručně zvoleném profilu Tesla Model 3/Y. Počkejte na VIN nebo "
                               "zvolte profil."),
-              kInformation);
+              kInformationBox);
 }
 
 }  // namespace
@@ -99,7 +97,7 @@ void toggleBMSLoggingRequest() {
   if (bmsRequestActive.load() == 1) return stopBMSLoggingRequest("Zatrzymano żądanie danych BMS.");
   if (il == BMSInterlock::No3YEvidence) return showNo3YEvidenceInfo();
   if (!loadActiveConnection() || canActive.load() == 0) {
-    showMessage("Dane BMS", "Najpierw połącz interfejs i poczekaj na aktywny odbiór CAN.", kWarning);
+    showMessage("Dane BMS", "Najpierw połącz interfejs i poczekaj na aktywny odbiór CAN.", kWarningBox);
     return;
   }
   if (il == BMSInterlock::NotStanding) {
@@ -109,7 +107,7 @@ void toggleBMSLoggingRequest() {
   if (askYesNo("Aktywny odczyt napięć BMS",
                "Program uruchomi aktywny odczyt napięć BMS na maksymalnie 5 minut.\r\n\r\nPojazd musi stać. Program "
                "nie steruje stycznikami, nie kasuje błędów i nie programuje sterowników. Kontynuować?",
-               kWarning)) {
+               kWarningBox)) {
     startBMSLoggingRequest();
   }
 }

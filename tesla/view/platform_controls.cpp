@@ -19,10 +19,6 @@
 namespace twk {
 namespace {
 
-void enable(platform::Handle control, bool on) {
-  if (control) platform::windowSystem().enableWindow(control, on);
-}
-
 // A brand snapshot's platform text, or the fallback when it is empty or a placeholder's.
 std::string brandName(const std::string& platform, const char* fallback, bool placeholderCheck = true) {
   std::string name(trimSpace(platform));
@@ -88,16 +84,16 @@ void updatePlatformAvailabilityUI() {
   }
   if (p.newKey) platformUIKey = *p.newKey;
   if (p.battery3Y) {
-    if (navButtons.size() > 2) enable(navButtons[2], *p.battery3Y);
-    enable(dashBattery3YTile, *p.battery3Y);
+    if (navButtons.size() > 2) enableControl(navButtons[2], *p.battery3Y);
+    enableControl(dashBattery3YTile, *p.battery3Y);
   }
   if (p.batterySX) {
-    enable(navBatterySXButton, *p.batterySX);
-    enable(dashBatterySXTile, *p.batterySX);
+    enableControl(navBatterySXButton, *p.batterySX);
+    enableControl(dashBatterySXTile, *p.batterySX);
   }
-  if (p.report) enable(batteryReportButton, *p.report);
-  if (p.bms) enable(bmsStartButton, *p.bms);
-  if (p.simulator) enable(simulatorButton, *p.simulator);
+  if (p.report) enableControl(batteryReportButton, *p.report);
+  if (p.bms) enableControl(bmsStartButton, *p.bms);
+  if (p.simulator) enableControl(simulatorButton, *p.simulator);
   if (p.bmsCaption) setText(bmsStartButton, p.bmsCaptionKeyed ? tr(*p.bmsCaption) : *p.bmsCaption);
   if (p.batteryView) setBatteryView(*p.batteryView);
   if (p.batteryViewForVehicle) setBatteryViewForCurrentVehicle();

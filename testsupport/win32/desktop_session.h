@@ -8,7 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/window_system.h"
+
 namespace twk::testing {
+
+// The window of a handle of the window system.
+inline HWND hwnd(platform::Handle h) { return reinterpret_cast<HWND>(h); }
 
 class DesktopSession {
  public:

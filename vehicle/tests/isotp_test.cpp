@@ -22,7 +22,7 @@ struct Wire {
   std::string hex;
 };
 
-FrameData frameOf(const std::string& hex) {
+FrameData dataOf(const std::string& hex) {
   FrameData f;
   const auto bytes = parseHexBytes(hex);
   EXPECT_TRUE(bytes && f.assign(*bytes)) << hex;
@@ -57,7 +57,7 @@ std::vector<std::string> runSender(IsoTpSender& s, std::vector<uint8_t> payload,
   for (int guard = 0; guard < 10000; ++guard) {
     // What is due goes out first; a frame arriving at the same time answers it.
     while (auto f = s.poll(microseconds(t))) sent.push_back(show(t, *f));
-    while (next < in.size() && in[next].at == t) s.onFrame(frameOf(in[next++].hex), microseconds(t));
+    while (next < in.size() && in[next].at == t) s.onFrame(dataOf(in[next++].hex), microseconds(t));
     while (auto f = s.poll(microseconds(t))) sent.push_back(show(t, *f));
     std::optional<int64_t> wake;
     if (auto e = s.nextEvent()) wake = e->count();
@@ -207,7 +207,7 @@ TEST(IsoTpSender, TimeoutEndsExactlyAtTheDeadline) {
   EXPECT_EQ(s.failure(), IsoTpSender::Failure::FlowControlTimeout);
   EXPECT_FALSE(s.nextEvent());
   // A late flow control changes nothing.
-  s.onFrame(frameOf("30 00 00"), microseconds(1000001));
+  s.onFrame(dataOf("30 00 00"), microseconds(1000001));
   EXPECT_FALSE(s.poll(microseconds(1000001)));
   EXPECT_EQ(s.state(), IsoTpSender::State::Failed);
 }
@@ -250,7 +250,7 @@ std::vector<std::string> runReceiver(IsoTpReceiver& r, const std::vector<Wire>& 
     if (w.dir != '<') continue;
     // Time moves on to the frame; timeouts due before it run first.
     if (auto e = r.nextEvent(); e && e->count() <= w.at) r.poll(*e);
-    const auto step = r.onFrame(frameOf(w.hex), microseconds(w.at));
+    const auto step = r.onFrame(dataOf(w.hex), microseconds(w.at));
     if (step.flowControl) sent.push_back(show(w.at, *step.flowControl));
     if (step.complete) ++completions;
   }

@@ -36,7 +36,7 @@ TEST(SelectedVehicleRouter, RouteTable) {
   }
 }
 
-CANFrame frameOf(uint32_t id, bool extended = false, FrameDirection d = FrameDirection::RX) {
+CANFrame runtimeFrame(uint32_t id, bool extended = false, FrameDirection d = FrameDirection::RX) {
   CANFrame f;
   f.ID = id;
   f.Extended = extended;
@@ -53,15 +53,15 @@ std::size_t captured() {
 
 TEST_F(VehicleRuntimeTest, RouterCapturesOnlyWhatTheProfileRoutes) {
   setProfile(0);
-  observeSelectedVehicleFrame(frameOf(0x7BB));
-  observeSelectedVehicleFrame(frameOf(0x7BB, true));
-  observeSelectedVehicleFrame(frameOf(0x7EC));
+  observeSelectedVehicleFrame(runtimeFrame(0x7BB));
+  observeSelectedVehicleFrame(runtimeFrame(0x7BB, true));
+  observeSelectedVehicleFrame(runtimeFrame(0x7EC));
   EXPECT_EQ(captured(), 2u);
   setProfile(4);
-  observeSelectedVehicleFrame(frameOf(0x7BB));
+  observeSelectedVehicleFrame(runtimeFrame(0x7BB));
   EXPECT_EQ(captured(), 2u);
   setProfile(3);
-  observeSelectedVehicleFrame(frameOf(0x7EC, false, FrameDirection::TX));
+  observeSelectedVehicleFrame(runtimeFrame(0x7EC, false, FrameDirection::TX));
   EXPECT_EQ(captured(), 3u);
   const RenaultCaptureCounts counts = renaultCaptureCounts();
   EXPECT_EQ(counts.frames, 3);
@@ -82,7 +82,7 @@ TEST_F(VehicleRuntimeTest, DecoderResetKeepsProfilesAndAdoptedIdentification) {
     std::unique_lock lock(vehicleRuntime.runtimeMu);
     vehicleRuntime.zoeDetection = {"Renault Zoe Phase 2", now()};
   }
-  observeSelectedVehicleFrame(frameOf(0x7EC));
+  observeSelectedVehicleFrame(runtimeFrame(0x7EC));
   resetVehicleDecoder();
   EXPECT_EQ(captured(), 0u);
   EXPECT_EQ(currentVehicleProfileMode(), 3);
@@ -93,7 +93,7 @@ TEST_F(VehicleRuntimeTest, DecoderResetKeepsProfilesAndAdoptedIdentification) {
 
 TEST_F(VehicleRuntimeTest, PreparingAConnectionReturnsToTheSelectedProfile) {
   setProfile(0, 3);
-  observeSelectedVehicleFrame(frameOf(0x7EC));
+  observeSelectedVehicleFrame(runtimeFrame(0x7EC));
   prepareVehicleRuntimeForConnection();
   EXPECT_EQ(currentVehicleProfileMode(), 0);
   EXPECT_EQ(captured(), 0u);
@@ -180,14 +180,14 @@ TEST_F(VehicleRuntimeTest, ReloadingTheRenaultProfile) {
     vehicleRuntime.profileError = "an old error";
   }
   setProfile(3);
-  observeSelectedVehicleFrame(frameOf(0x7EC));
+  observeSelectedVehicleFrame(runtimeFrame(0x7EC));
   ASSERT_EQ(captured(), 1u);
   EXPECT_FALSE(reloadRenaultZoeDecoder());
   EXPECT_EQ(profileID(), "workshop-zoe-7");
   EXPECT_EQ(captured(), 0u);
   EXPECT_EQ(kept(), "");
 
-  observeSelectedVehicleFrame(frameOf(0x7EC));
+  observeSelectedVehicleFrame(runtimeFrame(0x7EC));
   ASSERT_FALSE(writeFileAtomic(file, "{\"profile_id\": "));
   const Error broken = reloadRenaultZoeDecoder();
   ASSERT_TRUE(broken);

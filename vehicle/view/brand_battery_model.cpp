@@ -4,6 +4,7 @@
 
 #include "common/errorf.h"
 #include "common/text.h"
+#include "services/language.h"
 #include "vehicle/vehicle_profile.h"
 
 namespace twk {
@@ -13,7 +14,6 @@ using Texts = const char* const[5];
 
 constexpr double kLimitSlack = 1e-9;
 
-int slotOf(int language) { return language >= 1 && language <= 4 ? language : 0; }
 
 std::string overlayText(const BrandBatteryInputs& in, int entries, int count) {
   switch (in.profile) {
@@ -45,7 +45,7 @@ std::string vehicleName(const BrandBatteryInputs& in) {
 }  // namespace
 
 std::string groupsCountText(int n, int language) {
-  switch (slotOf(language)) {
+  switch (languageSlot(language)) {
     case 1: return fmt::format("{} groups", n);
     case 2: return fmt::format("{} Gruppen", n);
     case 3: return fmt::format("{} групп", n);
@@ -59,7 +59,7 @@ std::string groupsCountText(int n, int language) {
 
 BrandBatteryPage buildBrandBatteryPage(const BrandBatteryInputs& in) {
   const multibrand::BatterySnapshot& s = in.snapshot;
-  const int slot = slotOf(in.language);
+  const int slot = languageSlot(in.language);
   BrandBatteryPage page;
 
   // Cell intake: 1.0 to 5.5 V, groups 1..198, a later entry of a group wins.

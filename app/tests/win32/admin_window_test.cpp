@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 using testing::DesktopSession;
 using testing::DialogRecorder;
 
-HWND hwnd(platform::Handle h) { return reinterpret_cast<HWND>(h); }
+using testing::hwnd;
 
 constexpr const wchar_t* kInstallKey = L"SOFTWARE\\Tarnwick Diagnostics";
 constexpr const char* kInstalledPassword = "Warsztat-2026";

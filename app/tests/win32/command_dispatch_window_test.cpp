@@ -35,7 +35,7 @@ namespace {
 using testing::DesktopSession;
 using testing::DialogRecorder;
 
-HWND hwnd(platform::Handle h) { return reinterpret_cast<HWND>(h); }
+using testing::hwnd;
 
 // What the dispatcher ran, in order.
 class CommandTrace {

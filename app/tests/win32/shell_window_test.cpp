@@ -16,7 +16,7 @@ namespace {
 
 using testing::DesktopSession;
 
-HWND hwnd(platform::Handle h) { return reinterpret_cast<HWND>(h); }
+using testing::hwnd;
 
 struct Rect4 {
   int x, y, width, height;

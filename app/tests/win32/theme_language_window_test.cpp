@@ -30,7 +30,7 @@ namespace {
 
 using testing::DesktopSession;
 
-HWND hwnd(platform::Handle h) { return reinterpret_cast<HWND>(h); }
+using testing::hwnd;
 
 // The combos and lamp text of the frame, and one static no colour rule names.
 struct FrameControls {

@@ -24,6 +24,7 @@
 #include "online/worker_supervisors.h"
 #include "platform/win32/wide.h"
 #include "testsupport/environment.h"
+#include "testsupport/sim_scenarios.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/win32/program_process.h"
 #include "testsupport/win32/sim_driver.h"
@@ -78,14 +79,10 @@ std::string runBody(const std::string& session, const std::string& url, int lang
   return json{{"session_id", session}, {"upload_url", url}, {"token", kToken}, {"language", language}}.dump();
 }
 
-std::string scenarioText() {
-  return readWholeFile(fs::path(TWK_SOURCE_DIR) / "sim" / "scenarios" / "tesla_model3y.json").value;
-}
-
 class AgentProcessAlone : public ::testing::Test {
  protected:
   testing::TempDir tmp{"agent_process"};
-  testing::DriverCopy driver{testing::simDriverPath(), L"twk_online_sim.dll", scenarioText()};
+  testing::DriverCopy driver{testing::simDriverPath(), L"twk_online_sim.dll", testing::simScenarioText("tesla_model3y")};
   std::unique_ptr<testing::ScopedPassThruRegistration> registration;
   int agentPort = freePort();
   int bridgePort = freePort();

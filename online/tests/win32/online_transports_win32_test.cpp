@@ -4,6 +4,8 @@
 // the Wi-Fi network name from the stand-in netsh at the system path.
 #include <gtest/gtest.h>
 
+#include "testsupport/sim_scenarios.h"
+
 #include "online/technical_log.h"
 
 #include "common/file_write.h"
@@ -24,10 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::seconds;
-
-std::string scenarioText(const char* name) {
-  return sim::readScenarioFile(fs::path(TWK_SOURCE_DIR) / "sim" / "scenarios" / name).value;
-}
 
 struct LogFolder {
   ~LogFolder() { closeOnlineStageFile(); }  // the held stage file would keep the folder
@@ -62,7 +60,7 @@ struct RegisteredSimDriver {
 
 TEST(OnlineTransportsWin32, J2534TransportThroughTheRegisteredDriver) {
   LogFolder folder;
-  RegisteredSimDriver driver(L"TWK Online Transport Sim", scenarioText("tesla_model3y.json"));
+  RegisteredSimDriver driver(L"TWK Online Transport Sim", testing::simScenarioText("tesla_model3y"));
   ASSERT_TRUE(driver.copy.ok());
   ASSERT_EQ(driver.registration.status(), ERROR_SUCCESS);
   auto [t, err] = openOnlineTransport("j2534", 0, "win-1");
@@ -77,7 +75,7 @@ TEST(OnlineTransportsWin32, J2534TransportThroughTheRegisteredDriver) {
 
 TEST(OnlineTransportsWin32, J2534ProbeOfTheSimulatedModel3Y) {
   LogFolder folder;
-  RegisteredSimDriver driver(L"TWK Online Probe Sim", scenarioText("tesla_model3y.json"));
+  RegisteredSimDriver driver(L"TWK Online Probe Sim", testing::simScenarioText("tesla_model3y"));
   auto [json, err] = executeOnlineTransportProbeJSON("j2534", "");
   ASSERT_FALSE(err) << err.text();
   auto [r, decodeErr] = decodeOnlineTransportProbeResult(json);

@@ -64,7 +64,7 @@ bool trustTestCA(const fs::path& pem) {
   return ok != FALSE;
 }
 
-std::string randomText() {
+std::string randomWineMailText() {
   std::array<uint8_t, 12> b{};
   EXPECT_FALSE(platform::secureRandom(b));
   return hexBytes(b, '\0');
@@ -154,7 +154,7 @@ class WineSmtp : public ::testing::Test {
   testing::TempDir dir{"wine_smtp"};
   testing::ScopedEnvironmentVariable appData{"APPDATA", dir.text("appdata")};
   std::string savedReports = batteryReportsDir;
-  std::string password = randomText();
+  std::string password = randomWineMailText();
   std::vector<std::string> statuses;
 };
 testing::TempDir* WineSmtp::certs_ = nullptr;
@@ -202,7 +202,7 @@ TEST_F(WineSmtp, BadCertificatesAndAWrongPasswordAreRefused) {
     EXPECT_FALSE(stored(1)) << cert << ": " << err.text();
   }
   auto server = start();
-  const std::string wrong = "wrong-" + randomText();
+  const std::string wrong = "wrong-" + randomWineMailText();
   const Error err = sendSMTPTestEmail(services(wrong));
   EXPECT_EQ(err.text().rfind("SMTP 587/465: logowanie SMTP odrzucone: 535", 0), 0u) << err.text();
   EXPECT_EQ(err.text().find(wrong), std::string::npos);

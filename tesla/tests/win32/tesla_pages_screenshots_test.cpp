@@ -24,6 +24,7 @@
 #include "tesla/view/battery_page.h"
 #include "tesla/view/bms_button.h"
 #include "tesla/view/vitals_page.h"
+#include "testsupport/tesla_rig.h"
 #include "testsupport/sim_log_file.h"
 #include "testsupport/sim_scenarios.h"
 #include "testsupport/win32/connected_sim_car.h"
@@ -40,7 +41,7 @@ namespace {
 using json = nlohmann::json;
 using testing::DesktopSession;
 
-void shoot(DesktopSession& s, const std::string& name) { EXPECT_TRUE(testing::shootWindow(s, "tesla_" + name)) << name; }
+void shootPage(DesktopSession& s, const std::string& name) { EXPECT_TRUE(testing::shootWindow(s, "tesla_" + name)) << name; }
 
 // The simulated car behind the program's own connection, and the 0x333
 // frames the program put on its bus.
@@ -49,14 +50,7 @@ struct SimCar : testing::ConnectedSimCar {
   std::vector<std::string> sent333() const { return testing::sentFrames(log(), 0x333); }
 };
 
-std::string carType() {
-  std::lock_guard lock(framesMu);
-  return vehicleVitals.carType;
-}
-int committedGroups() {
-  std::lock_guard lock(teslaBMS.mu);
-  return teslaBMS.brickCommittedCount;
-}
+using testing::committedGroups;
 bool waitFor(const std::function<bool()>& done, DWORD ms = 15000) { return testing::pumpUntil(done, ms); }
 
 // A fresh vehicle between the cars (what a disconnect does).
@@ -68,7 +62,7 @@ void forgetCar(DesktopSession& s) {
   });
 }
 
-std::string tileText(DesktopSession& s, int index) {
+std::string pageTileText(DesktopSession& s, int index) {
   std::string t;
   s.onWindowThread([&] { t = DesktopSession::text(reinterpret_cast<HWND>(cellLabels[index])); });
   return t;
@@ -99,21 +93,21 @@ TEST(TeslaPagesScreenshots, RequestFillsTheGridAndEveryPageIsShown) {
     SimCar car(groups == 96 ? "tesla_model3y_request" : "tesla_model3y_request_108",
                groups == 96 ? L"tesla_request.dll" : L"tesla_request_108.dll");
     ASSERT_TRUE(car.ok()) << car.error();
-    ASSERT_TRUE(waitFor([] { return canActive.load() == 1 && carType() == "3"; }));
+    ASSERT_TRUE(waitFor([] { return canActive.load() == 1 && testing::decodedCarType() == "3"; }));
     const uint64_t heard = tesla333RxCount.load();
     ASSERT_TRUE(waitFor([heard] { return tesla333RxCount.load() >= heard + 3; }));
     EXPECT_EQ(tesla401RxCount.load(), 0u) << "no cell groups without the request";
     s.onWindowThread([] { populateBatteryModules(); });
-    EXPECT_EQ(tileText(s, 0), "1\r\n—");
-    if (groups == 96) shoot(s, "battery_3y_before_request");
+    EXPECT_EQ(pageTileText(s, 0), "1\r\n—");
+    if (groups == 96) shootPage(s, "battery_3y_before_request");
 
     s.onWindowThread([] { toggleBMSLoggingRequest(); });  // answered Yes
     EXPECT_EQ(lastBox().rfind("Aktywny odczyt napięć BMS | ", 0), 0u) << lastBox();
     EXPECT_EQ(bmsRequestActive.load(), 1);
     ASSERT_TRUE(waitFor([groups] { return committedGroups() == groups; }));
     s.onWindowThread([] { populateBatteryModules(); });
-    EXPECT_NE(tileText(s, groups - 1).find("\r\n3."), std::string::npos) << tileText(s, groups - 1);
-    shoot(s, "battery_3y_" + std::to_string(groups));
+    EXPECT_NE(pageTileText(s, groups - 1).find("\r\n3."), std::string::npos) << pageTileText(s, groups - 1);
+    shootPage(s, "battery_3y_" + std::to_string(groups));
 
     s.onWindowThread([] { toggleBMSLoggingRequest(); });  // stops it
     EXPECT_EQ(bmsRequestActive.load(), 0);
@@ -131,7 +125,7 @@ TEST(TeslaPagesScreenshots, RequestFillsTheGridAndEveryPageIsShown) {
         rows = SendMessageW(reinterpret_cast<HWND>(vitalsList), 0x1004 /* LVM_GETITEMCOUNT */, 0, 0);
       });
       EXPECT_EQ(rows, 68);
-      shoot(s, "vitals_3y");
+      shootPage(s, "vitals_3y");
       SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(1002, 0), 0);
     }
   }
@@ -140,7 +134,7 @@ TEST(TeslaPagesScreenshots, RequestFillsTheGridAndEveryPageIsShown) {
   {  // A moving car: the button refuses, nothing is written.
     SimCar car("tesla_model3y_moving", L"tesla_moving.dll");
     ASSERT_TRUE(car.ok()) << car.error();
-    ASSERT_TRUE(waitFor([] { return canActive.load() == 1 && carType() == "3"; }));
+    ASSERT_TRUE(waitFor([] { return canActive.load() == 1 && testing::decodedCarType() == "3"; }));
     ASSERT_TRUE(waitFor([] {
       std::lock_guard lock(framesMu);
       return vehicleVitals.haveGear;
@@ -167,7 +161,7 @@ TEST(TeslaPagesScreenshots, RequestFillsTheGridAndEveryPageIsShown) {
       for (int i = 0; i < 96; ++i) red += cellStates[i] == 3;
     });
     EXPECT_GE(red, 1) << "the weakest group stands out";
-    shoot(s, "battery_sx_96");
+    shootPage(s, "battery_sx_96");
     EXPECT_TRUE(car.sent333().empty());
   }
   forgetCar(s);
@@ -176,8 +170,8 @@ TEST(TeslaPagesScreenshots, RequestFillsTheGridAndEveryPageIsShown) {
   SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(1002, 0), 0);
   s.onWindowThread([] { toggleSimulator(); });
   EXPECT_TRUE(simulatorOn());
-  EXPECT_NE(tileText(s, 0).find("\r\n4.0"), std::string::npos) << tileText(s, 0);
-  shoot(s, "battery_simulator");
+  EXPECT_NE(pageTileText(s, 0).find("\r\n4.0"), std::string::npos) << pageTileText(s, 0);
+  shootPage(s, "battery_simulator");
   s.onWindowThread([] { toggleSimulator(); });
   EXPECT_FALSE(simulatorOn());
 

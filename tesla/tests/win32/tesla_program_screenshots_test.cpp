@@ -33,7 +33,7 @@ constexpr int kFirstTileID = 1508;  // tile t has the identifier 1508 + t
 
 std::string fileText(const std::filesystem::path& path) { return readWholeFile(path).value; }
 
-std::string tileText(HWND w, int index) { return DesktopSession::text(GetDlgItem(w, kFirstTileID + index)); }
+std::string programTileText(HWND w, int index) { return DesktopSession::text(GetDlgItem(w, kFirstTileID + index)); }
 
 // The page's visible list (the VITALS rows), by its class.
 HWND visibleList(HWND w) {
@@ -56,7 +56,7 @@ bool vitalsShown(HWND w) {
 
 void command(HWND w, int id) { testing::pressButton(w, id); }
 
-void shoot(HWND w, const std::string& name) { EXPECT_TRUE(testing::shootProgram(w, "tesla_program_" + name)) << name; }
+void shootProgramPage(HWND w, const std::string& name) { EXPECT_TRUE(testing::shootProgram(w, "tesla_program_" + name)) << name; }
 
 // Connects with the button's flow and waits for the car's VIN on the badge.
 bool connectAndReadVIN(HWND w, const std::string& vinStart) {
@@ -68,10 +68,10 @@ bool connectAndReadVIN(HWND w, const std::string& vinStart) {
 // min/max cards; then the request is stopped again.
 void requestFillsTheGroups(HWND w, int groups) {
   command(w, 1002);  // the 3/Y battery page
-  EXPECT_EQ(tileText(w, 0), "1\r\n—") << "no cell groups without the request";
+  EXPECT_EQ(programTileText(w, 0), "1\r\n—") << "no cell groups without the request";
   command(w, 1702);  // the request, confirmed by the answer Yes
-  ASSERT_TRUE(testing::pumpUntil([&] { return tileText(w, groups - 1).find("\r\n3.") != std::string::npos; }, kWait))
-      << tileText(w, groups - 1);
+  ASSERT_TRUE(testing::pumpUntil([&] { return programTileText(w, groups - 1).find("\r\n3.") != std::string::npos; }, kWait))
+      << programTileText(w, groups - 1);
   EXPECT_EQ(childTextStartingWith(w, "Tesla Model 3"), "Tesla Model 3 • " + std::to_string(groups) + " grup");
   EXPECT_NE(childTextStartingWith(w, "Min  #"), "");
   EXPECT_NE(childTextStartingWith(w, "Max  #"), "");
@@ -93,7 +93,7 @@ TEST(TeslaProgramScreenshots, TheProgramShowsTheBatteryAndVitalsOfA3YAndAnSX) {
     ASSERT_TRUE(connectAndReadVIN(w, "5YJ3"));
     requestFillsTheGroups(w, 96);
     EXPECT_NE(fileText(log).find("Aktywny odczyt napięć BMS"), std::string::npos) << fileText(log);
-    shoot(w, "battery_3y_96");
+    shootProgramPage(w, "battery_3y_96");
 
     command(w, 1702);  // stops it
     ASSERT_TRUE(testing::programCaughtUp(w));
@@ -114,7 +114,7 @@ TEST(TeslaProgramScreenshots, TheProgramShowsTheBatteryAndVitalsOfA3YAndAnSX) {
 
     command(w, 1004);  // VITALS
     ASSERT_TRUE(vitalsShown(w));
-    shoot(w, "vitals_3y");
+    shootProgramPage(w, "vitals_3y");
     EXPECT_EQ(p.close().value_or(99), 0u);
   }
   {
@@ -124,7 +124,7 @@ TEST(TeslaProgramScreenshots, TheProgramShowsTheBatteryAndVitalsOfA3YAndAnSX) {
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(connectAndReadVIN(w, "5YJ3"));
     requestFillsTheGroups(w, 108);
-    shoot(w, "battery_3y_108");
+    shootProgramPage(w, "battery_3y_108");
     command(w, 1702);
     EXPECT_EQ(p.close().value_or(99), 0u);
   }
@@ -136,15 +136,15 @@ TEST(TeslaProgramScreenshots, TheProgramShowsTheBatteryAndVitalsOfA3YAndAnSX) {
     ASSERT_TRUE(connectAndReadVIN(w, "5YJS"));
     command(w, 1003);  // the legacy S/X battery page
     const auto hasVoltage = [&](int t) {
-      const std::string text = tileText(w, t);
+      const std::string text = programTileText(w, t);
       return text.find("\r\n") != std::string::npos && text.find("—") == std::string::npos;
     };
-    ASSERT_TRUE(testing::pumpUntil([&] { return hasVoltage(0) && hasVoltage(95); }, kWait)) << tileText(w, 95);
+    ASSERT_TRUE(testing::pumpUntil([&] { return hasVoltage(0) && hasVoltage(95); }, kWait)) << programTileText(w, 95);
     EXPECT_NE(childTextStartingWith(w, "Tesla Model S"), "");
-    shoot(w, "battery_sx_96");
+    shootProgramPage(w, "battery_sx_96");
     command(w, 1004);
     ASSERT_TRUE(vitalsShown(w));
-    shoot(w, "vitals_sx");
+    shootProgramPage(w, "vitals_sx");
     EXPECT_EQ(p.close().value_or(99), 0u);
     const auto sxLog = testing::readSimLogFile(p.simLogFile());
     ASSERT_TRUE(sxLog);
@@ -158,9 +158,9 @@ TEST(TeslaProgramScreenshots, TheProgramShowsTheBatteryAndVitalsOfA3YAndAnSX) {
     ASSERT_NE(w, nullptr);
     command(w, 1002);
     command(w, 1504);
-    ASSERT_TRUE(testing::pumpUntil([&] { return tileText(w, 0).find("\r\n4.0") != std::string::npos; }, kWait))
-        << tileText(w, 0);
-    shoot(w, "battery_simulator");
+    ASSERT_TRUE(testing::pumpUntil([&] { return programTileText(w, 0).find("\r\n4.0") != std::string::npos; }, kWait))
+        << programTileText(w, 0);
+    shootProgramPage(w, "battery_simulator");
     command(w, 1504);
     EXPECT_EQ(p.close().value_or(99), 0u);
   }

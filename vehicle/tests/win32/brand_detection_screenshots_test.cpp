@@ -43,21 +43,21 @@ std::string readText(const std::filesystem::path& p) {
   return s.str();
 }
 
-std::wstring screenshotPath(const std::string& name) {
+std::wstring detectionShotPath(const std::string& name) {
   const std::wstring folder = testing::besideTestProgram(L"screenshots");
   CreateDirectoryW(folder.c_str(), nullptr);
   return folder + L"\\detection_" + platform::wide(name) + L".png";
 }
 
-void shoot(DesktopSession& s, const std::string& name) {
+void shootDetection(DesktopSession& s, const std::string& name) {
   s.onWindowThread([&] {
     RedrawWindow(s.window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     GdiFlush();
   });
-  EXPECT_TRUE(testing::saveScreenshot(screenshotPath(name))) << name;
+  EXPECT_TRUE(testing::saveScreenshot(detectionShotPath(name))) << name;
 }
 
-HWND hwnd(platform::Handle h) { return reinterpret_cast<HWND>(h); }
+using testing::hwnd;
 
 // One simulated car: the driver library with its scenario, registered as an installed driver.
 struct SimCar {
@@ -159,7 +159,7 @@ TEST(BrandDetectionScreenshots, EveryScenarioEndsInItsWorkspaceAndAZoeIsReadAndS
       // The progress picture: a car that goes through every stage, at the Volkswagen stage.
       if (!progressShot && std::string(c.file) == "silent_car.json" && bar.find("86%") != std::string::npos) {
         progressShot = true;
-        shoot(s, "progress_86");
+        shootDetection(s, "progress_86");
       }
     }));
     ASSERT_TRUE(s.waitForPostedMessages(20000));
@@ -171,7 +171,7 @@ TEST(BrandDetectionScreenshots, EveryScenarioEndsInItsWorkspaceAndAZoeIsReadAndS
       for (int p : {18, 34, 48, 68, 86}) EXPECT_TRUE(bars.count(brandProgressBar(p))) << p;
       EXPECT_TRUE(progressShot);
     }
-    if (c.picture) shoot(s, c.picture);
+    if (c.picture) shootDetection(s, c.picture);
 
     if (std::string(c.file) == "renault_zoe_ph2.json") {
       // In the Renault workspace the identification is confirmed and the reader sweeps the cells.
@@ -185,7 +185,7 @@ TEST(BrandDetectionScreenshots, EveryScenarioEndsInItsWorkspaceAndAZoeIsReadAndS
       const std::vector<std::string> r = car.requests();
       EXPECT_EQ(std::find(r.begin(), r.end(), "22 90 8C"), r.end());  // the sweep stopped at 0x908B
       EXPECT_EQ(renaultZoeSnapshot().Platform, "Renault Zoe Phase 2 — ZE50");
-      shoot(s, "renault_zoe_ph2_read");
+      shootDetection(s, "renault_zoe_ph2_read");
       bool saved = false;
       s.onWindowThread([&] { saved = saveRenaultDiscoveryBundle(false); });
       EXPECT_TRUE(saved);

@@ -117,7 +117,7 @@ std::vector<std::pair<std::string, std::string>> vitalsRows() {
   return rows;
 }
 
-std::wstring screenshotPath(const std::string& make) {
+std::wstring brandPageShotPath(const std::string& make) {
   const std::wstring folder = testing::besideTestProgram(L"screenshots");
   CreateDirectoryW(folder.c_str(), nullptr);
   return folder + L"\\brand_battery_" + platform::wide(make) + L".png";
@@ -184,7 +184,7 @@ TEST_P(BrandPagesWindow, AConnectedCarFillsTheBatteryPageAndTheVitals) {
     RedrawWindow(s.window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     GdiFlush();
   });
-  EXPECT_TRUE(testing::saveScreenshot(screenshotPath(c.make)));
+  EXPECT_TRUE(testing::saveScreenshot(brandPageShotPath(c.make)));
 
   s.command(1004);  // VITALS
   ASSERT_TRUE(s.waitForPostedMessages(5000));
@@ -200,7 +200,7 @@ TEST_P(BrandPagesWindow, AConnectedCarFillsTheBatteryPageAndTheVitals) {
     RedrawWindow(s.window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     GdiFlush();
   });
-  EXPECT_TRUE(testing::saveScreenshot(screenshotPath(std::string(c.make) + "_vitals")));
+  EXPECT_TRUE(testing::saveScreenshot(brandPageShotPath(std::string(c.make) + "_vitals")));
 
   // Everything that runs on the connection stops before the window goes.
   s.onWindowThread([] { disconnectDevice(); });

@@ -45,7 +45,7 @@ constexpr const char* kProfiles = R"({"version":2,"profiles":[
 std::string fileText(const std::filesystem::path& path) { return readWholeFile(path).value; }
 
 // The procedure page's log: the visible list box of the program's window.
-std::vector<std::string> logTexts(HWND w) {
+std::vector<std::string> programLogTexts(HWND w) {
   HWND list = nullptr;
   for (HWND c = GetWindow(w, GW_CHILD); c && !list; c = GetWindow(c, GW_HWNDNEXT)) {
     wchar_t name[32] = {};
@@ -70,7 +70,7 @@ std::string waitForRow(HWND w, std::size_t from, const std::string& start) {
   std::string found;
   testing::pumpUntil(
       [&] {
-        const auto rows = logTexts(w);
+        const auto rows = programLogTexts(w);
         for (std::size_t i = from; i < rows.size(); ++i) {
           if (rows[i].rfind(start, 0) == 0) {
             found = rows[i];
@@ -93,7 +93,7 @@ std::vector<std::string> boxesTitled(const std::filesystem::path& log, const std
   return out;
 }
 
-void shoot(HWND w, const std::string& name) { EXPECT_TRUE(testing::shootProgram(w, "procedure_program_" + name)) << name; }
+void shootProcedureProgram(HWND w, const std::string& name) { EXPECT_TRUE(testing::shootProgram(w, "procedure_program_" + name)) << name; }
 
 std::wstring networkOf(std::initializer_list<const sim::DoIPEntitySim*> entities) {
   std::string list;
@@ -154,14 +154,14 @@ TEST(ProcedureProgramScreenshots, TheProgramSendsExactlyWhatWasConfirmedOnCANAnd
     ASSERT_TRUE(run.connected);
     const HWND w = run.w;
     ASSERT_TRUE(testing::pumpUntil([&] { return IsWindowEnabled(GetDlgItem(w, 1771)) != FALSE; }, kWait));
-    shoot(w, "before");
-    std::size_t from = logTexts(w).size();
+    shootProcedureProgram(w, "before");
+    std::size_t from = programLogTexts(w).size();
     testing::pressButton(w, 1771);
     EXPECT_EQ(waitForRow(w, from, "TX CAN/J2534 0x18DAF1DB"), "TX CAN/J2534 0x18DAF1DB  03 14 FF FF");
-    shoot(w, "during");
+    shootProcedureProgram(w, "during");
     const std::string end = waitForRow(w, from, "END: ");
     EXPECT_EQ(end.rfind("END: Clear DTCs | platform=3Y | wynik=completed | czas=", 0), 0u) << end;
-    shoot(w, "after");
+    shootProcedureProgram(w, "after");
 
     const auto confirmations = boxesTitled(run.dialogs, "Uruchom procedurę natywną");
     ASSERT_EQ(confirmations.size(), 1u);
@@ -187,7 +187,7 @@ TEST(ProcedureProgramScreenshots, TheProgramSendsExactlyWhatWasConfirmedOnCANAnd
     for (std::string line; std::getline(lines, line);) txRows += line.find(",TX,") != std::string::npos;
     EXPECT_EQ(txRows, expected.size()) << csv.substr(0, 600);
 
-    from = logTexts(w).size();
+    from = programLogTexts(w).size();
     testing::pressButton(w, 1772);
     const std::string doipEnd = waitForRow(w, from, "END: ");
     EXPECT_NE(doipEnd.find("| wynik=completed |"), std::string::npos) << doipEnd;

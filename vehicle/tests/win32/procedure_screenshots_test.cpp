@@ -52,13 +52,13 @@ using testing::DesktopSession;
 constexpr const char* kCarVIN = "5YJ3E7EB2KF123456";  // the simulated Model 3's
 constexpr const wchar_t* kConfirmTitle = L"Uruchom procedurę natywną";
 
-std::wstring screenshotPath(const std::string& name) {
+std::wstring procedureShotPath(const std::string& name) {
   const std::wstring folder = testing::besideTestProgram(L"screenshots");
   CreateDirectoryW(folder.c_str(), nullptr);
   return folder + L"\\procedure_" + std::wstring(name.begin(), name.end()) + L".png";
 }
 
-void shoot(DesktopSession& s, const std::string& name) { EXPECT_TRUE(testing::shootWindow(s, "procedure_" + name)) << name; }
+void shootProcedurePage(DesktopSession& s, const std::string& name) { EXPECT_TRUE(testing::shootWindow(s, "procedure_" + name)) << name; }
 
 // The simulated car behind the program's own connection, and every frame
 // the program put on its bus: "<ID hex> <data>".
@@ -73,20 +73,20 @@ std::vector<std::string> logRows(DesktopSession& s) {
   return testing::listRows(s, reinterpret_cast<uintptr_t>(procedureLogList));
 }
 // The rows after the first `from`, without their time stamps.
-std::vector<std::string> logTexts(DesktopSession& s, std::size_t from) {
+std::vector<std::string> pageLogTexts(DesktopSession& s, std::size_t from) {
   std::vector<std::string> out;
   const auto rows = logRows(s);
   for (std::size_t i = from; i < rows.size(); ++i) out.push_back(rows[i].size() > 10 ? rows[i].substr(10) : rows[i]);
   return out;
 }
 bool logHas(DesktopSession& s, std::size_t from, const std::string& start) {
-  for (const auto& t : logTexts(s, from)) {
+  for (const auto& t : pageLogTexts(s, from)) {
     if (t.rfind(start, 0) == 0) return true;
   }
   return false;
 }
 std::string logLine(DesktopSession& s, std::size_t from, const std::string& start) {
-  for (const auto& t : logTexts(s, from)) {
+  for (const auto& t : pageLogTexts(s, from)) {
     if (t.rfind(start, 0) == 0) return t;
   }
   return "";
@@ -166,9 +166,9 @@ struct Boxes {
           RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
           GdiFlush();
         });
-        testing::saveScreenshot(screenshotPath("confirmation"));
+        testing::saveScreenshot(procedureShotPath("confirmation"));
         // Wine leaves a message box's own X window unpainted: its picture is printed from the box itself.
-        runOnWindowThread([box] { saveWindowPicture(box, screenshotPath("confirmation_box")); });
+        runOnWindowThread([box] { saveWindowPicture(box, procedureShotPath("confirmation_box")); });
         PostMessageW(box, WM_COMMAND, IDYES, 0);
       });
       const int got = MessageBoxW(reinterpret_cast<HWND>(mainWindow.load()), platform::wide(r.text).c_str(),
@@ -231,16 +231,16 @@ TEST(ProcedureScreenshots, CANAndDoIPProceduresSendExactlyWhatWasConfirmed) {
   EXPECT_TRUE(enabled(s, 0));
   EXPECT_TRUE(enabled(s, 1));
   EXPECT_FALSE(enabled(s, 3));
-  shoot(s, "before");
+  shootProcedurePage(s, "before");
   from = logRows(s).size();
   boxes.showConfirmation = true;
   s.command(1771);
   ASSERT_TRUE(waitFor([&] { return logHas(s, from, "TX CAN/J2534 0x18DAF1DB"); }));
   EXPECT_FALSE(enabled(s, 0));
   EXPECT_TRUE(enabled(s, 3));
-  shoot(s, "during");
+  shootProcedurePage(s, "during");
   ASSERT_TRUE(waitFor([&] { return logHas(s, from, "END: "); }));
-  shoot(s, "after");
+  shootProcedurePage(s, "after");
 
   const auto confirmations = boxes.titled("Uruchom procedurę natywną");
   ASSERT_EQ(confirmations.size(), 1u);
@@ -253,7 +253,7 @@ TEST(ProcedureScreenshots, CANAndDoIPProceduresSendExactlyWhatWasConfirmed) {
   const std::vector<std::string> expected = {"7E0 02 10 03", "7E0 02 10 03", "18DAF1DB 03 14 FF FF",
                                              "18DAF1DB 03 14 FF FF", "18DAF1DB 03 14 FF FF"};
   EXPECT_EQ(car.sent(), expected);
-  const auto texts = logTexts(s, from);
+  const auto texts = pageLogTexts(s, from);
   ASSERT_GE(texts.size(), 9u);
   EXPECT_EQ(texts[0], "START NATIVE: Clear DTCs | PROC_X_CLEAR-DTCS | platform=3Y | transport=CAN_J2534");
   EXPECT_EQ(texts[1], "TX CAN/J2534 0x7E0  02 10 03");
