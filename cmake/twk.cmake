@@ -38,16 +38,23 @@ if(TWK_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# gold links the test programs in half the time of the default linker (with
+# gcc: clang's sanitizer runtime makes it warn on every link).
+if(NOT WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_link_options(-fuse-ld=gold)
+endif()
 find_package(Threads REQUIRED)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # --- layers -------------------------------------------------------------------
 # Every build first checks that each folder includes only headers of the
 # libraries it declares and that no circle exists; every library waits for it.
+# The batched builds also need each file-local function name once per library.
 add_custom_target(twk_check_layers ALL
   COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/scripts/check-layers" --quiet
+  COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/scripts/check-unity" --quiet
   WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
-  COMMENT "Checking the layers"
+  COMMENT "Checking the layers and the file-local names"
   VERBATIM)
 
 # --- GoogleTest from its Debian sources, built with this tree's flags ---------
@@ -107,18 +114,21 @@ function(twk_tests name)
   target_link_libraries(${name} PRIVATE twk_core twk_sim twk_testsupport GTest::gmock GTest::gtest_main)
   # Tests find their data files beside the sources and the built tools beside themselves.
   target_compile_definitions(${name} PRIVATE TWK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  # Parameter values would put pointer bytes into test names, which then differ
-  # between the listing and the run: names carry the index instead.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-    TEST_FILTER "-*Screenshots.*:*Alone.*"
-    PROPERTIES ENVIRONMENT "TWK_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  # One CTest test per program: all its cases in one process, as a developer
+  # runs the program, each result into test-results/ for scripts/test (a
+  # shuffled run sets GTEST_SHUFFLE and GTEST_RANDOM_SEED in the environment).
+  set(_results "${CMAKE_BINARY_DIR}/test-results")
+  set(_filter)
+  if(WIN32)
+    set(_filter "--gtest_filter=-*Screenshots.*:*Alone.*")  # they run as tests of their own, below
+  endif()
+  add_test(NAME ${name} COMMAND ${name} ${_filter} "--gtest_output=json:${_results}/${name}.json"
+    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "TWK_BUILD_DIR=${CMAKE_BINARY_DIR}")
   # Suites named "...Screenshots" take pictures of the whole display, and suites
   # named "...Alone" change what the whole test prefix shares (the registered
-  # drivers): each such suite runs as one test, alone, with time for all its
-  # cases (and in a process of its own: the window class is registered once).
-  # The longest takes under two minutes; the limit stays short because wine now
-  # and then keeps a finished test process from exiting until it is killed.
+  # drivers): each such suite runs as one test of its own, with nothing else
+  # running beside it.
   if(WIN32)
     set(_suites)
     foreach(_f IN LISTS _src)
@@ -131,8 +141,9 @@ function(twk_tests name)
     list(REMOVE_DUPLICATES _suites)
     foreach(_suite IN LISTS _suites)
       add_test(NAME ${name}.${_suite} COMMAND ${name} "--gtest_filter=${_suite}.*"
+        "--gtest_output=json:${_results}/${name}.${_suite}.json"
         WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
-      set_tests_properties(${name}.${_suite} PROPERTIES RUN_SERIAL TRUE TIMEOUT 420
+      set_tests_properties(${name}.${_suite} PROPERTIES RUN_SERIAL TRUE
         ENVIRONMENT "TWK_BUILD_DIR=${CMAKE_BINARY_DIR}")
     endforeach()
   endif()

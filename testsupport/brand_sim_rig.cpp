@@ -36,11 +36,12 @@ BrandSimRig::BrandSimRig(const std::string& scenario, uint32_t readTimeoutMs) : 
   device.Name = "TWK Brand Sim";
   device.DLLPath = path_;
   device.Compatible = true;
-  auto [connection, err] = openJ2534Device(device, 500000, "Standard OBD 6/14");
-  if (err) {
-    error_ = err.text();
+  auto opened = openJ2534Device(device, 500000, "Standard OBD 6/14");
+  if (opened.error) {
+    error_ = opened.error.text();
     return;
   }
+  std::shared_ptr<J2534Connection> connection = opened.value;
   connection_ = connection;
   storeActiveConnection(connection_);
   reader_ = std::thread([this, connection, readTimeoutMs] {

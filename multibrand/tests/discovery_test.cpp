@@ -175,7 +175,7 @@ TEST(FrameStats, JSONForm) {
   EXPECT_EQ(j["byte_min"], "AQIDAAUGBwgJCgsM");
   EXPECT_EQ(j["min_interval_ms"], 10.0);
   EXPECT_EQ(j["average_interval_ms"], 12.5);
-  EXPECT_EQ(j["ascii_fragments"], nlohmann::json::array({"VF1"}));
+  EXPECT_EQ(j["ascii_fragments"], nlohmann::ordered_json::array({"VF1"}));
   EXPECT_EQ(text.back(), '}');
 }
 

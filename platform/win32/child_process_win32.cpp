@@ -7,37 +7,21 @@
 #include "common/errorf.h"
 #include "common/path_text.h"
 #include "platform/child_process.h"
+#include "platform/win32/owned_handle.h"
 #include "platform/win32/wide.h"
 
 namespace twk::platform {
-namespace {
-
-struct Handle {
-  HANDLE h = nullptr;
-  Handle() = default;
-  explicit Handle(HANDLE v) : h(v) {}
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  ~Handle() { reset(); }
-  void reset() {
-    if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    h = nullptr;
-  }
-};
-
-
-}  // namespace
 
 Result<ChildOutcome> runChildProcess(const ChildRun& run) {
   if (!run.program.is_absolute()) return {{}, errorf("program path is not absolute: {}", utf8FromPath(run.program))};
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  Handle readEnd, writeEnd, nul;
+  OwnedHandle readEnd, writeEnd, nul;
   if (!CreatePipe(&readEnd.h, &writeEnd.h, &inherit, 0)) return {{}, lastError("CreatePipe")};
   SetHandleInformation(readEnd.h, HANDLE_FLAG_INHERIT, 0);
   nul.h = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
 
   // Everything the child starts stays in the job and ends with it.
-  Handle job(CreateJobObjectW(nullptr, nullptr));
+  OwnedHandle job(CreateJobObjectW(nullptr, nullptr));
   if (!job.h) return {{}, lastError("CreateJobObject")};
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
   limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
@@ -60,7 +44,7 @@ Result<ChildOutcome> runChildProcess(const ChildRun& run) {
                       &pi)) {
     return {{}, errorf("nie można uruchomić {}: {}", argv[0], systemErrorText(GetLastError()))};
   }
-  Handle process(pi.hProcess), thread(pi.hThread);
+  OwnedHandle process(pi.hProcess), thread(pi.hThread);
   AssignProcessToJobObject(job.h, process.h);
   ResumeThread(thread.h);
   writeEnd.reset();
@@ -99,7 +83,7 @@ Result<ChildOutcome> runChildProcess(const ChildRun& run) {
   {
     std::unique_lock lock(readerMu);
     if (!readerDone.wait_for(lock, std::chrono::seconds(5), [&] { return finished; })) {
-      Handle t(OpenThread(THREAD_TERMINATE, FALSE, readerThreadId));
+      OwnedHandle t(OpenThread(THREAD_TERMINATE, FALSE, readerThreadId));
       if (t.h) CancelSynchronousIo(t.h);
     }
   }

@@ -5,28 +5,10 @@
 
 #include "common/errorf.h"
 #include "platform/elevated_run.h"
+#include "platform/win32/owned_handle.h"
 #include "platform/win32/wide.h"
 
 namespace twk::platform {
-namespace {
-
-class OwnedHandle {
- public:
-  explicit OwnedHandle(HANDLE h) : h_(h) {}
-  ~OwnedHandle() { close(); }
-  OwnedHandle(const OwnedHandle&) = delete;
-  OwnedHandle& operator=(const OwnedHandle&) = delete;
-  void close() {
-    if (h_ && h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
-    h_ = nullptr;
-  }
-  HANDLE get() const { return h_; }
-
- private:
-  HANDLE h_;
-};
-
-}  // namespace
 
 Result<uint32_t> runElevatedAndWait(const ElevatedRun& run) {
   // Others may read the installer while it starts and runs (msiexec reads the

@@ -20,7 +20,7 @@ std::wstring queryText(HINTERNET request, DWORD info) {
   return text;
 }
 
-Error openSession(Handle& session, std::chrono::milliseconds limit) {
+Error openSession(InternetHandle& session, std::chrono::milliseconds limit) {
   const WinHttp& api = winHttp();
   if (!api.complete()) return Error("WinHTTP is not available");
   session.reset(api.open(L"Tarnwick Vodavarad", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,

@@ -45,18 +45,18 @@ struct WinHttp {
 const WinHttp& winHttp();
 
 // Owns one WinHTTP handle.
-class Handle {
+class InternetHandle {
  public:
-  explicit Handle(HINTERNET h = nullptr) : h_(h) {}
+  explicit InternetHandle(HINTERNET h = nullptr) : h_(h) {}
   void reset(HINTERNET h) {
     if (h_) winHttp().close(h_);
     h_ = h;
   }
-  ~Handle() {
+  ~InternetHandle() {
     if (h_) winHttp().close(h_);
   }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
+  InternetHandle(const InternetHandle&) = delete;
+  InternetHandle& operator=(const InternetHandle&) = delete;
   HINTERNET get() const { return h_; }
   explicit operator bool() const { return h_ != nullptr; }
 
@@ -68,13 +68,13 @@ class Handle {
 std::wstring queryText(HINTERNET request, DWORD info);
 
 // A session allowing TLS 1.2 and newer only, every step bounded by limit.
-Error openSession(Handle& session, std::chrono::milliseconds limit);
+Error openSession(InternetHandle& session, std::chrono::milliseconds limit);
 
 // One request's handles. A redirect is the answer, never followed (a token or
 // a package must not travel to another host), and no credentials of the user
 // are offered.
 struct Exchange {
-  Handle session, connection, request;
+  InternetHandle session, connection, request;
 };
 // Port 0 is the scheme's own.
 Error openExchange(Exchange& x, const wchar_t* verb, const std::string& host, int port, bool https,

@@ -126,6 +126,9 @@ int DesktopSession::close() {
   const HWND w = window_ ? window_ : reinterpret_cast<HWND>(mainWindow.load());
   if (w) PostMessageW(w, WM_CLOSE, 0, 0);
   if (thread_.joinable()) thread_.join();
+  // The program registers its window class once; the next session of this
+  // process registers it again.
+  UnregisterClassW(platform::wide(kMainWindowClass).c_str(), GetModuleHandleW(nullptr));
   return result_;
 }
 

@@ -10,6 +10,9 @@
 
 namespace twk::testing {
 
+// The class of the program's main window.
+inline constexpr const wchar_t* kProgramWindowClass = L"TarnwickDiagnosticsV060MultiBrand";
+
 // The built program beside the running test program.
 std::wstring programPath();
 // A file or folder beside the running test program.

@@ -16,8 +16,6 @@
 
 namespace twk::testing {
 
-inline constexpr const wchar_t* kProgramWindowClass = L"TarnwickDiagnosticsV060MultiBrand";
-
 class ProgramWithCar {
  public:
   // The scenario's text; the library's file name (unique per run); the folder

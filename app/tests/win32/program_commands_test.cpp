@@ -15,7 +15,7 @@ namespace {
 
 using testing::ProgramProcess;
 
-constexpr const wchar_t* kClass = L"TarnwickDiagnosticsV060MultiBrand";
+using testing::kProgramWindowClass;
 
 std::wstring wideAscii(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
@@ -55,7 +55,7 @@ TEST(ProgramCommands, TheReportButtonStartsOneBatteryReport) {
   const std::filesystem::path log = dir.path() / "dialogs.log";
   ProgramProcess p({"nissan"}, {{L"TWK_TEST_DIALOG_LOG", wideAscii(dir.text("dialogs.log"))}});
   ASSERT_TRUE(p.started());
-  HWND w = p.findWindow(kClass, 20000);
+  HWND w = p.findWindow(kProgramWindowClass, 20000);
   ASSERT_NE(w, nullptr);
 
   // Pressed twice: the report runs once and, with no vehicle data, says so.

@@ -14,7 +14,7 @@ namespace {
 
 using testing::ProgramProcess;
 
-constexpr const wchar_t* kClass = L"TarnwickDiagnosticsV060MultiBrand";
+using testing::kProgramWindowClass;
 
 std::string windowTitle(HWND w) {
   wchar_t buffer[256];
@@ -39,7 +39,7 @@ std::string windowTitle(HWND w) {
 TEST(Program, OpensItsWindowAndExitsZeroOnClose) {
   ProgramProcess p({});
   ASSERT_TRUE(p.started());
-  HWND w = p.findWindow(kClass, 20000);
+  HWND w = p.findWindow(kProgramWindowClass, 20000);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(windowTitle(w), "Tarnwick Diagnostics v0.7.1 MULTI-BRAND");
   PostMessageW(w, WM_CLOSE, 0, 0);
@@ -50,7 +50,7 @@ TEST(Program, OpensItsWindowAndExitsZeroOnClose) {
 
 TEST(Program, BrandArgumentChoosesTheTitle) {
   ProgramProcess p({"--brand=TESLA"});
-  HWND w = p.findWindow(kClass, 20000);
+  HWND w = p.findWindow(kProgramWindowClass, 20000);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(windowTitle(w), "Tarnwick Diagnostics v0.7.1 \xE2\x80\x94 TESLA");
   PostMessageW(w, WM_CLOSE, 0, 0);
@@ -88,7 +88,7 @@ TEST(Program, OnlineSwitchesReachTheirRoleWithoutAWindow) {
     const auto code = p.waitExit(30000);
     ASSERT_TRUE(code.has_value()) << c.role;
     EXPECT_EQ(*code, 0u) << c.role;
-    EXPECT_EQ(p.findWindow(kClass, 0), nullptr) << c.role;
+    EXPECT_EQ(p.findWindow(kProgramWindowClass, 0), nullptr) << c.role;
     const auto& [out, err] = shows.at(c.role);
     EXPECT_NE(p.standardOutput().find(out), std::string::npos) << c.role << ": " << p.standardOutput();
     EXPECT_NE(p.standardError().find(err), std::string::npos) << c.role << ": " << p.standardError();

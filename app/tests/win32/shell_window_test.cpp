@@ -163,7 +163,7 @@ TEST(ShellWindow, TheTeslaWorkspaceFromTheCommandLine) {
 TEST(ShellProgram, TheProgramLaysOutTheWorkedExample) {
   testing::ProgramProcess p({"--brand=TESLA"});
   ASSERT_TRUE(p.started());
-  const HWND w = p.findWindow(L"TarnwickDiagnosticsV060MultiBrand", 20000);
+  const HWND w = p.findWindow(testing::kProgramWindowClass, 20000);
   ASSERT_NE(w, nullptr);
   resizeClient(w, 1264, 861);
   const HWND greenLamp = GetDlgItem(w, 1507);

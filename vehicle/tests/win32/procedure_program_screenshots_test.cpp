@@ -29,9 +29,8 @@ namespace {
 using namespace std::chrono_literals;
 using testing::DesktopSession;
 
-constexpr const char* kCarVIN = "5YJ3E7EB2KF123456";  // the simulated Model 3's
 constexpr const char* kOtherVIN = "5YJYGDEE1LF000002";
-constexpr DWORD kWait = 20000;
+constexpr DWORD kProgramWait = 20000;
 
 // A CAN procedure of two steps and a DoIP routine, both verified.
 constexpr const char* kProfiles = R"({"version":2,"profiles":[
@@ -79,7 +78,7 @@ std::string waitForRow(HWND w, std::size_t from, const std::string& start) {
         }
         return false;
       },
-      kWait);
+      kProgramWait);
   return found;
 }
 
@@ -115,7 +114,7 @@ struct ProgramRun {
     if (!w) return;
     testing::pressButton(w, 1501);  // connect
     connected = testing::pumpUntil(
-        [&] { return !testing::childTextStartingWith(w, std::string("VIN: ") + kCarVIN).empty(); }, kWait);
+        [&] { return !testing::childTextStartingWith(w, std::string("VIN: ") + testing::kSimModel3YVIN).empty(); }, kProgramWait);
     testing::pressButton(w, 1005);  // the procedures page
   }
   std::filesystem::path dialogs;
@@ -140,7 +139,7 @@ TEST(ProcedureProgramScreenshots, TheProgramSendsExactlyWhatWasConfirmedOnCANAnd
   testing::TempDir dir("procedure_program");
   ProfileFile profiles(kProfiles);  // beside the program, where it reads them
   ASSERT_TRUE(profiles.ok);
-  auto [entity, eerr] = sim::DoIPEntitySim::start({.address = "127.0.0.1", .vin = kCarVIN});
+  auto [entity, eerr] = sim::DoIPEntitySim::start({.address = "127.0.0.1", .vin = testing::kSimModel3YVIN});
   ASSERT_FALSE(eerr) << eerr.text();
   auto [second, serr] = sim::startDoIPEntityBeside(*entity, "127.0.0.1", kOtherVIN, 0x1002);
   ASSERT_FALSE(serr) << serr.text();
@@ -153,7 +152,7 @@ TEST(ProcedureProgramScreenshots, TheProgramSendsExactlyWhatWasConfirmedOnCANAnd
     ASSERT_NE(run.w, nullptr);
     ASSERT_TRUE(run.connected);
     const HWND w = run.w;
-    ASSERT_TRUE(testing::pumpUntil([&] { return IsWindowEnabled(GetDlgItem(w, 1771)) != FALSE; }, kWait));
+    ASSERT_TRUE(testing::pumpUntil([&] { return IsWindowEnabled(GetDlgItem(w, 1771)) != FALSE; }, kProgramWait));
     shootProcedureProgram(w, "before");
     std::size_t from = programLogTexts(w).size();
     testing::pressButton(w, 1771);
@@ -192,7 +191,7 @@ TEST(ProcedureProgramScreenshots, TheProgramSendsExactlyWhatWasConfirmedOnCANAnd
     const std::string doipEnd = waitForRow(w, from, "END: ");
     EXPECT_NE(doipEnd.find("| wynik=completed |"), std::string::npos) << doipEnd;
     EXPECT_EQ(waitForRow(w, from, "DoIP vehicle: "),
-              std::string("DoIP vehicle: VIN=") + kCarVIN + " IP=127.0.0.1 entity=0x1001");
+              std::string("DoIP vehicle: VIN=") + testing::kSimModel3YVIN + " IP=127.0.0.1 entity=0x1001");
     EXPECT_EQ(waitForRow(w, from, "RX DoIP/UDS"), "RX DoIP/UDS source=0x1001  71 01 FF 00");
     ASSERT_EQ(entity->requests().size(), 1u);
     EXPECT_EQ(entity->requests()[0].userData, (std::vector<uint8_t>{0x31, 0x01, 0xFF, 0x00}));
@@ -207,10 +206,10 @@ TEST(ProcedureProgramScreenshots, TheProgramSendsExactlyWhatWasConfirmedOnCANAnd
     ASSERT_NE(run.w, nullptr);
     ASSERT_TRUE(run.connected);
     testing::pressButton(run.w, 1772);
-    ASSERT_TRUE(testing::pumpUntil([&] { return !boxesTitled(run.dialogs, "Procedury natywne").empty(); }, kWait));
+    ASSERT_TRUE(testing::pumpUntil([&] { return !boxesTitled(run.dialogs, "Procedury natywne").empty(); }, kProgramWait));
     const std::string question = boxesTitled(run.dialogs, "Procedury natywne").back();
     EXPECT_NE(question.find("VIN=5YJYGDEE1LF000002 IP=127.0.0.1 entity=0x1002"), std::string::npos) << question;
-    EXPECT_NE(question.find(std::string("tylko do pojazdu VIN=") + kCarVIN), std::string::npos) << question;
+    EXPECT_NE(question.find(std::string("tylko do pojazdu VIN=") + testing::kSimModel3YVIN), std::string::npos) << question;
     ASSERT_TRUE(testing::programCaughtUp(run.w));
     EXPECT_TRUE(boxesTitled(run.dialogs, "Uruchom procedurę natywną").empty());
     EXPECT_EQ(entity->requests().size(), 1u);
@@ -224,7 +223,7 @@ TEST(ProcedureProgramScreenshots, TheProgramSendsExactlyWhatWasConfirmedOnCANAnd
     ASSERT_TRUE(run.connected);
     testing::pressButton(run.w, 1772);
     EXPECT_EQ(waitForRow(run.w, 0, "BŁĄD DoIP discovery: "),
-              std::string("BŁĄD DoIP discovery: nie znaleziono pojazdu DoIP o VIN ") + kCarVIN);
+              std::string("BŁĄD DoIP discovery: nie znaleziono pojazdu DoIP o VIN ") + testing::kSimModel3YVIN);
     EXPECT_TRUE(second->requests().empty());
     EXPECT_TRUE(second->routingActivations().empty());
     const auto log = run.program.simLogReaching(0);

@@ -49,7 +49,6 @@ using json = nlohmann::json;
 using namespace std::chrono_literals;
 using testing::DesktopSession;
 
-constexpr const char* kCarVIN = "5YJ3E7EB2KF123456";  // the simulated Model 3's
 constexpr const wchar_t* kConfirmTitle = L"Uruchom procedurę natywną";
 
 std::wstring procedureShotPath(const std::string& name) {
@@ -207,7 +206,7 @@ TEST(ProcedureScreenshots, CANAndDoIPProceduresSendExactlyWhatWasConfirmed) {
   ASSERT_TRUE(car.ok()) << car.error();
   ASSERT_TRUE(waitFor([] {
     std::lock_guard lock(framesMu);
-    return canActive.load() == 1 && vehicleVitals.vin == kCarVIN;
+    return canActive.load() == 1 && vehicleVitals.vin == testing::kSimModel3YVIN;
   }));
   ASSERT_TRUE(waitFor([] { return currentTeslaPlatform() == "3Y"; }));
 
@@ -291,7 +290,7 @@ TEST(ProcedureScreenshots, CANAndDoIPProceduresSendExactlyWhatWasConfirmed) {
   EXPECT_TRUE(enabled(s, 0));
 
   // DoIP against the entity of the car's VIN on loopback.
-  auto [entity, eerr] = sim::DoIPEntitySim::start({.address = "127.0.0.1", .vin = kCarVIN});
+  auto [entity, eerr] = sim::DoIPEntitySim::start({.address = "127.0.0.1", .vin = testing::kSimModel3YVIN});
   ASSERT_FALSE(eerr) << eerr.text();
   ASSERT_FALSE(setDoIPNetworkForTests({{"127.0.0.1", entity->port()}}));
   // A stale reply of another service comes first; it does not count.
@@ -303,12 +302,12 @@ TEST(ProcedureScreenshots, CANAndDoIPProceduresSendExactlyWhatWasConfirmed) {
   s.command(1772);
   ASSERT_TRUE(waitFor([&] { return logHas(s, from, "END: "); }));
   EXPECT_NE(logLine(s, from, "END: ").find("| wynik=completed |"), std::string::npos) << logLine(s, from, "END: ");
-  EXPECT_EQ(logLine(s, from, "DoIP vehicle: "), std::string("DoIP vehicle: VIN=") + kCarVIN + " IP=127.0.0.1 entity=0x1001");
+  EXPECT_EQ(logLine(s, from, "DoIP vehicle: "), std::string("DoIP vehicle: VIN=") + testing::kSimModel3YVIN + " IP=127.0.0.1 entity=0x1001");
   EXPECT_EQ(logLine(s, from, "RX DoIP/UDS"), "RX DoIP/UDS source=0x1001  71 01 FF 00");
   ASSERT_EQ(entity->requests().size(), 1u);
   EXPECT_EQ(entity->requests()[0].userData, (std::vector<uint8_t>{0x31, 0x01, 0xFF, 0x00}));
   const std::string doipConfirmation = boxes.titled("Uruchom procedurę natywną").back().text;
-  EXPECT_NE(doipConfirmation.find(std::string("Pojazd DoIP: VIN=") + kCarVIN + "  IP=127.0.0.1  entity=0x1001"),
+  EXPECT_NE(doipConfirmation.find(std::string("Pojazd DoIP: VIN=") + testing::kSimModel3YVIN + "  IP=127.0.0.1  entity=0x1001"),
             std::string::npos)
       << doipConfirmation;
   EXPECT_EQ(car.sent().size(), sentAtEnd) << "DoIP sends nothing on CAN";
@@ -323,7 +322,7 @@ TEST(ProcedureScreenshots, CANAndDoIPProceduresSendExactlyWhatWasConfirmed) {
   ASSERT_TRUE(waitFor([&] { return boxes.titled("Procedury natywne").size() == questionsBefore + 1; }));
   const std::string question = boxes.titled("Procedury natywne").back().text;
   EXPECT_NE(question.find("VIN=5YJYGDEE1LF000002 IP=127.0.0.1 entity=0x1002"), std::string::npos) << question;
-  EXPECT_NE(question.find(std::string("tylko do pojazdu VIN=") + kCarVIN), std::string::npos) << question;
+  EXPECT_NE(question.find(std::string("tylko do pojazdu VIN=") + testing::kSimModel3YVIN), std::string::npos) << question;
   boxes.yes = true;
   EXPECT_EQ(entity->requests().size(), 1u);
   EXPECT_TRUE(second->routingActivations().empty());
@@ -335,13 +334,13 @@ TEST(ProcedureScreenshots, CANAndDoIPProceduresSendExactlyWhatWasConfirmed) {
   s.command(1772);
   ASSERT_TRUE(waitFor([&] { return logHas(s, from, "BŁĄD DoIP discovery: "); }));
   EXPECT_EQ(logLine(s, from, "BŁĄD DoIP discovery: "),
-            std::string("BŁĄD DoIP discovery: nie znaleziono pojazdu DoIP o VIN ") + kCarVIN);
+            std::string("BŁĄD DoIP discovery: nie znaleziono pojazdu DoIP o VIN ") + testing::kSimModel3YVIN);
   EXPECT_TRUE(second->requests().empty());
   EXPECT_TRUE(second->routingActivations().empty());
   EXPECT_FALSE(serviceProcedureActive());
   EXPECT_EQ(boxes.titled("Uruchom procedurę natywną").size(), 3u);
   EXPECT_EQ(boxes.titled("Procedury natywne").back().text,
-            std::string("Nie znaleziono pojazdu DoIP:\r\nnie znaleziono pojazdu DoIP o VIN ") + kCarVIN);
+            std::string("Nie znaleziono pojazdu DoIP:\r\nnie znaleziono pojazdu DoIP o VIN ") + testing::kSimModel3YVIN);
 
   (void)setDoIPNetworkForTests({});
   std::filesystem::remove(profileFile);
