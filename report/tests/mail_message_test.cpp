@@ -10,7 +10,9 @@
 #include "report/mail_password.h"
 #include "report/mail_recipient.h"
 #include "report/mail_send.h"
+#include "services/installation_settings.h"
 #include "testsupport/environment.h"
+#include "testsupport/fake_registry.h"
 #include "testsupport/temp_dir.h"
 
 namespace twk {
@@ -82,7 +84,10 @@ class MailFiles : public ::testing::Test {
 };
 
 TEST_F(MailFiles, RecipientIsSavedTrimmedAndCheckedOnEveryLoad) {
-  const std::string fallback = mailSettings().defaultRecipient;
+  testing::ScopedFakeRegistry installation;
+  installation.fake.setString(platform::kRegistryViewDefault, kInstallationKey, kDefaultReportRecipientSetting,
+                              "raporty@tarnwick.test");
+  const std::string fallback = "raporty@tarnwick.test";
   EXPECT_EQ(loadReportRecipient(), fallback);
   ASSERT_FALSE(saveReportRecipient("  biuro@warsztat.pl \r\n"));
   EXPECT_EQ(readWholeFile(smtpRecipientPath()).value, "biuro@warsztat.pl");
@@ -98,7 +103,7 @@ TEST_F(MailFiles, RecipientIsSavedTrimmedAndCheckedOnEveryLoad) {
   EXPECT_EQ(loadReportRecipient(), fallback);
 }
 
-TEST_F(MailFiles, PasswordStatusHasThreeStates) {
+TEST_F(MailFiles, PasswordStatusOfTheOverride) {
   EXPECT_EQ(smtpPasswordState(), SmtpPasswordState::NotConfigured);
   EXPECT_EQ(loadSMTPPassword().error.text(), "brak konfiguracji SMTP");
   EXPECT_EQ(saveSMTPPassword("").text(), "hasło SMTP nie może być puste");
