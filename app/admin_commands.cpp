@@ -62,6 +62,11 @@ void adminRequestResetCode() {
                 kWarningBox);
     return;
   }
+  // No code is made that no mail could carry.
+  if (Error err = resetMailSetupError(mailSettings())) {
+    showMessage("Reset hasła", "Nie można wysłać kodu resetującego: " + err.text(), kError);
+    return;
+  }
   auto [code, err] = createAdminResetCode();
   if (err) {
     showMessage("Reset hasła", "Nie udało się utworzyć kodu resetującego: " + err.text(), kErrorBox);

@@ -54,9 +54,9 @@ ControlList brightnessPanel, adminLoginPanel, adminResetPanel, adminPanel;
 Handle themeCaption = 0, themeCombo = 0;
 Handle adminPasswordEdit = 0, adminLoginButton = 0, adminForgotButton = 0;
 Handle adminResetCodeEdit = 0, adminResetPasswordEdit = 0, adminResetApplyButton = 0;
-Handle smtpRecipientCaption = 0, reportRecipientEdit = 0, smtpSaveRecipientButton = 0, smtpPasswordEdit = 0,
-       smtpSavePasswordButton = 0, smtpTestButton = 0, smtpPasswordStatusLabel = 0, adminNewPasswordEdit = 0,
-       adminChangePasswordButton = 0, adminLogoutButton = 0, adminNoteLabel = 0;
+Handle smtpServerLabel = 0, smtpRecipientCaption = 0, reportRecipientEdit = 0, smtpSaveRecipientButton = 0,
+       smtpPasswordEdit = 0, smtpSavePasswordButton = 0, smtpTestButton = 0, smtpPasswordStatusLabel = 0,
+       adminNewPasswordEdit = 0, adminChangePasswordButton = 0, adminLogoutButton = 0, adminNoteLabel = 0;
 
 Handle procedurePlatformLabel = 0;
 std::array<Handle, 4> procedureButtons{};
@@ -208,8 +208,6 @@ constexpr ControlRow kInformation[] = {
 };
 
 // Texts that depend on the mail settings are written after creation.
-Handle smtpServerLabel = 0;
-
 constexpr ControlRow kSettings[] = {
     {L::KeyedStatic, 0, 0, "settingsTitle", F::Default, {235, 72, 500, 34}},
     {L::KeyedButton, 0, 1801, "settingsBrightness", F::Default, {240, 135, 330, 64}, &settingsBrightnessButton},
@@ -344,11 +342,10 @@ void createSettingsPage(Handle parent) {
   comboAdd(themeCombo, tr("themeDark"));
   sendMessage(themeCombo, win::CB_SETCURSEL, uiTheme.load() == 1 ? 1 : 0, 0);
   const MailSettings mail = mailSettings();
-  setText(smtpServerLabel, "SMTP: " + mail.serverHost + " | " + mail.senderAddress);
+  setText(smtpServerLabel, smtpServerLine(mail));
   setText(reportRecipientEdit, loadReportRecipient());
   setText(smtpPasswordStatusLabel, smtpPasswordStatusText());
-  setText(adminNoteLabel,
-          "Ustawienia administratora są chronione hasłem. Reset wymaga kodu wysłanego na " + mail.resetAddress + ".");
+  setText(adminNoteLabel, adminResetNote(mail));
   // Showing the page later shows the menu alone until a sub-panel is chosen.
   platform::WindowSystem& ws = platform::windowSystem();
   if (settingsBackButton) ws.showWindow(settingsBackButton, win::SW_HIDE);

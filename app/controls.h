@@ -65,9 +65,9 @@ extern ControlList brightnessPanel, adminLoginPanel, adminResetPanel, adminPanel
 extern platform::Handle themeCaption, themeCombo;
 extern platform::Handle adminPasswordEdit, adminLoginButton, adminForgotButton;
 extern platform::Handle adminResetCodeEdit, adminResetPasswordEdit, adminResetApplyButton;
-extern platform::Handle smtpRecipientCaption, reportRecipientEdit, smtpSaveRecipientButton, smtpPasswordEdit,
-    smtpSavePasswordButton, smtpTestButton, smtpPasswordStatusLabel, adminNewPasswordEdit, adminChangePasswordButton,
-    adminLogoutButton, adminNoteLabel;
+extern platform::Handle smtpServerLabel, smtpRecipientCaption, reportRecipientEdit, smtpSaveRecipientButton,
+    smtpPasswordEdit, smtpSavePasswordButton, smtpTestButton, smtpPasswordStatusLabel, adminNewPasswordEdit,
+    adminChangePasswordButton, adminLogoutButton, adminNoteLabel;
 
 // Page 10, procedures.
 extern platform::Handle procedurePlatformLabel;

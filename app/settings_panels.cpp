@@ -43,6 +43,10 @@ void showSettingsAdminReset() { showSubPanel(adminResetPanel); }
 
 void showSettingsAdminPanel() {
   showSubPanel(adminPanel);
+  // The installation may have been set up since the window opened.
+  const MailSettings mail = mailSettings();
+  setText(smtpServerLabel, smtpServerLine(mail));
+  setText(adminNoteLabel, adminResetNote(mail));
   setText(smtpPasswordStatusLabel, smtpPasswordStatusText());
   // The file is the user's own: the address is checked again each time it is shown.
   setText(reportRecipientEdit, loadReportRecipient());

@@ -1,7 +1,7 @@
 #pragma once
 // CSV fields as the program writes them: comma-separated, a field quoted
 // only when it holds a comma, a double quote or a line break or begins with
-// a blank.
+// a white-space character (a blank, a tab, a no-break space, ...).
 #include <string>
 #include <string_view>
 

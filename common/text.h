@@ -8,6 +8,10 @@ namespace twk {
 
 std::string_view trimSpace(std::string_view s);
 std::string toLowerAscii(std::string_view s);
+// Lower case of the letters the program's languages write: ASCII, the Latin
+// letters with marks (Polish, Czech, German) and Cyrillic. Other bytes, and
+// malformed UTF-8, stay as they are.
+std::string toLowerText(std::string_view s);
 std::string toUpperAscii(std::string_view s);
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
 bool startsWith(std::string_view s, std::string_view prefix);

@@ -113,4 +113,14 @@ std::size_t utf8Length(std::string_view in) {
   return n;
 }
 
+char32_t nextCodePoint(std::string_view in, std::size_t& i) { return decodeUtf8(in, i); }
+
+void appendCodePoint(std::string& out, char32_t cp) { appendUtf8(out, cp); }
+
+bool isUnicodeSpace(char32_t cp) {
+  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
+         cp == 0x3000;
+}
+
 }  // namespace twk

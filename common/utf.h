@@ -12,4 +12,12 @@ std::string utf16ToUtf8(std::u16string_view in);
 // Number of characters (code points) of a UTF-8 text; widths in list rows count these.
 std::size_t utf8Length(std::string_view in);
 
+// The code point that starts at in[i] (U+FFFD for a malformed sequence, which
+// takes one byte); i moves past it.
+char32_t nextCodePoint(std::string_view in, std::size_t& i);
+void appendCodePoint(std::string& out, char32_t cp);
+
+// Unicode White_Space: the ASCII blanks and controls, NEL, no-break spaces and the typographic spaces.
+bool isUnicodeSpace(char32_t cp);
+
 }  // namespace twk

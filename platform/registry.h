@@ -15,6 +15,7 @@ constexpr uint32_t kRegistryViewDefault = 0;
 
 constexpr uint32_t kRegTypeString = 1;        // REG_SZ
 constexpr uint32_t kRegTypeExpandString = 2;  // REG_EXPAND_SZ
+constexpr uint32_t kRegTypeBinary = 3;        // REG_BINARY
 constexpr int32_t kRegNoMoreItems = 259;      // ERROR_NO_MORE_ITEMS
 
 struct RegistryValue {

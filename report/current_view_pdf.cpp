@@ -232,8 +232,9 @@ CurrentViewPage currentViewPage(int kind) {
   p.kind = kind;
   p.language = languageIndex();
   p.vehicle = viewPDFSafeVehicle();
-  // One set of rows serves both the VIN and (for the VITALS page) the table.
-  std::vector<VitalItem> items = currentVitalItems();
+  // One set of rows serves both the VIN and (for the VITALS page) the table,
+  // in the page's language even when the user switches meanwhile.
+  std::vector<VitalItem> items = currentVitalItems(p.language);
   p.vin = vinOfVitalItems(items);
   if (kind == kViewAlerts) {
     p.alerts = snapshotActiveAlertsForPDF();

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <cmath>
 
 #include "common/base64.h"
 #include "common/file_write.h"
@@ -196,10 +197,15 @@ std::string dotStuffMailData(std::string_view message) {
   return out;
 }
 
+// The mail states the snapshot's own figures: none of the report's windows
+// for a plausible value applies here.
 std::string mailSOHLine(const BatteryReportSnapshot& s) {
-  const ReportSOH soh = reportSOH(s);
-  if (!soh.value) return soh.heading + ": n/a";
-  return fmt::format("{}: {:.1f}%", soh.heading, *soh.value);
+  if (s.HaveDirectSOH && s.DirectSOH >= 0 && s.DirectSOH <= 100) return fmt::format("SOH: {:.1f}%", s.DirectSOH);
+  if (s.HaveBeginningOfLife && s.HaveNominalFull && s.BeginningOfLife > 0) {
+    const double soh = s.NominalFull / s.BeginningOfLife * 100.0;
+    if (std::isfinite(soh)) return fmt::format("ENERGY SOH: {:.1f}%", soh);
+  }
+  return "SOH: n/a";
 }
 
 std::string batteryReportMailSubject(const BatteryReportSnapshot& s) {

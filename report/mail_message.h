@@ -31,7 +31,8 @@ std::string encodeQuotedPrintable(std::string_view text);
 // The message as DATA carries it: every line that begins with "." gets another.
 std::string dotStuffMailData(std::string_view message);
 
-// "SOH: 87.3%", "ENERGY SOH*: 95.0%" or "SOH: n/a": the report's own result and label.
+// "SOH: 87.3%" (a direct SOH of 0 to 100), "ENERGY SOH: 105.0%" (nominal full
+// against any positive beginning of life, unbounded) or "SOH: n/a".
 std::string mailSOHLine(const BatteryReportSnapshot& s);
 std::string batteryReportMailSubject(const BatteryReportSnapshot& s);
 

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "services/installation_settings.h"
 #include "services/language.h"
 #include "common/base64.h"
 #include "common/file_write.h"
@@ -54,20 +55,36 @@ Error saveSMTPPassword(std::string_view password) {
   return writeFileAtomic(smtpCredentialPath(), base64Encode(sealed), fs::perms::owner_read | fs::perms::owner_write);
 }
 
-std::string smtpBootstrapPassword() { return {}; }
+Result<SecretText> smtpBootstrapPassword() {
+  std::vector<uint8_t> sealed = installationBytes(kSmtpBootstrapPasswordSetting);
+  if (sealed.empty()) return {SecretText(), {}};
+  auto [plain, err] = platform::unprotectForMachine(sealed);
+  if (err) return {{}, err};
+  SecretText password(std::string(plain.begin(), plain.end()));
+  wipeBytes(plain);
+  return {std::move(password), {}};
+}
+
+bool smtpBootstrapPasswordInstalled() { return !installationBytes(kSmtpBootstrapPasswordSetting).empty(); }
 
 Result<SecretText> loadSMTPPassword() {
   SecretText password = readOverride();
   if (!password.empty()) return {std::move(password), {}};
-  SecretText bootstrap(smtpBootstrapPassword());
+  auto [bootstrap, err] = smtpBootstrapPassword();
+  if (err) {
+    const std::string why = std::string(kSmtpBootstrapPasswordSetting) + ": " + err.text();
+    return {{}, Error("brak konfiguracji SMTP (" + why + ")")};
+  }
   if (!bootstrap.empty()) return {std::move(bootstrap), {}};
   return {{}, Error("brak konfiguracji SMTP")};
 }
 
 SmtpPasswordState smtpPasswordState() {
   std::error_code ec;
-  if (!fs::exists(smtpCredentialPath(), ec)) return SmtpPasswordState::NotConfigured;
-  return readOverride().empty() ? SmtpPasswordState::Unreadable : SmtpPasswordState::Readable;
+  if (fs::exists(smtpCredentialPath(), ec)) {
+    return readOverride().empty() ? SmtpPasswordState::Unreadable : SmtpPasswordState::Readable;
+  }
+  return smtpBootstrapPasswordInstalled() ? SmtpPasswordState::Installed : SmtpPasswordState::NotConfigured;
 }
 
 std::string smtpPasswordStatusText(SmtpPasswordState state, int language) {
@@ -88,6 +105,16 @@ std::string smtpPasswordStatusText(SmtpPasswordState state, int language) {
       "Пароль SMTP: сохранён, но не читается для этого пользователя Windows (DPAPI). Сохраните пароль заново.",
       "Heslo SMTP: uloženo, ale pro tohoto uživatele Windows nečitelné (DPAPI). Uložte heslo znovu.",
   }};
+  static const Texts kInstalled{{
+      "Hasło SMTP: aktywna stała konfiguracja TARNWICK. Panel administratora służy tylko do awaryjnego nadpisania hasła.",
+      "SMTP password: the permanent TARNWICK configuration is active. Administrator settings are only an emergency "
+      "override.",
+      "SMTP-Passwort: die feste TARNWICK-Konfiguration ist aktiv. Die Administratoreinstellungen dienen nur als "
+      "Notfallüberschreibung.",
+      "Пароль SMTP: активна постоянная конфигурация TARNWICK. Панель администратора используется только для аварийного "
+      "переопределения.",
+      "Heslo SMTP: je aktivní trvalá konfigurace TARNWICK. Panel administrátora slouží pouze k nouzovému přepsání.",
+  }};
   static const Texts kNotConfigured{{
       "Hasło SMTP: nieskonfigurowane. Wysyłka e-mail jest wyłączona, dopóki administrator nie zapisze hasła.",
       "SMTP password: not configured. Mail is off until the administrator saves the password.",
@@ -99,6 +126,7 @@ std::string smtpPasswordStatusText(SmtpPasswordState state, int language) {
   switch (state) {
     case SmtpPasswordState::Readable: return kReadable.text[i];
     case SmtpPasswordState::Unreadable: return kUnreadable.text[i];
+    case SmtpPasswordState::Installed: return kInstalled.text[i];
     case SmtpPasswordState::NotConfigured: break;
   }
   return kNotConfigured.text[i];

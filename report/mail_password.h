@@ -1,7 +1,8 @@
 #pragma once
-// The mailbox password: only the administrator's override in
-// "smtp_password.dpapi", protected for the current Windows user. No password
-// is built into the program.
+// The mailbox password: the administrator's override in "smtp_password.dpapi",
+// protected for the current Windows user, or else the installation's
+// bootstrap password, which the installer stores protected for the machine.
+// No password is built into the program; none is ever logged or shown.
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -21,13 +22,18 @@ Result<std::vector<uint8_t>> unprotectSMTPPassword(std::span<const uint8_t> prot
 
 // Refuses only the empty text (blanks are content); writes one Base64 line (0600).
 Error saveSMTPPassword(std::string_view password);
-// The installation's password: none (empty), the protected file being the only source.
-std::string smtpBootstrapPassword();
+// The installation's password, unprotected now (only when a mail needs it):
+// empty when the installation stores none; an error when it cannot be read
+// back (stored on another computer, damaged).
+Result<SecretText> smtpBootstrapPassword();
+// The installation stores a bootstrap password (it is not unprotected to tell).
+bool smtpBootstrapPasswordInstalled();
 // The override when it can be read and is not empty; otherwise the bootstrap
 // password; "brak konfiguracji SMTP" when there is none.
 Result<SecretText> loadSMTPPassword();
 
-enum class SmtpPasswordState { NotConfigured, Unreadable, Readable };
+// Which password a mail would use: none, the installation's, or the override.
+enum class SmtpPasswordState { NotConfigured, Installed, Unreadable, Readable };
 SmtpPasswordState smtpPasswordState();
 std::string smtpPasswordStatusText(SmtpPasswordState state, int language);
 

@@ -43,6 +43,11 @@ Result<SecretText> mailPassword(const MailServices& s) {
   return {std::move(password), {}};
 }
 
+Error noRecipientError() {
+  return Error(std::string("brak odbiorcy raportów (brak w instalacji: ") + kDefaultReportRecipientSetting +
+               ", brak adresu zapisanego przez administratora)");
+}
+
 struct TwoRoads {
   Error startTLS;
   Error implicitTLS;
@@ -50,9 +55,9 @@ struct TwoRoads {
   bool sent() const { return !startTLS || !implicitTLS; }
 };
 
-TwoRoads sendBothRoads(const MailServices& services, const SecretText& password, const MailMessage& message,
-                       std::string_view recipient) {
-  SmtpRoute route = smtpRouteNow(mailSettings());
+TwoRoads sendBothRoads(const MailServices& services, const MailSettings& settings, const SecretText& password,
+                       const MailMessage& message, std::string_view recipient) {
+  SmtpRoute route = smtpRouteNow(settings);
   route.connect = services.connect;
   TwoRoads r;
   r.startTLS = smtpSendSTARTTLS(route, password, message, recipient);
@@ -71,14 +76,17 @@ void sendBatteryReportEmail(BatteryReportSnapshot snapshot, std::string pdfPath)
 void deliverBatteryReportEmail(const BatteryReportSnapshot& snapshot, const std::string& pdfPath,
                             const MailServices& input) {
   const MailServices services = withLiveServices(input);
+  const MailSettings settings = mailSettings();
   const std::string recipient = loadReportRecipient();
-  auto [password, passwordError] = mailPassword(services);
+  // Without a server, a sender or a recipient the password is not even unprotected.
+  Error unconfigured = mailSetupError(settings);
+  if (!unconfigured && recipient.empty()) unconfigured = noRecipientError();
+  auto [password, passwordError] = unconfigured ? Result<SecretText>{{}, unconfigured} : mailPassword(services);
   if (passwordError) {
     appendSMTPLog("FAILED-CREDENTIAL", pathFromUtf8(pdfPath), recipient, passwordError.text());
     services.status("Raport zapisany lokalnie. Nie udało się odczytać konfiguracji wysyłki e-mail.");
     return;
   }
-  const MailSettings settings = mailSettings();
   auto [message, buildError] =
       buildBatteryReportEmail(snapshot, pathFromUtf8(pdfPath), settings.senderAddress, recipient);
   if (buildError) {
@@ -86,7 +94,7 @@ void deliverBatteryReportEmail(const BatteryReportSnapshot& snapshot, const std:
     services.status("Raport zapisany lokalnie. Błąd przygotowania wiadomości e-mail.");
     return;
   }
-  const TwoRoads roads = sendBothRoads(services, password, message, recipient);
+  const TwoRoads roads = sendBothRoads(services, settings, password, message, recipient);
   if (roads.sent()) {
     appendSMTPLog(roads.viaImplicitTLS ? "SENT-465-SSL" : "SENT-587-STARTTLS", pathFromUtf8(pdfPath), recipient);
     services.status("Raport zapisany i wysłany: " + recipient);
@@ -100,10 +108,12 @@ void deliverBatteryReportEmail(const BatteryReportSnapshot& snapshot, const std:
 Error sendSimpleSMTPMessage(std::string_view to, std::string_view subject, std::string_view body,
                             const MailServices& input) {
   const MailServices services = withLiveServices(input);
+  const MailSettings settings = mailSettings();
+  if (Error err = mailSetupError(settings)) return err;
   auto [password, err] = mailPassword(services);
   if (err) return err;
-  const MailMessage message = buildSimpleSMTPMessage(mailSettings().senderAddress, to, subject, body);
-  const TwoRoads roads = sendBothRoads(services, password, message, to);
+  const MailMessage message = buildSimpleSMTPMessage(settings.senderAddress, to, subject, body);
+  const TwoRoads roads = sendBothRoads(services, settings, password, message, to);
   if (roads.sent()) return {};
   return errorf("SMTP 587/465: {} | {}", roads.startTLS.text(), roads.implicitTLS.text());
 }
@@ -125,15 +135,20 @@ std::string smtpTestMailBody(std::string_view sender, std::string_view recipient
 }
 
 Error sendAdminResetEmail(std::string_view resetCode, const MailServices& services) {
-  return sendSimpleSMTPMessage(mailSettings().resetAddress, kAdminResetSubject,
+  const MailSettings settings = mailSettings();
+  if (Error err = resetMailSetupError(settings)) return err;
+  return sendSimpleSMTPMessage(settings.resetAddress, kAdminResetSubject,
                                adminResetMailBody(resetCode, envText("COMPUTERNAME"), envText("USERNAME"), now()),
                                services);
 }
 
 Error sendSMTPTestEmail(const MailServices& services) {
+  const MailSettings settings = mailSettings();
+  if (Error err = mailSetupError(settings)) return err;
   const std::string recipient = loadReportRecipient();
+  if (recipient.empty()) return noRecipientError();
   return sendSimpleSMTPMessage(recipient, kSmtpTestSubject,
-                               smtpTestMailBody(mailSettings().senderAddress, recipient, now()), services);
+                               smtpTestMailBody(settings.senderAddress, recipient, now()), services);
 }
 
 }  // namespace twk

@@ -15,6 +15,7 @@
 #include "common/sync.h"
 #include "common/time_format.h"
 #include "report/bol_references.h"
+#include "report/mail_settings.h"
 #include "report/report_html.h"
 #include "report/report_live_capture.h"
 #include "report/report_text_sets.h"
@@ -65,6 +66,7 @@ ReportCommandSetup withLiveReportServices(ReportCommandSetup setup) {
   if (!setup.capture) setup.capture = captureBatteryReportSnapshot;
   if (!setup.findBrowser) setup.findBrowser = findReportBrowser;
   if (!setup.mail) setup.mail = sendBatteryReportEmail;
+  if (!setup.mailConfigured) setup.mailConfigured = reportMailConfigured;
   return setup;
 }
 
@@ -119,9 +121,10 @@ void generateBatteryReportPDF(const ReportCommandSetup& input) {
   const fs::path pdfPath = withExtension(base, ".pdf");
   const std::string htmlText = utf8FromPath(htmlPath);
   const std::string pdfText = utf8FromPath(pdfPath);
-  // Page 3 says a copy is mailed only for the PDF; a report left as HTML is
-  // rewritten without that sentence, since no mail follows it.
-  if (Error err = writeFileAtomic(htmlPath, batteryReportHTML(snapshot, {.mailedCopy = true}))) {
+  // Page 3 says a copy is mailed only for the PDF of an installation that
+  // mails; a report left as HTML is rewritten without that sentence, since no
+  // mail follows it.
+  if (Error err = writeFileAtomic(htmlPath, batteryReportHTML(snapshot, {.mailedCopy = setup.mailConfigured()}))) {
     shell.message(caption, reportT(lang, rt::kM3WriteFailed) + err.text(), kErrorBox);
     return;
   }

@@ -7,6 +7,7 @@
 #include "common/safe_filename.h"
 #include "common/text.h"
 #include "common/time_format.h"
+#include "common/utf.h"
 #include "report/html_text.h"
 #include "report/report_logo.h"
 #include "report/report_page_writer.h"
@@ -160,12 +161,23 @@ void ReportPageWriter::note(std::string_view t) {
   out_ += "</div>";
 }
 
-void ReportPageWriter::keyValue(std::string_view key, std::string_view value, bool monospace) {
+void ReportPageWriter::keyValue(std::string_view key, std::string_view value, Value kind) {
   out_ += "<div class=\"kv\"><span class=\"k\">";
   text(key);
-  out_ += monospace ? "</span><span class=\"mono\">" : "</span><span>";
+  out_ += kind == Value::Code ? "</span><span class=\"mono\">" : kind == Value::Number ? "</span><span class=\"n\">"
+                                                                                      : "</span><span>";
   text(value);
   out_ += "</span></div>";
+}
+
+void ReportPageWriter::bigText(std::string_view t) {
+  // Sizes for the widest capitals at 0.8 em in a column's 72 mm (204 pt).
+  const std::size_t n = utf8Length(t);
+  out_ += n <= 6 ? "<div class=\"big\">" : n <= 10 ? "<div class=\"big long\">"
+                                     : n <= 14 ? "<div class=\"big longer\">"
+                                               : "<div class=\"big longest\">";
+  text(t);
+  out_ += "</div>";
 }
 
 void ReportPageWriter::statusRow(std::string_view label, std::string_view value) {

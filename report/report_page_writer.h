@@ -36,7 +36,13 @@ class ReportPageWriter {
   void heading(std::string_view text);
   void subline(std::string_view text, std::string_view extraClass = {});
   void note(std::string_view text);
-  void keyValue(std::string_view key, std::string_view value, bool monospace = false);
+  // A row's value: text wraps between its words, a number never wraps, code
+  // (the VIN) is set in monospace.
+  enum class Value { Text, Number, Code };
+  void keyValue(std::string_view key, std::string_view value, Value kind = Value::Text);
+  // The big result word or number, one line set smaller as it grows, so that
+  // it never widens its column.
+  void bigText(std::string_view text);
   void statusRow(std::string_view label, std::string_view value);
   void beginMetricTable() { out_ += "<table class=\"metric\">"; }
   void metricRow(std::string_view label, std::string_view value);

@@ -10,6 +10,7 @@ namespace twk {
 namespace {
 
 const std::string kAbsent(kReportAbsent);
+using Value = ReportPageWriter::Value;
 
 std::string orAbsent(const std::string& text) { return text.empty() ? kAbsent : text; }
 
@@ -34,10 +35,10 @@ void writeReportPage1(ReportPageWriter& w) {
   w.beginColumn();
   w.keyValue(w.t(rt::kMakeModel), s.Vehicle);
   w.keyValue(w.t(rt::kPlatform), s.Platform);
-  w.keyValue("VIN", orAbsent(s.VIN), !s.VIN.empty());
+  w.keyValue("VIN", orAbsent(s.VIN), s.VIN.empty() ? Value::Text : Value::Code);
   w.endDiv();
   w.beginColumn();
-  w.keyValue(w.t(rt::kOdometer), fixed(s.HaveOdometer, s.OdometerKM, "{:.1f} km"));
+  w.keyValue(w.t(rt::kOdometer), fixed(s.HaveOdometer, s.OdometerKM, "{:.1f} km"), Value::Number);
   w.keyValue(w.t(rt::kInterface), orAbsent(s.Interface));
   w.keyValue(w.t(rt::kPlatformSource), orAbsent(s.PlatformSource));
   w.endDiv();
@@ -47,13 +48,11 @@ void writeReportPage1(ReportPageWriter& w) {
   w.beginGrid2();
   w.beginSection(w.t(rt::kResult));
   w.heading(soh.heading);
-  w.raw("<div class=\"big\">");
-  w.text(soh.bigNumber);
-  w.raw("</div>");
+  w.bigText(soh.bigNumber);
   w.keyValue(w.t(rt::kSOHSource), orAbsent(soh.source));
-  w.keyValue(w.t(rt::kBeginningOfLife), kWh(s.HaveBeginningOfLife, s.BeginningOfLife));
-  w.keyValue(w.t(rt::kNominalFullPack), kWh(s.HaveNominalFull, s.NominalFull));
-  w.keyValue(w.t(rt::kDegradation), soh.degradation);
+  w.keyValue(w.t(rt::kBeginningOfLife), kWh(s.HaveBeginningOfLife, s.BeginningOfLife), Value::Number);
+  w.keyValue(w.t(rt::kNominalFullPack), kWh(s.HaveNominalFull, s.NominalFull), Value::Number);
+  w.keyValue(w.t(rt::kDegradation), soh.degradation, Value::Number);
   w.endSection();
 
   // The retention texts follow the SOH case that was used.
@@ -61,8 +60,8 @@ void writeReportPage1(ReportPageWriter& w) {
   w.heading(w.t(soh.direct ? rt::kReportedSOH : rt::kRetentionVsBOL));
   w.subline(w.t(soh.direct ? rt::kDirectRetentionSubline : rt::kRetentionSubline));
   w.raw(fmt::format("<div class=\"bar\"><div class=\"fill\" style=\"width:{}%\"></div></div>", soh.barWidth));
-  w.keyValue(w.t(rt::kFullPackEnergy), kWh(s.HaveNominalFull, s.NominalFull));
-  w.keyValue(w.t(rt::kInitialBOL), kWh(s.HaveBeginningOfLife, s.BeginningOfLife));
+  w.keyValue(w.t(rt::kFullPackEnergy), kWh(s.HaveNominalFull, s.NominalFull), Value::Number);
+  w.keyValue(w.t(rt::kInitialBOL), kWh(s.HaveBeginningOfLife, s.BeginningOfLife), Value::Number);
   const ReportText& footnote = soh.direct                           ? rt::kDirectSOHFootnote
                                : (!soh.usableBOL && s.HaveEnergy) ? rt::kNoReferenceFootnote
                                                                     : rt::kGeneralFootnote;

@@ -22,10 +22,15 @@ body{font-family:Arial,"Segoe UI",sans-serif;color:#15243b;background:#fff;-webk
 .section{border:0.35mm solid #2f80ed;border-radius:2mm;padding:9mm 5mm 4.5mm 5mm;margin-bottom:5mm;position:relative}
 .section.disclaimer{background:#f7f9fc}
 .pill{position:absolute;left:5mm;top:3.2mm;background:#2f80ed;color:#fff;font-size:7pt;font-weight:700;border-radius:999px;min-width:18mm;padding:0.5mm 2.5mm;box-sizing:border-box;text-align:center;line-height:1.3}
-.grid2{display:grid;grid-template-columns:1fr 1fr;column-gap:5mm}
-.kv{display:grid;grid-template-columns:42mm 1fr;font-size:8.5pt;border-bottom:0.2mm solid #d6dfeb;padding:1.1mm 0;overflow-wrap:anywhere}
+.grid2{display:grid;grid-template-columns:minmax(0,1fr) minmax(0,1fr);column-gap:5mm}
+.grid2>*{min-width:0}
+.kv{display:grid;grid-template-columns:42mm minmax(0,1fr);font-size:8.5pt;border-bottom:0.2mm solid #d6dfeb;padding:1.1mm 0;overflow-wrap:anywhere}
 .kv .k{font-size:8pt;font-weight:700}
-.big{font-size:34pt;font-weight:800;text-align:center;margin:1mm 0 2mm}
+.kv .n{white-space:nowrap}
+.big{font-size:34pt;font-weight:800;text-align:center;margin:1mm 0 2mm;white-space:nowrap;overflow:hidden;line-height:1.2}
+.big.long{font-size:24pt;margin:2.5mm 0 3.5mm}
+.big.longer{font-size:20pt;margin:3mm 0 4mm}
+.big.longest{font-size:16pt;margin:3.5mm 0 4.5mm}
 h2{font-size:11pt;font-weight:800;margin:0 0 1.5mm}
 .subtle{font-size:7.5pt;color:#6d7b8d}
 .note{font-size:7.6pt;line-height:1.5;overflow-wrap:anywhere}

@@ -46,11 +46,13 @@ std::optional<VitalBOLChoice> chooseVitalsBOL(const TeslaVitalsInputs& in) {
   return VitalBOLChoice{s.BeginningOfLife, s.BeginningOfLifeSource, s.BeginningOfLifeEstimated};
 }
 
-std::vector<VitalItem> currentVitalItems() {
-  if (isNonTeslaBatteryProfile()) return currentUniversalVitalItems();
-  TeslaVitalsInputs in = copyTeslaVitalsInputs(now(), uiLanguage.load());
+std::vector<VitalItem> currentVitalItems(int language) {
+  if (isNonTeslaBatteryProfile()) return currentUniversalVitalItems(language);
+  TeslaVitalsInputs in = copyTeslaVitalsInputs(now(), language);
   in.bol = chooseVitalsBOL(in);
   return buildTeslaVitalItems(in);
 }
+
+std::vector<VitalItem> currentVitalItems() { return currentVitalItems(uiLanguage.load()); }
 
 }  // namespace twk

@@ -9,7 +9,10 @@
 namespace twk {
 
 // Any task, holding neither framesMu nor the BMS lock: the brand rows in a
-// non-Tesla profile, else the Tesla rows.
+// non-Tesla profile, else the Tesla rows, every row in the given language (a
+// change of the interface language meanwhile does not reach them).
+std::vector<VitalItem> currentVitalItems(int language);
+// In the interface language of the moment.
 std::vector<VitalItem> currentVitalItems();
 
 // The beginning-of-life energy of the Tesla rows, from the copies; none when

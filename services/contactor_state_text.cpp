@@ -23,9 +23,11 @@ constexpr Names kUnknown{"NIEZNANY", "UNKNOWN", "UNBEKANNT", "НЕИЗВЕСТН
 
 }  // namespace
 
-std::string teslaBMSContactorStateText(int state) {
+std::string teslaBMSContactorStateText(int state, int language) {
   const Names& n = (state >= 0 && state < static_cast<int>(kStates.size())) ? kStates[static_cast<std::size_t>(state)] : kUnknown;
-  return localizedStatus(n[0], n[1], n[2], n[3], n[4]);
+  return std::string(n[static_cast<std::size_t>(language >= 1 && language <= 4 ? language : 0)]);
 }
+
+std::string teslaBMSContactorStateText(int state) { return teslaBMSContactorStateText(state, languageIndex()); }
 
 }  // namespace twk

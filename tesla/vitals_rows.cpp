@@ -283,7 +283,7 @@ std::vector<VitalItem> buildTeslaVitalItems(const TeslaVitalsInputs& in) {
           "BMS main state from 0x212.", "BMS main state.");
   r.state(b.haveHVState, "BMS HV State", [&] { return enumText(b.hvState, kHVStates); }, bmsAt, "HV state from 0x212.",
           "HV state");
-  r.state(b.haveStatus, "Contactor State", [&] { return teslaBMSContactorStateText(b.contactorState); }, bmsAt,
+  r.state(b.haveStatus, "Contactor State", [&] { return teslaBMSContactorStateText(b.contactorState, in.language); }, bmsAt,
           "Main BMS contactor state from 0x212.", "BMS contactor state");
   r.state(b.haveFCContactorState, "Contactor State FC", [&] { return enumText(b.fcContactorState, kFCContactorStates); },
           bmsAt, "FC contactor state from HVP 0x20A.", "FC contactor state");

@@ -17,7 +17,9 @@ void syncRenaultDecodedValuesLocked(TimePoint now);
 // The rows of one snapshot into a table (values without a time get now).
 void writeBrandDecodedValues(const multibrand::BatterySnapshot& s, TimePoint now, DecodedValues& out);
 
-// The VITALS rows of the active brand snapshot (any thread).
+// The VITALS rows of the active brand snapshot (any thread), in the given
+// language or in the interface language of the moment.
+std::vector<VitalItem> currentUniversalVitalItems(int language);
 std::vector<VitalItem> currentUniversalVitalItems();
 std::vector<VitalItem> brandVitalItems(const multibrand::BatterySnapshot& s, int profile, int language,
                                        TimePoint buildTime);

@@ -152,10 +152,12 @@ std::vector<VitalItem> brandVitalItems(const BatterySnapshot& s, int profile, in
   return rows;
 }
 
-std::vector<VitalItem> currentUniversalVitalItems() {
+std::vector<VitalItem> currentUniversalVitalItems(int language) {
   const TimePoint buildTime = now();
   const int profile = currentVehicleProfileMode();
-  return brandVitalItems(currentUniversalSnapshot(), profile, uiLanguage.load(), buildTime);
+  return brandVitalItems(currentUniversalSnapshot(), profile, language, buildTime);
 }
+
+std::vector<VitalItem> currentUniversalVitalItems() { return currentUniversalVitalItems(uiLanguage.load()); }
 
 }  // namespace twk

@@ -19,6 +19,15 @@ TEST(CsvField, QuotesOnlyWhatNeedsIt) {
       {"two\nlines", "\"two\nlines\""},
       {"cr\rhere", "\"cr\rhere\""},
       {" leading", "\" leading\""},
+      {"\tleading tab", "\"\tleading tab\""},
+      {"\vvertical tab", "\"\vvertical tab\""},
+      {"\fform feed", "\"\fform feed\""},
+      {"\xc2\xa0no-break space", "\"\xc2\xa0no-break space\""},
+      {"\xe2\x80\x83" "em space", "\"\xe2\x80\x83" "em space\""},
+      {"\xe3\x80\x80ideographic space", "\"\xe3\x80\x80ideographic space\""},
+      {"trailing\t", "trailing\t"},   // only the first character counts
+      {"\xc2\xa9 sign", "\xc2\xa9 sign"},  // a letter-like sign is no space
+      {"\xc2", "\xc2"},                // a cut sequence is no space
   };
   for (const Case& c : cases) EXPECT_EQ(csvField(c.in), c.out) << c.in;
 }

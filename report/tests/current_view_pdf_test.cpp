@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <mutex>
 
+#include "services/contactor_state_text.h"
+#include "services/language.h"
 #include "services/workspace.h"
 #include "common/file_write.h"
 #include "common/path_text.h"
 #include "report/report_logo.h"
+#include "report/vitals_items.h"
 #include "testsupport/environment.h"
 #include "testsupport/report_fixtures.h"
 #include "testsupport/simulated_model3y.h"
@@ -191,6 +194,33 @@ TEST(ViewPDFLive, TheSimulatedModel3YVitalsAndAlerts) {
     return std::tie(a.Section, a.Name) < std::tie(b.Section, b.Name);
   }));
   workspaceBrand = brand;
+}
+
+// The rows of one list keep the list's language when the interface has
+// changed since: the contactor state as well as every other row.
+TEST(ViewPDFLive, EveryRowInTheListsLanguage) {
+  const int brand = workspaceBrand.exchange(2);
+  const int language = uiLanguage.load();
+  (void)testing::driveSimulatedModel3YRecords();
+  uiLanguage.store(2);
+  const std::vector<VitalItem> german = currentVitalItems(2);
+  uiLanguage.store(3);
+  const std::vector<VitalItem> built = currentVitalItems(2);
+  uiLanguage.store(language);
+  workspaceBrand = brand;
+  ASSERT_EQ(built.size(), german.size());
+  bool sawContactor = false;
+  for (std::size_t i = 0; i < built.size(); ++i) {
+    EXPECT_EQ(built[i].Name, german[i].Name) << i;
+    EXPECT_EQ(built[i].Description, german[i].Description) << built[i].Name;
+    if (built[i].Name == "Local Time") continue;  // the build time
+    EXPECT_EQ(built[i].Value, german[i].Value) << built[i].Name;
+    if (built[i].Name == "Contactor State") {
+      sawContactor = true;
+      EXPECT_EQ(built[i].Value, teslaBMSContactorStateText(4, 2));  // the simulated car's contactors are closed
+    }
+  }
+  EXPECT_TRUE(sawContactor);
 }
 
 }  // namespace

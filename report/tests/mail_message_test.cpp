@@ -10,7 +10,9 @@
 #include "report/mail_password.h"
 #include "report/mail_recipient.h"
 #include "report/mail_send.h"
+#include "services/installation_settings.h"
 #include "testsupport/environment.h"
+#include "testsupport/fake_registry.h"
 #include "testsupport/temp_dir.h"
 
 namespace twk {
@@ -82,7 +84,10 @@ class MailFiles : public ::testing::Test {
 };
 
 TEST_F(MailFiles, RecipientIsSavedTrimmedAndCheckedOnEveryLoad) {
-  const std::string fallback = mailSettings().defaultRecipient;
+  testing::ScopedFakeRegistry installation;
+  installation.fake.setString(platform::kRegistryViewDefault, kInstallationKey, kDefaultReportRecipientSetting,
+                              "raporty@tarnwick.test");
+  const std::string fallback = "raporty@tarnwick.test";
   EXPECT_EQ(loadReportRecipient(), fallback);
   ASSERT_FALSE(saveReportRecipient("  biuro@warsztat.pl \r\n"));
   EXPECT_EQ(readWholeFile(smtpRecipientPath()).value, "biuro@warsztat.pl");
@@ -98,7 +103,7 @@ TEST_F(MailFiles, RecipientIsSavedTrimmedAndCheckedOnEveryLoad) {
   EXPECT_EQ(loadReportRecipient(), fallback);
 }
 
-TEST_F(MailFiles, PasswordStatusHasThreeStates) {
+TEST_F(MailFiles, PasswordStatusOfTheOverride) {
   EXPECT_EQ(smtpPasswordState(), SmtpPasswordState::NotConfigured);
   EXPECT_EQ(loadSMTPPassword().error.text(), "brak konfiguracji SMTP");
   EXPECT_EQ(saveSMTPPassword("").text(), "hasło SMTP nie może być puste");
@@ -210,19 +215,42 @@ TEST(MailData, QuotedPrintableKeepsLinesShortAndBytesExact) {
   }
 }
 
-TEST(MailSOH, UsesTheReportsOwnResultAndLabel) {
-  BatteryReportSnapshot s;
-  EXPECT_EQ(mailSOHLine(s), "ENERGY SOH*: n/a");
-  s.HaveDirectSOH = true;
-  s.DirectSOH = 87.26;
-  EXPECT_EQ(mailSOHLine(s), "SOH: 87.3%");
-  s.DirectSOH = 101;
-  s.HaveBeginningOfLife = s.HaveNominalFull = true;
-  s.BeginningOfLife = 80;
-  s.NominalFull = 76;
-  EXPECT_EQ(mailSOHLine(s), "ENERGY SOH*: 95.0%");
-  s.NominalFull = 84;  // above BOL: the report shows no value, nor does the mail
-  EXPECT_EQ(mailSOHLine(s), "ENERGY SOH*: n/a");
+// The snapshot's own figures, with none of the report's plausibility windows.
+TEST(MailSOH, TheSnapshotsFiguresWithoutTheReportsWindows) {
+  struct Case {
+    const char* name;
+    bool haveDirect;
+    double direct;
+    bool haveBOL, haveFull;
+    double bol, full;
+    const char* line;
+  } cases[] = {
+      {"nothing", false, 0, false, false, 0, 0, "SOH: n/a"},
+      {"direct", true, 87.26, false, false, 0, 0, "SOH: 87.3%"},
+      {"direct 0 and 100 hold", true, 100, true, true, 80, 60, "SOH: 100.0%"},
+      {"direct above 100 gives way", true, 101, true, true, 80, 76, "ENERGY SOH: 95.0%"},
+      {"direct below 0 gives way", true, -1, true, true, 80, 76, "ENERGY SOH: 95.0%"},
+      {"nominal full above BOL", false, 0, true, true, 80, 84, "ENERGY SOH: 105.0%"},
+      {"BOL below the report's 20 kWh", false, 0, true, true, 10, 9, "ENERGY SOH: 90.0%"},
+      {"BOL above the report's 150 kWh", false, 0, true, true, 200, 190, "ENERGY SOH: 95.0%"},
+      {"nominal full of 1 kWh", false, 0, true, true, 80, 1, "ENERGY SOH: 1.2%"},
+      {"BOL 0", false, 0, true, true, 0, 84, "SOH: n/a"},
+      {"BOL negative", false, 0, true, true, -80, 84, "SOH: n/a"},
+      {"no nominal full", false, 0, true, false, 80, 84, "SOH: n/a"},
+      {"no BOL", false, 0, false, true, 80, 84, "SOH: n/a"},
+      {"direct out of range, no reference", true, 120, false, false, 0, 0, "SOH: n/a"},
+  };
+  for (const Case& c : cases) {
+    BatteryReportSnapshot s;
+    s.Brand = "Nissan";
+    s.HaveDirectSOH = c.haveDirect;
+    s.DirectSOH = c.direct;
+    s.HaveBeginningOfLife = c.haveBOL;
+    s.HaveNominalFull = c.haveFull;
+    s.BeginningOfLife = c.bol;
+    s.NominalFull = c.full;
+    EXPECT_EQ(mailSOHLine(s), c.line) << c.name;
+  }
 }
 
 TEST(MailTexts, ResetAndTestBodies) {
@@ -264,7 +292,7 @@ TEST(ReportMail, SubjectBodyAndAttachment) {
   const std::string boundary = t.substr(b, t.find('"', b) - b);
   EXPECT_EQ(boundary.size(), 60u);
   EXPECT_NE(t.find("Pojazd: Tesla Model 3  Bcc: x@y.pl\r\nVIN: VIN-n/a\r\nData: 2026-08-12 14:30:00\r\n"
-                   "ENERGY SOH*: n/a\r\n\r\n"),
+                   "SOH: n/a\r\n\r\n"),
             std::string::npos);
   EXPECT_NE(t.find("Content-Disposition: attachment; filename=\"TARNWICK_Battery_Report_na_20260812_143000.pdf\"\r\n"
                    "Content-Transfer-Encoding: base64\r\n"

@@ -10,6 +10,9 @@
 #include "common/path_text.h"
 #include "platform/process.h"
 #include "report/bol_references.h"
+#include "report/html_text.h"
+#include "report/report_text_sets.h"
+#include "report/report_texts.h"
 #include "testsupport/environment.h"
 #include "testsupport/report_fixtures.h"
 #include "testsupport/recording_report_shell.h"
@@ -34,6 +37,7 @@ class ReportCommand : public ::testing::Test {
     s.capture = [snapshot](BOLStore&) { return snapshot; };
     s.findBrowser = [] { return fs::path(); };
     s.mail = [this](BatteryReportSnapshot snap, std::string pdf) { mailed.set_value({std::move(snap), std::move(pdf)}); };
+    s.mailConfigured = [] { return true; };
     s.printer.profileParent = dir.path();
     s.printer.pdfWait = std::chrono::milliseconds(100);
     s.printer.pdfPoll = std::chrono::milliseconds(5);
@@ -105,6 +109,34 @@ TEST_F(ReportCommand, NoBrowserKeepsTheHTMLReportAndOpensIt) {
   // No mail follows, so the page does not say that one does.
   const std::string text = readWholeFile(dir.path() / name).value;
   EXPECT_NE(text.find("does not send vehicle data"), std::string::npos);
+}
+
+// Page 3 tells of a mailed copy only where the installation mails reports;
+// the report is made and saved either way.
+TEST_F(ReportCommand, ThePageTellsOfAMailedCopyOnlyWhenMailIsConfigured) {
+  const BatteryReportSnapshot s = testing::teslaModel3YReport();
+  const std::string mailedNote = htmlEscape(reportT(s.Language, rt::kLocalMailedSourceNote));
+  const std::string localNote = htmlEscape(reportT(s.Language, rt::kLocalSourceNote));
+  for (bool configured : {false, true}) {
+    SCOPED_TRACE(configured ? "mail configured" : "mail not configured");
+    testing::TempDir folder("reportcmd_mail");
+    ReportCommandSetup c = setup(s);
+    c.reportsFolder = folder.path();
+    c.mailConfigured = [configured] { return configured; };
+    std::string printed;  // the working file as the browser would be given it
+    c.findBrowser = [&] {
+      for (const auto& e : fs::directory_iterator(folder.path())) {
+        if (e.path().extension() == ".html") printed = readWholeFile(e.path()).value;
+      }
+      return fs::path();
+    };
+    generateBatteryReportPDF(c);
+    EXPECT_EQ(printed.find(mailedNote) != std::string::npos, configured);
+    EXPECT_EQ(printed.find(localNote) != std::string::npos, !configured);
+    int reports = 0;
+    for (const auto& e : fs::directory_iterator(folder.path())) reports += e.path().extension() == ".html";
+    EXPECT_EQ(reports, 1);
+  }
 }
 
 TEST_F(ReportCommand, TwoReportsOfOneSecondGetTheirOwnNames) {

@@ -104,5 +104,25 @@ TEST(PlatformControls, DashboardLine) {
   uiLanguage.store(saved);
 }
 
+TEST(PlatformControls, PlaceholderPlatformsInAnyLetterCase) {
+  struct Case {
+    const char* platform;
+    bool check;
+    const char* shown;
+  } cases[] = {
+      {"MEB BMS niedostępny", true, "Volkswagen ID / MEB"},
+      {"MEB BMS NIEDOSTĘPNY", true, "Volkswagen ID / MEB"},
+      {"  Meb Bms NieDostĘpny ", true, "Volkswagen ID / MEB"},
+      {"", true, "Volkswagen ID / MEB"},
+      {"   ", true, "Volkswagen ID / MEB"},
+      {"  ID.3 Pro S  ", true, "ID.3 Pro S"},
+      {"NIEDOSTEPNY", true, "NIEDOSTEPNY"},  // without the Polish letter it is a name
+      {"LBC NIEDOSTĘPNY", false, "LBC NIEDOSTĘPNY"},  // Nissan's line takes any text
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(brandPlatformName(c.platform, "Volkswagen ID / MEB", c.check), c.shown) << c.platform;
+  }
+}
+
 }  // namespace
 }  // namespace twk

@@ -62,7 +62,7 @@ struct Row {
 };
 
 // In English. "Local Time" is the build time in the test machine's zone and
-// "Contactor State" the contactor text of the interface language.
+// "Contactor State" the contactor text of the list's language.
 const Row kModel3YRows[] = {
     {"VIN", "5YJ3E1EA7KF317001", "VIN received from CAN frame 0x405."},
     {"Car Version", "n/a", "Vehicle software version is not present in the verified CAN frames from this log."},
@@ -235,7 +235,8 @@ TEST_F(VitalsRowsTest, EveryRowOfBothCarsInEveryLanguage) {
   for (const Car& c : cars) {
     for (int language : {0, 1, 2, 3, 4, 7}) {
       SCOPED_TRACE(std::string(c.name) + " language " + std::to_string(language));
-      uiLanguage.store(language);
+      // The interface has moved on to another language since the list began.
+      uiLanguage.store(language == 3 ? 2 : 3);
       const std::vector<VitalItem> rows = buildTeslaVitalItems(c.car.inputs(language));
       ASSERT_EQ(rows.size(), c.rows.size());
       for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -244,7 +245,9 @@ TEST_F(VitalsRowsTest, EveryRowOfBothCarsInEveryLanguage) {
         EXPECT_EQ(rows[i].Name, n) << i;
         std::string value = want.value;
         if (want.name == std::string_view("Local Time")) value = vitalsClockText(testing::rigTime());
-        if (want.name == std::string_view("Contactor State") && value != "n/a") value = teslaBMSContactorStateText(4);
+        if (want.name == std::string_view("Contactor State") && value != "n/a") {
+          value = teslaBMSContactorStateText(4, language);
+        }
         EXPECT_EQ(rows[i].Value, value) << want.name;
         EXPECT_EQ(rows[i].Description, vitalText(want.description, language)) << want.name;
         EXPECT_FALSE(isZeroTime(rows[i].SourceTime)) << want.name;

@@ -71,6 +71,14 @@ TEST(VitalsSnapshot, JSONAndCSVContents) {
                      formatRFC3339Local(rigTime(std::chrono::milliseconds(1))) + "\n");
 }
 
+// A spreadsheet would drop the white space that leads a field: every such field is quoted.
+TEST(VitalsSnapshot, CSVFieldsBeginningWithWhiteSpaceAreQuoted) {
+  VitalSnapshot s = sample();
+  s.Items = {{"\tName", "\xc2\xa0" "3.7 V", "\vdesc", rigTime()}};
+  const std::string csv = encodeVitalSnapshotCSV(s);
+  EXPECT_NE(csv.find(",\"\tName\",\"\xc2\xa0" "3.7 V\",\"\vdesc\","), std::string::npos) << csv;
+}
+
 TEST(VitalsSnapshot, TwoSavesInOneSecondGiveTwoPairs) {
   testing::TempDir dir("vitals");
   const VitalSnapshot s = sample();

@@ -17,34 +17,31 @@
 #include "vehicle/view/vehicle_profile_view.h"
 
 namespace twk {
-namespace {
 
-// A brand snapshot's platform text, or the fallback when it is empty or a placeholder's.
-std::string brandName(const std::string& platform, const char* fallback, bool placeholderCheck = true) {
+std::string brandPlatformName(std::string_view platform, std::string_view fallback, bool placeholderCheck) {
   std::string name(trimSpace(platform));
-  if (name.empty() || (placeholderCheck && contains(toLowerAscii(name), "niedostęp"))) return fallback;
+  // A placeholder says "niedostępny" in whatever case it was written.
+  if (name.empty() || (placeholderCheck && contains(toLowerText(name), "niedostęp"))) return std::string(fallback);
   return name;
 }
-
-}  // namespace
 
 std::string dashboardVehicleText(std::string_view key, int profile) {
   const std::string prefix = localizedStatus("POJAZD: ", "VEHICLE: ", "FAHRZEUG: ", "АВТОМОБИЛЬ: ", "VOZIDLO: ");
   std::string name, suffix;
   if (profile == 4 || key == "NISSAN_LEAF") {
-    name = brandName(nissanLeafSnapshot().Platform, "Nissan Leaf", false);
+    name = brandPlatformName(nissanLeafSnapshot().Platform, "Nissan Leaf", false);
     suffix = " — Nissan LBC";
   } else if (profile == 5 || key == "VOLKSWAGEN_MEB") {
-    name = brandName(volkswagenMEBSnapshot().Platform, "Volkswagen ID / MEB");
+    name = brandPlatformName(volkswagenMEBSnapshot().Platform, "Volkswagen ID / MEB", true);
     suffix = " — BMS UDS";
   } else if (profile == 7 || key == "KIA_EV6") {
     name = "KIA / HYUNDAI E-GMP";
     suffix = " — BMS UDS";
   } else if (profile == 8 || key == "PORSCHE_TAYCAN") {
-    name = brandName(porscheTaycanSnapshot().Platform, "Porsche Taycan / J1");
+    name = brandPlatformName(porscheTaycanSnapshot().Platform, "Porsche Taycan / J1", true);
     suffix = " — BMS UDS";
   } else if (profile == 6 || key == "BMW_I3") {
-    name = brandName(bmwI3Snapshot().Platform, "BMW i3");
+    name = brandPlatformName(bmwI3Snapshot().Platform, "BMW i3", true);
     suffix = " — SME / PT-CAN";
   } else if (profile == 3 || key == "RENAULT_ZOE_DISCOVERY") {
     name = detectedZoePlatformLabel();

@@ -13,5 +13,8 @@ void updatePlatformAvailabilityUI();
 void updateDashboardVehicleLabel(std::string_view key);
 // The text of that line in the interface language, for the effective profile.
 std::string dashboardVehicleText(std::string_view key, int profile);
+// A brand snapshot's platform text, trimmed, or the fallback when it is empty
+// or (with the check) a placeholder's text, which contains "niedostęp".
+std::string brandPlatformName(std::string_view platform, std::string_view fallback, bool placeholderCheck);
 
 }  // namespace twk

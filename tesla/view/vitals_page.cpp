@@ -16,7 +16,8 @@ namespace twk {
 
 void refreshVitalsSnapshot(bool save) {
   if (!vitalsList) return;
-  std::vector<VitalItem> rows = currentVitalItems();
+  const int language = uiLanguage.load();
+  std::vector<VitalItem> rows = currentVitalItems(language);
   vitalsClear(vitalsList);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     vitalsAddRow(vitalsList, static_cast<int>(i), rows[i].Name, rows[i].Value, rows[i].Description);
@@ -28,7 +29,7 @@ void refreshVitalsSnapshot(bool save) {
   if (!save) return;
   VitalSnapshot s;
   s.CreatedAt = at;
-  s.Language = vitalsLanguageCode(uiLanguage.load());
+  s.Language = vitalsLanguageCode(language);
   s.Vehicle = currentVehicleDisplayName();
   s.Items = std::move(rows);
   auto [name, err] = saveVitalSnapshot(pathFromUtf8(snapshotsDir), s);

@@ -140,6 +140,14 @@ class AdminWindow : public ::testing::Test {
     adminStoreClock = [] { return kClockStart + std::chrono::seconds(clockOffsetSeconds.load()); };
     registry.fake.setString(platform::kRegistryViewDefault, "SOFTWARE\\Tarnwick Diagnostics", "InitialAdminPassword",
                             kInstalledPassword);
+    if (installMail()) {
+      for (const auto& [name, value] : {std::pair{kSmtpServerHostSetting, "smtp.tarnwick.test"},
+                                        std::pair{kSmtpSenderMailboxSetting, "raporty@tarnwick.test"},
+                                        std::pair{kDefaultReportRecipientSetting, "odbiorca@warsztat.test"},
+                                        std::pair{kResetCodeMailboxSetting, "reset@tarnwick.test"}}) {
+        registry.fake.setString(platform::kRegistryViewDefault, "SOFTWARE\\Tarnwick Diagnostics", name, value);
+      }
+    }
     ASSERT_NE(s.window(), nullptr);
     s.onWindowThread([] { resetAdminMailCooldown(); });
   }
@@ -149,6 +157,9 @@ class AdminWindow : public ::testing::Test {
     EXPECT_EQ(s.close(), 0);
     adminStoreClock = [] { return now(); };
   }
+
+  // The installation's mail settings are in the registry unless a test says otherwise.
+  virtual bool installMail() const { return true; }
 
   bool onWindow(const std::function<bool()>& fn) {
     bool out = false;
@@ -379,6 +390,46 @@ TEST_F(AdminWindow, MailSettingsOnlyWhileUnlocked) {
   press(1812);
   expectBox("SMTP", "Test wysyłki nie powiódł się: 535 odmowa uwierzytelnienia", 16);
   EXPECT_EQ(mail.tests(), 2);
+}
+
+// An installation without mail settings: the panel says so, and no reset code
+// is made that no mail could carry.
+class AdminWindowWithoutMail : public AdminWindow {
+ protected:
+  bool installMail() const override { return false; }
+};
+
+TEST_F(AdminWindowWithoutMail, ThePanelSaysMailIsNotConfigured) {
+  openLogin();
+  press(1806);
+  expectBox("Reset hasła",
+            "Nie można wysłać kodu resetującego: wysyłka e-mail nieskonfigurowana (brak w instalacji: SmtpServerHost, "
+            "SmtpSenderMailbox, ResetCodeMailbox)",
+            16);
+  EXPECT_TRUE(mail.codes().empty());
+  EXPECT_TRUE(shown(adminLoginPanel));
+  EXPECT_FALSE(fs::exists(home.path() / "Tarnwick Diagnostics" / "admin_auth.json"));  // no code was stored
+
+  login(kInstalledPassword);
+  ASSERT_TRUE(shown(adminPanel));
+  EXPECT_EQ(field(smtpServerLabel),
+            "SMTP: wysyłka e-mail nieskonfigurowana, raporty są tylko zapisywane (brak w instalacji: SmtpServerHost, "
+            "SmtpSenderMailbox).");
+  EXPECT_EQ(field(adminNoteLabel),
+            "Ustawienia administratora są chronione hasłem. Reset kodem jest niedostępny: wysyłka e-mail "
+            "nieskonfigurowana (brak w instalacji: SmtpServerHost, SmtpSenderMailbox, ResetCodeMailbox).");
+  EXPECT_EQ(field(smtpPasswordStatusLabel).rfind("Hasło SMTP: nieskonfigurowane.", 0), 0u);
+  EXPECT_EQ(field(reportRecipientEdit), "");
+  screenshot(L"admin_panel_mail_not_configured.png");
+
+  // Set up meanwhile by the installer: the panel shows it when opened again.
+  registry.fake.setString(platform::kRegistryViewDefault, "SOFTWARE\\Tarnwick Diagnostics", kSmtpServerHostSetting,
+                          "smtp.tarnwick.test");
+  registry.fake.setString(platform::kRegistryViewDefault, "SOFTWARE\\Tarnwick Diagnostics", kSmtpSenderMailboxSetting,
+                          "raporty@tarnwick.test");
+  login(kInstalledPassword);
+  ASSERT_TRUE(shown(adminPanel));
+  EXPECT_EQ(field(smtpServerLabel), "SMTP: smtp.tarnwick.test | raporty@tarnwick.test");
 }
 
 // Pictures of the three administrator panels, for a person to look at. One

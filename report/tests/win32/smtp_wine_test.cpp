@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "services/folders.h"
@@ -13,11 +14,14 @@
 #include "common/file_write.h"
 #include "common/hex.h"
 #include "common/path_text.h"
+#include "platform/data_protection.h"
 #include "platform/secure_random.h"
+#include "platform/win32/wide.h"
 #include "report/mail_log.h"
 #include "report/mail_password.h"
 #include "report/mail_recipient.h"
 #include "report/mail_send.h"
+#include "services/installation_settings.h"
 #include "testsupport/environment.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/win32/host_programs.h"
@@ -103,15 +107,17 @@ class HostSmtpServer {
 
 class WineSmtp : public ::testing::Test {
  protected:
+  // One test CA for the whole process: the system keeps the chains it has
+  // built, so a second CA of the same name would not be trusted.
   static void SetUpTestSuite() {
-    if (!canRunHostPrograms()) return;
+    if (!canRunHostPrograms() || certs_) return;
     certs_ = new testing::TempDir("smtp_certs");
     ASSERT_TRUE(runOnHost({"/usr/bin/python3", kServerScript, "certs", hostPath(certs_->path())}, true));
     ASSERT_TRUE(trustTestCA(certs_->path() / "ca.pem"));
-  }
-  static void TearDownTestSuite() {
-    delete certs_;
-    certs_ = nullptr;
+    std::atexit([] {
+      delete certs_;
+      certs_ = nullptr;
+    });
   }
   void SetUp() override {
     if (!canRunHostPrograms()) GTEST_SKIP() << "needs wine's host programs";
@@ -233,6 +239,160 @@ TEST_F(WineSmtp, ProtectedPasswordSavesLoadsAndAnUnreadableFileFallsBack) {
   live.password = nullptr;
   ASSERT_FALSE(sendSMTPTestEmail(live));
   EXPECT_TRUE(waitForFile(mailDir() / "1.json", 10s));
+}
+
+// The installation's mail settings in the prefix's registry, as an installer
+// writes them: four texts and the mailbox password protected for the machine.
+// Every test in the prefix sees them, so their suite runs alone; they are
+// removed at the end.
+class InstalledMailSettings {
+ public:
+  explicit InstalledMailSettings(const std::string& password) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, platform::wide(kInstallationKey).c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                        nullptr, &key, nullptr) != ERROR_SUCCESS) {
+      return;
+    }
+    ok_ = true;
+    for (const auto& [name, value] : {std::pair{kSmtpServerHostSetting, "localhost"},
+                                      std::pair{kSmtpSenderMailboxSetting, kSender},
+                                      std::pair{kDefaultReportRecipientSetting, "odbiorca@warsztat.test"},
+                                      std::pair{kResetCodeMailboxSetting, "reset@tarnwick.test"}}) {
+      const std::wstring w = platform::wide(value);
+      ok_ = ok_ && RegSetValueExW(key, platform::wide(name).c_str(), 0, REG_SZ,
+                                  reinterpret_cast<const BYTE*>(w.c_str()),
+                                  static_cast<DWORD>((w.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    }
+    auto [sealed, err] = platform::protectForMachine(
+        std::span(reinterpret_cast<const uint8_t*>(password.data()), password.size()));
+    sealed_ = sealed;
+    ok_ = ok_ && !err &&
+          RegSetValueExW(key, platform::wide(kSmtpBootstrapPasswordSetting).c_str(), 0, REG_BINARY, sealed.data(),
+                         static_cast<DWORD>(sealed.size())) == ERROR_SUCCESS;
+    RegCloseKey(key);
+  }
+  ~InstalledMailSettings() { remove(); }
+  void remove() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, platform::wide(kInstallationKey).c_str(), 0, KEY_SET_VALUE, &key) !=
+        ERROR_SUCCESS) {
+      return;
+    }
+    for (const char* name : {kSmtpServerHostSetting, kSmtpSenderMailboxSetting, kDefaultReportRecipientSetting,
+                             kResetCodeMailboxSetting, kSmtpBootstrapPasswordSetting}) {
+      RegDeleteValueW(key, platform::wide(name).c_str());
+    }
+    RegCloseKey(key);
+  }
+  bool ok() const { return ok_; }
+  const std::vector<uint8_t>& sealed() const { return sealed_; }
+
+ private:
+  bool ok_ = false;
+  std::vector<uint8_t> sealed_;
+};
+
+class WineSmtpAlone : public WineSmtp {
+ protected:
+  // The server, with the installation's settings in force and only its ports the test's.
+  std::unique_ptr<HostSmtpServer> startForInstallation() {
+    auto server = std::make_unique<HostSmtpServer>(certs_->path(), dir.path() / ("srv" + std::to_string(++servers_)),
+                                                   password, "localhost", false);
+    EXPECT_NE(server->startTLSPort, 0);
+    MailSettings s = installedMailSettings();
+    s.startTLSPort = server->startTLSPort;
+    s.implicitTLSPort = server->implicitTLSPort;
+    installMailSettingsForTests(s);
+    return server;
+  }
+  MailServices live() {
+    MailServices m = services(password);
+    m.password = nullptr;
+    return m;
+  }
+  bool secretNowhere(const std::string& secret) {
+    for (const std::string& s : statuses) {
+      if (s.find(secret) != std::string::npos) return false;
+    }
+    return readWholeFile(smtpLogPath()).value.find(secret) == std::string::npos;
+  }
+};
+
+TEST_F(WineSmtpAlone, TheInstallationsSettingsAndPasswordCarryTheMail) {
+  InstalledMailSettings installed(password);
+  ASSERT_TRUE(installed.ok());
+  const MailSettings s = installedMailSettings();
+  EXPECT_EQ(s.serverHost, "localhost");
+  EXPECT_EQ(s.senderAddress, kSender);
+  EXPECT_EQ(s.defaultRecipient, "odbiorca@warsztat.test");
+  EXPECT_EQ(s.resetAddress, "reset@tarnwick.test");
+  // Stored protected, and in force without unprotecting it to say so.
+  const std::string sealed(installed.sealed().begin(), installed.sealed().end());
+  EXPECT_EQ(sealed.find(password), std::string::npos);
+  EXPECT_EQ(smtpPasswordState(), SmtpPasswordState::Installed);
+
+  auto server = startForInstallation();
+  const fs::path pdf = dir.path() / "reports" / "TARNWICK_Battery_Report_5YJ3E7EB2KF000001_20260812_143000.pdf";
+  ASSERT_FALSE(writeFileAtomic(pdf, "%PDF-1.4\n%%EOF\n"));
+  BatteryReportSnapshot report;
+  report.CreatedAt = now();
+  report.VIN = "5YJ3E7EB2KF000001";
+  deliverBatteryReportEmail(report, utf8FromPath(pdf), live());
+  ASSERT_TRUE(waitForFile(mailDir() / "1.json", 10s)) << readWholeFile(smtpLogPath()).value;
+  EXPECT_EQ(message(1)["login"], kSender);
+  EXPECT_EQ(message(1)["rcpt_tos"], nlohmann::json::array({"odbiorca@warsztat.test"}));
+  EXPECT_NE(readWholeFile(smtpLogPath()).value.find(" | SENT-587-STARTTLS | "), std::string::npos);
+  ASSERT_FALSE(sendAdminResetEmail("482913", live()));
+  ASSERT_TRUE(waitForFile(mailDir() / "2.json", 10s));
+  EXPECT_EQ(message(2)["rcpt_tos"], nlohmann::json::array({"reset@tarnwick.test"}));
+  EXPECT_TRUE(secretNowhere(password));
+
+  // The administrator's override comes first: a wrong one is refused by the server.
+  const std::string wrong = "wrong-" + randomText();
+  ASSERT_FALSE(saveSMTPPassword(wrong));
+  EXPECT_EQ(sendSMTPTestEmail(live()).text().rfind("SMTP 587/465: logowanie SMTP odrzucone: 535", 0), 0u);
+  std::error_code ec;
+  fs::remove(smtpCredentialPath(), ec);
+  ASSERT_FALSE(sendSMTPTestEmail(live()));
+  EXPECT_TRUE(waitForFile(mailDir() / "3.json", 10s));
+
+  // Taken away again: mail is not configured, and the report stays as it is.
+  installed.remove();
+  installMailSettingsForTests({});
+  EXPECT_EQ(smtpPasswordState(), SmtpPasswordState::NotConfigured);
+  statuses.clear();
+  deliverBatteryReportEmail(report, utf8FromPath(pdf), live());
+  EXPECT_NE(readWholeFile(smtpLogPath()).value.find(
+                " | FAILED-CREDENTIAL | " + utf8FromPath(pdf.filename()) +
+                " |  | wysyłka e-mail nieskonfigurowana (brak w instalacji: SmtpServerHost, SmtpSenderMailbox)\r\n"),
+            std::string::npos)
+      << readWholeFile(smtpLogPath()).value;
+  EXPECT_EQ(statuses,
+            std::vector<std::string>{"Raport zapisany lokalnie. Nie udało się odczytać konfiguracji wysyłki e-mail."});
+  EXPECT_TRUE(fs::exists(pdf));
+  EXPECT_FALSE(stored(4));
+  EXPECT_TRUE(secretNowhere(password));
+}
+
+// Bytes protected on another computer (here: damaged) are no password.
+TEST_F(WineSmtpAlone, AnUnreadableInstalledPasswordIsNoPassword) {
+  InstalledMailSettings installed(password);
+  ASSERT_TRUE(installed.ok());
+  std::vector<uint8_t> damaged = installed.sealed();
+  damaged[damaged.size() - 8] ^= 0x5a;
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, platform::wide(kInstallationKey).c_str(), 0, KEY_SET_VALUE, &key),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExW(key, platform::wide(kSmtpBootstrapPasswordSetting).c_str(), 0, REG_BINARY, damaged.data(),
+                           static_cast<DWORD>(damaged.size())),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  const Error err = loadSMTPPassword().error;
+  EXPECT_EQ(err.text().rfind("brak konfiguracji SMTP (SmtpBootstrapPassword: CryptUnprotectData: ", 0), 0u)
+      << err.text();
+  auto server = startForInstallation();
+  EXPECT_EQ(sendSMTPTestEmail(live()).text().rfind("brak konfiguracji SMTP", 0), 0u);
+  EXPECT_FALSE(stored(1));
 }
 
 }  // namespace
