@@ -6,6 +6,7 @@
 #include "services/status.h"
 #include "common/sync.h"
 #include "common/text.h"
+#include "common/time_difference.h"
 #include "link/active_connection.h"
 #include "link/frames_mutex.h"
 #include "link/j2534_connection.h"
@@ -138,7 +139,7 @@ Tesla333Payload latestTesla333RequestPayload(TeslaBMSState& bms, TimePoint t) {
   Tesla333Payload p;
   std::lock_guard lock(bms.mu);
   if (isZeroTime(bms.last333At)) return p;
-  p.age = t - bms.last333At;
+  p.age = timeBetween(bms.last333At, t);
   if (p.age < std::chrono::nanoseconds::zero() || p.age > kBase333MaxAge) return p;
   p.momentary = (bms.last333[0] & 0x03) != 0;
   if (p.momentary) return p;
