@@ -1,6 +1,6 @@
 // The native procedure run against the simulated car on the simulated
 // pass-thru driver and a simulated DoIP entity: every way a run ends, with its
-// log lines and the END line.
+// log lines and the END line, and a DoIP start from the command to the END.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -99,6 +99,18 @@ class RecordingProcedureView final : public ProcedureView {
   std::vector<std::string> lines_, statuses_;
   std::string when_;
   std::function<void()> onLine_;
+};
+
+// Message boxes answered Yes, from any thread.
+class AnsweringWindowSystem final : public testing::FakeWindowSystem {
+ public:
+  int messageBox(platform::Handle owner, std::string_view text, std::string_view title, uint32_t flags) override {
+    std::lock_guard lock(mu);
+    boxes.push_back({owner, std::string(title), std::string(text), flags});
+    return 6;  // IDYES
+  }
+  std::mutex mu;
+  std::vector<testing::MessageBoxCall> boxes;  // guarded by mu
 };
 
 // A line the run logs: exact, or a prefix when it ends in '*'.
@@ -368,6 +380,54 @@ TEST_F(ProcedureRunTest, EveryEndingLogsItsLinesAndEndsTheSessionWithItsResult) 
     setProfile(0, 0);
     canActive.store(0);
   }
+}
+
+TEST_F(ProcedureRunTest, ADoIPStartNamesTheVehicleFoundThenRunsToItsEnd) {
+  AnsweringWindowSystem windows;
+  platform::installWindowSystem(&windows);
+  struct Restore {
+    ~Restore() { platform::installWindowSystem(nullptr); }
+  } restore;
+
+  BrandSimRig rig(scenario(""));
+  ASSERT_TRUE(rig.connection()) << rig.error();
+  std::string vin;
+  ASSERT_TRUE(testing::drainFramesUntil(
+      [&] {
+        std::lock_guard lock(framesMu);
+        vin = vehicleVitals.vin;
+        return canActive.load() == 1 && !vin.empty() && currentTeslaPlatform() == "3Y";
+      },
+      10s));
+  auto [entity, entityErr] = sim::DoIPEntitySim::start({.address = "127.0.0.1", .vin = vin});
+  ASSERT_FALSE(entityErr) << entityErr.text();
+  entity->script({0x14}, {DoIPSimAction::ack(), DoIPSimAction::reply({0x54})});
+  ASSERT_FALSE(setDoIPNetworkForTests({{"127.0.0.1", entity->port()}}));
+  ASSERT_FALSE(writeFileAtomic(nativeProcedureProfilePath(),
+                               R"({"version": 2, "profiles": [{"key": "clear_dtc", "platform": "ANY", )"
+                               R"("action": "PROC_X_CLEAR-DTCS", "transport": "DOIP_UDS", "verified": true, )"
+                               R"("source": "capture", "steps": [{"data": "14 FF FF FF"}]}]})"));
+
+  startProcedureSession("clear_dtc");
+  ASSERT_TRUE(view_.waitForLine("END: ", 20s)) << joined(view_.lines());
+  const std::vector<std::string> lines = view_.lines();
+  const std::vector<std::string> want = {
+      "DoIP discovery: szukam VIN=" + vin,
+      "DoIP vehicle: IP=127.0.0.1 VIN=" + vin + " entity=0x1001",
+      "START NATIVE: Clear DTCs | PROC_X_CLEAR-DTCS | platform=3Y | transport=DOIP_UDS",
+      "DoIP routing active: tester=0x0E00 target=0x1001",
+      "TX DoIP/UDS target=0x1001  14 FF FF FF",
+      "RX DoIP/UDS source=0x1001  54",
+      "Snapshot AFTER zapisany.",
+      "Zapisano log TX/RX procedury: *",
+      "END: Clear DTCs | platform=3Y | wynik=completed | czas=*",
+  };
+  ASSERT_EQ(lines.size(), want.size()) << joined(lines);
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_TRUE(lineMatches(lines[i], want[i])) << lines[i];
+  std::lock_guard lock(windows.mu);
+  ASSERT_EQ(windows.boxes.size(), 1u);
+  EXPECT_EQ(windows.boxes[0].title, "Uruchom procedurę natywną");
+  EXPECT_EQ(entity->requests().size(), 1u);
 }
 
 }  // namespace
