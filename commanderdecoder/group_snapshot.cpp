@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <set>
 
+#include "common/time_difference.h"
+
 namespace twk::commanderdecoder {
 namespace {
+
+// The millisecond stamps may come from a read-session file, anywhere on 64
+// bits: their differences saturate (saturatingSub) instead of overflowing.
 
 bool plausibleCell(double v) { return v >= 1.5 && v <= 5.0; }
 
@@ -28,7 +33,7 @@ bool tryComplete(const Cycle& cycle, int last, int terminal, int64_t at, int64_t
       voltages.push_back(v->second);
     }
   }
-  out = {std::move(voltages), last + 1, at - start, true};
+  out = {std::move(voltages), last + 1, saturatingSub(at, start), true};
   return true;
 }
 
@@ -52,7 +57,7 @@ GroupSnapshot findCompleteGroupSnapshot(const std::vector<brickMuxObservation>& 
       start = o.tms;
     }
     if (start == 0) start = o.tms;
-    if (o.tms - start > windowMS) {
+    if (saturatingSub(o.tms, start) > windowMS) {
       cycle.clear();
       start = o.tms;
     }
@@ -80,7 +85,7 @@ GroupSnapshot findCompleteSXSnapshot(const std::vector<brickMuxObservation>& obs
     std::map<int, const brickMuxObservation*> kept;
     int64_t earliest = obs[end].tms;
     for (std::size_t i = end + 1; i-- > 0;) {
-      if (obs[end].tms - obs[i].tms > windowMS) break;
+      if (saturatingSub(obs[end].tms, obs[i].tms) > windowMS) break;
       if (kept.emplace(obs[i].mux, &obs[i]).second && obs[i].tms < earliest) earliest = obs[i].tms;
       if (kept.size() == 24) break;
     }
@@ -104,7 +109,7 @@ GroupSnapshot findCompleteSXSnapshot(const std::vector<brickMuxObservation>& obs
       }
     }
     if (!complete) continue;
-    out = {std::move(voltages), 24, obs[end].tms - earliest, true};
+    out = {std::move(voltages), 24, saturatingSub(obs[end].tms, earliest), true};
     return out;
   }
   return out;
@@ -115,7 +120,7 @@ int maxMuxCoverage(const std::vector<brickMuxObservation>& obs, int64_t windowMS
   for (std::size_t i = 0; i < obs.size(); ++i) {
     std::set<int> muxes;
     for (std::size_t j = i + 1; j-- > 0;) {
-      if (obs[i].tms - obs[j].tms > windowMS) break;
+      if (saturatingSub(obs[i].tms, obs[j].tms) > windowMS) break;
       muxes.insert(obs[j].mux);
     }
     best = std::max(best, static_cast<int>(muxes.size()));

@@ -10,6 +10,8 @@
 namespace twk {
 namespace fs = std::filesystem;
 
+const Error errFileNotCreated("nie można utworzyć pliku");
+
 Result<fs::path> writeTemporaryBeside(const fs::path& path, std::string_view bytes, fs::perms mode,
                                       std::string_view suffix) {
   static std::atomic<unsigned> counter{0};
@@ -17,7 +19,7 @@ Result<fs::path> writeTemporaryBeside(const fs::path& path, std::string_view byt
   tmp += std::string(suffix) + std::to_string(counter.fetch_add(1));
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return {{}, errorf("nie można utworzyć pliku {}", utf8FromPath(tmp))};
+    if (!out) return {{}, Error(fmt::format("nie można utworzyć pliku {}", utf8FromPath(tmp)), errFileNotCreated)};
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.flush();
     if (!out) {

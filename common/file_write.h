@@ -6,6 +6,10 @@
 
 namespace twk {
 
+// What a write that could not even create its file wraps (err.is(...)):
+// callers that tell a file they could not make from one they could not fill.
+extern const Error errFileNotCreated;
+
 // Writes a whole file so that a failure never leaves it half written: the bytes
 // go to a temporary file beside it, which then replaces the old file. Mode is
 // the permission bits for systems that have them (0644, 0600).

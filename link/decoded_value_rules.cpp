@@ -6,6 +6,7 @@
 #include "services/contactor_state_text.h"
 #include "common/errorf.h"
 #include "common/text.h"
+#include "common/time_difference.h"
 
 namespace twk {
 namespace {
@@ -55,7 +56,7 @@ bool isDecodedAlertActive(const DecodedValue& v) {
 bool isDecodedValueFresh(const DecodedValue& v, std::chrono::nanoseconds maxAge, TimePoint now) {
   if (isZeroTime(v.Time)) return false;
   if (v.Time > now) return true;
-  return now - v.Time <= maxAge;
+  return timeBetween(v.Time, now) <= maxAge;
 }
 
 }  // namespace twk

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <type_traits>
+
+#include "common/time_difference.h"
 
 namespace twk::multibrand {
 namespace {
@@ -21,25 +22,6 @@ std::string hexDigits(std::span<const uint8_t> bytes, const char* separator) {
     out += kDigits[bytes[i] & 0x0F];
   }
   return out;
-}
-
-// Frame times may lie centuries apart (a stamp from a broken clock): the gap
-// and the running sum stop at the ends of 64 bits instead of overflowing.
-int64_t saturatedSub(int64_t a, int64_t b) {
-  int64_t r;
-  if (__builtin_sub_overflow(a, b, &r)) return b < 0 ? INT64_MAX : INT64_MIN;
-  return r;
-}
-
-int64_t saturatedAdd(int64_t a, int64_t b) {
-  int64_t r;
-  if (__builtin_add_overflow(a, b, &r)) return b > 0 ? INT64_MAX : INT64_MIN;
-  return r;
-}
-
-int64_t gapNanos(TimePoint later, TimePoint earlier) {
-  static_assert(std::is_same_v<Clock::duration, std::chrono::nanoseconds>, "frame times count nanoseconds");
-  return saturatedSub(later.time_since_epoch().count(), earlier.time_since_epoch().count());
 }
 
 }  // namespace
@@ -58,12 +40,12 @@ void mutableFrameStats::observe(const Frame& frame) {
   const std::vector<uint8_t>& d = frame.Data;
   if (s.Count > 0) {
     if (!isZeroTime(lastSeen_) && !isZeroTime(t)) {
-      const int64_t gap = gapNanos(t, lastSeen_);
+      const int64_t gap = timeBetween(lastSeen_, t).count();
       if (gap >= 0) {
         const double ms = static_cast<double>(gap) / 1'000'000;
         if (intervalN_ == 0 || ms < s.MinIntervalMS) s.MinIntervalMS = ms;
         if (ms > s.MaxIntervalMS) s.MaxIntervalMS = ms;
-        intervalSum_ = saturatedAdd(intervalSum_, gap);
+        intervalSum_ = saturatingAdd(intervalSum_, gap);  // the sum of gaps centuries long stops at its end
         intervalN_ += 1;
       }
     }

@@ -12,6 +12,7 @@
 
 #include "common/errorf.h"
 #include "common/text.h"
+#include "common/time_difference.h"
 #include "multibrand/decode_support.h"
 
 namespace twk::multibrand {
@@ -251,7 +252,7 @@ struct DiscoveryReport RenaultZoeDecoder::DiscoveryReport() const {
   r.FirstFrame = first;
   r.LastFrame = last;
   if (!isZeroTime(first) && !isZeroTime(last) && last > first) {
-    r.Duration = std::chrono::duration_cast<std::chrono::nanoseconds>(last - first).count();
+    r.Duration = timeBetween(first, last).count();  // frames centuries apart stop at the end of 64 bits
   }
   if (snapshot.VIN.Valid) {
     r.VINCandidate = snapshot.VIN.Value;

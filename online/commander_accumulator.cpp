@@ -13,6 +13,7 @@
 #include "common/file_write.h"
 #include "common/path_text.h"
 #include "common/text.h"
+#include "common/time_difference.h"
 #include "online/technical_log.h"
 
 namespace twk {
@@ -102,8 +103,9 @@ std::pair<commanderAccumulator, bool> loadCommanderAccumulator(std::string_view 
   auto [acc, decodeErr] = decodeCommanderAccumulator(text);
   if (decodeErr || acc.Version != 1 || acc.SessionID != id) return {newCommanderAccumulator(id, now), true};
 
-  const auto age = now - acc.StartedAt;
-  const auto idle = now - acc.LastActivity;
+  // The file's times may lie anywhere on the clock.
+  const auto age = timeBetween(acc.StartedAt, now);
+  const auto idle = timeBetween(acc.LastActivity, now);
   const bool fresh = (age <= kMaxOpenAge || acc.Completed) && idle <= (acc.Completed ? kMaxCompletedIdle : kMaxIdle);
   if (!fresh) {
     onlineTechnicalLog("Zariridaz accumulator expired session={} age={} idle={}", fromOutside(id),
@@ -119,7 +121,7 @@ std::pair<commanderAccumulator, bool> loadCommanderAccumulator(std::string_view 
 
 bool commanderAccumulatorExpired(const commanderAccumulator* acc, TimePoint now) {
   if (!acc || acc->Completed) return false;
-  return now - acc->StartedAt > kMaxOpenAge || now - acc->LastActivity > kMaxIdle;
+  return timeBetween(acc->StartedAt, now) > kMaxOpenAge || timeBetween(acc->LastActivity, now) > kMaxIdle;
 }
 
 void saveCommanderAccumulator(commanderAccumulator* acc, bool persistent, const fs::path& file, TimePoint now) {

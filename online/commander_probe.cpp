@@ -2,11 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <optional>
 #include <thread>
 
 #include "common/hex.h"
 #include "common/text.h"
+#include "common/time_difference.h"
 #include "link/no_frame.h"
 #include "online/commander_protocol.h"
 #include "online/commander_transport.h"
@@ -77,11 +79,12 @@ onlineTransportProbeResult commanderResultFromAccumulator(const commanderAccumul
   p.OdometerKM = r.OdometerKM;
   p.HaveOdometer = r.HaveOdometer;
   p.MissingForReport = r.Missing;
-  const int64_t age = duration_cast<milliseconds>(t - acc.StartedAt).count();
+  // The start was read from a file: in milliseconds the difference cannot overflow.
+  const int64_t age = duration_cast<milliseconds>(timeBetween(acc.StartedAt, t)).count();
   p.DurationMS = p.SessionAgeMS = age;
   p.CreatedAt = t;
   p.ReadSessionID = acc.SessionID;
-  const int64_t left = duration_cast<milliseconds>(acc.StartedAt + std::chrono::seconds(180) - t).count();
+  const int64_t left = 180'000 - age;
   p.SessionExpiresMS = left > 0 ? left : 0;
   p.SessionExpired = commanderAccumulatorExpired(&acc, t);
   p.Reconnects = acc.Reconnects;
@@ -132,7 +135,10 @@ Result<onlineTransportProbeResult> executeOnlineCommanderProbe(std::string_view 
 
   // The session's time line is wall-clock (it spans processes); the call's is steady.
   const auto callStart = SteadyClock::now();
-  const auto sessionLeft = acc.StartedAt + times.sessionLimit - now();
+  // A start read from the file as later than now leaves the whole session, no more.
+  const milliseconds sessionLeft =
+      std::clamp(times.sessionLimit - duration_cast<milliseconds>(timeBetween(acc.StartedAt, now())),
+                 milliseconds::zero(), times.sessionLimit);
   const auto deadline = callStart + std::min<SteadyClock::duration>(times.callLimit, sessionLeft);
   const TimePoint callStartWall = now();
   auto nextDecode = callStart;

@@ -24,12 +24,11 @@ namespace {
 
 std::string jsonText(std::string_view text) { return nlohmann::json(std::string(text)).dump(); }
 
-enum class Unusable { Missing, Unreadable, Oversized, Invalid };
+enum class Unusable { Unreadable, Oversized, Invalid };
 
 // The reason in Polish, English, German, Russian and Czech.
 std::array<std::string_view, 5> reasonTexts(Unusable why) {
   switch (why) {
-    case Unusable::Missing: return {"nie istnieje", "does not exist", "fehlt", "отсутствует", "neexistuje"};
     case Unusable::Unreadable:
       return {"nie daje się odczytać", "cannot be read", "ist nicht lesbar", "не читается", "nelze přečíst"};
     case Unusable::Oversized:
@@ -86,8 +85,11 @@ void loadAppSettings() {
   savedVehicleProfile = 0;
   const fs::path path = appSettingsPath();
   std::error_code ec;
-  if (!fs::exists(path, ec)) {
-    reportUnusableFile(path, Unusable::Missing);
+  // A first start has no file yet: that is no fault and says nothing.
+  const fs::file_status st = fs::status(path, ec);
+  if (st.type() == fs::file_type::not_found) return;
+  if (ec) {
+    reportUnusableFile(path, Unusable::Unreadable);
     return;
   }
   const std::uintmax_t size = fs::file_size(path, ec);

@@ -30,9 +30,9 @@ std::string formatAppSettings(const AppSettings& settings);
 // members (unknown members are ignored, missing ones are empty).
 Result<AppSettings> parseAppSettings(std::string_view text);
 
-// Reads the file of appDir into uiTheme and savedVehicleProfile. A missing,
-// unreadable, oversized or invalid file gives the defaults and a status text
-// naming the file; the file itself is left as it is.
+// Reads the file of appDir into uiTheme and savedVehicleProfile. A missing
+// file gives the defaults silently; an unreadable, oversized or invalid one
+// gives them with a status text naming the file, which is left as it is.
 void loadAppSettings();
 // Writes uiTheme and savedVehicleProfile to the file (replacing it whole); a
 // failure leaves the settings in force for this run.

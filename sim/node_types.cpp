@@ -122,6 +122,7 @@ Result<std::unique_ptr<SimNode>> makeTeslaModel3YNode(ScenarioReader& node, Node
   }
   if (node.flag("standing", false)) parkModel3Y(truth);
   truth.own333StopsAfterMs = static_cast<int>(node.u32("own_333_stops_after_ms", 0));
+  truth.own333RequestUntilMs = static_cast<int>(node.u32("own_333_request_until_ms", 0));
   truth.vin = node.text("vin", truth.vin);
   if (Error e = node.finish()) return {nullptr, e};
   return {std::make_unique<Model3YVehicle>(std::move(truth)), {}};

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <mutex>
 
+#include "services/language.h"
 #include "services/status.h"
 #include "common/sync.h"
 #include "common/text.h"
+#include "common/time_difference.h"
 #include "link/active_connection.h"
 #include "link/frames_mutex.h"
 #include "link/j2534_connection.h"
@@ -56,7 +58,19 @@ struct StepOutcome {
 
 StepOutcome stop(std::string text) { return {false, std::move(text)}; }
 
-StepOutcome requestStep(TimePoint start, TimePoint& lastSend) {
+constexpr std::string_view kWaitingText = "Aktywny odczyt BMS — oczekiwanie na świeżą ramkę RX 0x333 z samochodu.";
+
+// What the steps of one request have seen so far.
+struct RequestProgress {
+  TimePoint start{};
+  TimePoint lastSend{};  // the last frame sent; zero before the first
+  TimePoint lastHeld{};  // the last fresh car frame that carried a momentary request
+  bool holding = false;  // the status says the request waits for a frame without it
+};
+
+StepOutcome requestStep(RequestProgress& p) {
+  const TimePoint start = p.start;
+  TimePoint& lastSend = p.lastSend;
   const std::shared_ptr<J2534Connection> connection = loadActiveConnection();
   if (!connection || canActive.load() == 0) return stop("Przerwano żądanie BMS — utracono połączenie CAN.");
   if (const BMSInterlock il = checkBMSInterlocks(currentBMSInterlockInputs()); il != BMSInterlock::Ok) {
@@ -76,16 +90,31 @@ StepOutcome requestStep(TimePoint start, TimePoint& lastSend) {
   if (r.sent) {
     bmsRequestSentCount.fetch_add(1);
     lastSend = t;
+    if (p.holding) {
+      p.holding = false;
+      setStatus(kWaitingText);
+    }
     return {};
   }
-  // A stale base frame or one with momentary bits: this tick is skipped.
+  // The car's own frame asks for the charge port: nothing goes out, and the
+  // status says why, for as long as the car keeps asking.
+  if (r.momentary) {
+    p.lastHeld = t;
+    if (!p.holding) {
+      p.holding = true;
+      setStatus(bmsRequestHeldStatusText());
+    }
+    return {};
+  }
+  // A stale base frame: this tick is skipped. A fresh frame that was held
+  // back counts as one received.
   if (!isZeroTime(lastSend)) {
-    if (t - lastSend > std::chrono::seconds(10)) {
+    if (t - std::max(lastSend, p.lastHeld) > std::chrono::seconds(10)) {
       return stop("Przerwano żądanie BMS — przez 10 s nie odebrano świeżej ramki 0x333.");
     }
     return {};
   }
-  if (t > start + std::chrono::seconds(15)) {
+  if (t > std::max(start, p.lastHeld) + std::chrono::seconds(15)) {
     return stop("Nie odebrano świeżej ramki 0x333 przez 15 s. Przełącz profil OBD 6/14 ↔ 3/11 i sprawdź właściwe "
                 "złącze diagnostyczne.");
   }
@@ -93,12 +122,12 @@ StepOutcome requestStep(TimePoint start, TimePoint& lastSend) {
 }
 
 void runRequestTask(std::shared_ptr<StopSignal> signal) {
-  const TimePoint start = now();
+  RequestProgress progress;
+  progress.start = now();
   const auto deadline = std::chrono::steady_clock::now() + kBMSRequestLimit;
-  TimePoint lastSend{};
   std::string endText;
   for (;;) {
-    StepOutcome o = requestStep(start, lastSend);
+    StepOutcome o = requestStep(progress);
     if (!o.goOn) {
       endText = std::move(o.endText);
       break;
@@ -138,7 +167,7 @@ Tesla333Payload latestTesla333RequestPayload(TeslaBMSState& bms, TimePoint t) {
   Tesla333Payload p;
   std::lock_guard lock(bms.mu);
   if (isZeroTime(bms.last333At)) return p;
-  p.age = t - bms.last333At;
+  p.age = timeBetween(bms.last333At, t);
   if (p.age < std::chrono::nanoseconds::zero() || p.age > kBase333MaxAge) return p;
   p.momentary = (bms.last333[0] & 0x03) != 0;
   if (p.momentary) return p;
@@ -200,6 +229,16 @@ std::string bmsInterlockStatusText(BMSInterlock interlock, bool running) {
   return "";
 }
 
+std::string bmsRequestHeldStatusText() {
+  return localizedStatus(
+      "Aktywny odczyt BMS — ramka 0x333 z samochodu zawiera żądanie portu ładowania; oczekiwanie na ramkę bez niego.",
+      "Active BMS reading — the vehicle's 0x333 frame carries a charge-port request; waiting for a frame without it.",
+      "Aktiver BMS-Lesevorgang — der 0x333-Frame vom Fahrzeug enthält eine Ladeport-Anforderung; warte auf einen "
+      "Frame ohne sie.",
+      "Активное чтение BMS — кадр 0x333 от автомобиля содержит запрос порта зарядки; ожидание кадра без него.",
+      "Aktivní čtení BMS — rámec 0x333 z vozidla obsahuje požadavek nabíjecího portu; čekání na rámec bez něj.");
+}
+
 void startBMSLoggingRequest() {
   auto signal = std::make_shared<StopSignal>();
   {
@@ -214,7 +253,7 @@ void startBMSLoggingRequest() {
   }
   endedByItself.store(false);
   showCaption("Zatrzymaj BMS");
-  setStatus("Aktywny odczyt BMS — oczekiwanie na świeżą ramkę RX 0x333 z samochodu.");
+  setStatus(kWaitingText);
   startTask([signal] { runRequestTask(signal); });
 }
 
@@ -242,7 +281,7 @@ BMSSendResult sendBMSRequestFrame(const std::shared_ptr<J2534Connection>& connec
   }
   if (il != BMSInterlock::Ok) return {false, Error(bmsInterlockStatusText(il, true))};
   const Tesla333Payload p = latestTesla333RequestPayload();
-  if (!p.ok) return {};
+  if (!p.ok) return {false, Error(), p.momentary};
   if (Error e = writeFrameTo(connection, 0x333, p.bytes)) {
     setBMSWriteResult(e);
     return {false, e};

@@ -83,6 +83,9 @@ BMSInterlock checkBMSInterlocks(const BMSInterlockInputs& in);
 BMSInterlockInputs currentBMSInterlockInputs();
 // The status text of a refusal or an end for an interlock other than Ok.
 std::string bmsInterlockStatusText(BMSInterlock interlock, bool running);
+// The status while every fresh 0x333 of the car carries a momentary request,
+// in the interface language.
+std::string bmsRequestHeldStatusText();
 
 // Window thread: starts the request task unless one runs.
 void startBMSLoggingRequest();
@@ -93,6 +96,7 @@ void stopBMSLoggingRequest(std::string_view statusText);
 struct BMSSendResult {
   bool sent = false;
   Error error;
+  bool momentary = false;  // not sent: the car's fresh frame carries a momentary request
 };
 BMSSendResult sendBMSRequestFrame(const std::shared_ptr<J2534Connection>& connection);
 

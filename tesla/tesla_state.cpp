@@ -1,6 +1,7 @@
 #include "tesla/tesla_state.h"
 
 #include "common/text.h"
+#include "common/time_difference.h"
 #include "link/decoded_values.h"
 #include "link/frames_mutex.h"
 #include "tesla/bms_request.h"
@@ -146,7 +147,8 @@ void applyTeslaVINLocked(std::string_view text, TimePoint at, const TeslaDecodeC
   }
   const bool changed = !current.empty();
   if (changed) {
-    if (vin != vv.vinCandidate || isZeroTime(vv.vinCandidateAt) || at - vv.vinCandidateAt > std::chrono::seconds(5)) {
+    if (vin != vv.vinCandidate || isZeroTime(vv.vinCandidateAt) ||
+        timeBetween(vv.vinCandidateAt, at) > std::chrono::seconds(5)) {
       vv.vinCandidate = vin;
       vv.vinCandidateHits = 1;
       vv.vinCandidateAt = at;

@@ -5,6 +5,7 @@
 
 #include "common/errorf.h"
 #include "common/time_format.h"
+#include "common/time_difference.h"
 #include "tesla/alert_matrices.h"
 #include "tesla/frame_fields.h"
 
@@ -67,7 +68,8 @@ void decode261(const FrameData& d, TimePoint t, VehicleVitalsState& v) {
     v.lvVoltage = scaled(raw, 544368, 100'000'000);
     v.haveLVVoltage = true;
     v.lvVoltageAt = t;
-    if (!isZeroTime(v.lvPendingCurrentAt) && t >= v.lvPendingCurrentAt && t - v.lvPendingCurrentAt <= milliseconds(50)) {
+    if (!isZeroTime(v.lvPendingCurrentAt) && t >= v.lvPendingCurrentAt &&
+        timeBetween(v.lvPendingCurrentAt, t) <= milliseconds(50)) {
       v.lvCurrent = v.lvPendingCurrent;
       v.haveLVCurrent = true;
       v.lvCurrentAt = v.lvPendingCurrentAt;

@@ -111,7 +111,8 @@ void discoverThenConfirm(PendingStart s, std::string vin) {
       showMessage(kNativeTitle, "Nie znaleziono pojazdu DoIP:\r\n" + err.text(), kErrorBox);
       return;
     }
-    appendProcedureLog("DoIP vehicle: " + vehicleLine(found.vehicle));
+    const doIPVehicle& v = found.vehicle;
+    appendProcedureLog(fmt::format("DoIP vehicle: IP={} VIN={} entity=0x{:04X}", v.IP, v.VIN, v.LogicalAddress));
     if (const auto question = doIPAmbiguityQuestion(found)) {
       appendProcedureLog(fmt::format("DoIP: odpowiedziało {} pojazdów", found.answered.size()));
       if (!askYesNo(kNativeTitle, *question, kWarningBox)) return;

@@ -24,7 +24,8 @@ void saveFramesCSV(bool userAsked) {
   std::filesystem::create_directories(folder, ec);
   const std::filesystem::path path = freeFilePath(folder, frameCSVFileName(now()));
   if (Error err = writeFileAtomic(path, framesCSV(frames))) {
-    showMessage("Błąd zapisu", err.text(), 16);
+    // A file that could not be made is a save error; one that could not be filled, a CSV error.
+    showMessage(err.is(errFileNotCreated) ? "Błąd zapisu" : "Błąd CSV", err.text(), 16);
     return;
   }
   if (FrameRoadView* view = frameRoadView()) view->refreshSessionList();

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "services/folders.h"
+#include "services/language.h"
 #include "app/status.h"
 #include "services/vehicle_profile_keys.h"
 #include "common/file_write.h"
@@ -127,12 +128,32 @@ TEST_F(AppSettingsFile, AnUnusableFileGivesTheDefaultsAStatusAndStaysAsItIs) {
   }
 }
 
-TEST_F(AppSettingsFile, AMissingFileGivesTheDefaultsAndIsNotCreated) {
+TEST_F(AppSettingsFile, AMissingFileGivesTheDefaultsSilentlyAndIsNotCreated) {
+  const int savedLanguage = uiLanguage.load();
+  for (int language = 0; language < 5; ++language) {
+    uiLanguage.store(language);
+    uiTheme = 1;
+    savedVehicleProfile = 4;
+    loadAppSettings();
+    EXPECT_EQ(uiTheme.load(), 0);
+    EXPECT_EQ(savedVehicleProfile.load(), 0);
+    EXPECT_EQ(setStatusAndClear(), "") << language;  // a first start greets nobody with a missing file
+    EXPECT_FALSE(fs::exists(file()));
+  }
+  uiLanguage.store(savedLanguage);
+}
+
+TEST_F(AppSettingsFile, AFolderInPlaceOfTheFileIsNamedAsUnreadable) {
+  fs::create_directories(file());
   uiTheme = 1;
   loadAppSettings();
   EXPECT_EQ(uiTheme.load(), 0);
-  EXPECT_NE(setStatusAndClear().find("settings.json"), std::string::npos);
-  EXPECT_FALSE(fs::exists(file()));
+  const std::string status = setStatusAndClear();
+  EXPECT_EQ(status.rfind("Plik " + dir_.text(), 0), 0u) << status;
+  EXPECT_NE(status.find("settings.json nie daje się odczytać — użyto ustawień domyślnych, plik pozostawiono bez zmian."),
+            std::string::npos)
+      << status;
+  EXPECT_TRUE(fs::is_directory(file()));
 }
 
 TEST_F(AppSettingsFile, AFailedSaveKeepsTheThemeInForce) {

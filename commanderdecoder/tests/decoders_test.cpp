@@ -300,6 +300,11 @@ TEST(Model3YGroupSnapshot, CyclesOf96To111Groups) {
   // Two halves more than 15 s apart never join.
   std::vector<Frame> split;
   for (int m = 0; m <= 31; ++m) split.push_back(groups401(m < 16 ? 1 + m : 20000 + m, m, {3.8, 3.8, 3.8}));
+  // The same with stamps at both ends of 64 bits (a file's times): still more than 15 s apart.
+  std::vector<Frame> ends;
+  for (int m = 0; m <= 31; ++m) {
+    ends.push_back(groups401(m < 16 ? INT64_MIN + 1 + m : INT64_MAX - 31 + m, m, {3.8, 3.8, 3.8}));
+  }
   const Case cases[] = {
       {"compacted 96", cycle3Y(1, 31), true, 96, 32},
       {"compacted 108", cycle3Y(1, 35), true, 108, 36},
@@ -310,6 +315,7 @@ TEST(Model3YGroupSnapshot, CyclesOf96To111Groups) {
       {"live 108", live, true, 108, 36},
       {"live 96", live96, true, 96, 32},
       {"window", split, false, 0, 16},
+      {"window at the ends of the clock", ends, false, 0, 16},
       {"too few", cycle3Y(1, 30), false, 0, 31},
   };
   for (const Case& c : cases) {

@@ -174,6 +174,8 @@ TEST(DecodedValueRules, Freshness) {
   EXPECT_TRUE(isDecodedValueFresh(v, maxAge, at(0)));      // in the future
   EXPECT_TRUE(isDecodedValueFresh(v, maxAge, at(11000)));  // exactly the maximum age
   EXPECT_FALSE(isDecodedValueFresh(v, maxAge, at(11001)));
+  v.Time = TimePoint::min() + std::chrono::seconds(1);  // a stamp centuries old
+  EXPECT_FALSE(isDecodedValueFresh(v, maxAge, TimePoint::max()));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "testsupport/environment.h"
 #include "testsupport/fake_registry.h"
+#include "testsupport/pe_stub.h"
 #include "testsupport/temp_dir.h"
 
 namespace twk {
@@ -19,17 +20,7 @@ using testing::ScopedFakeRegistry;
 constexpr uint32_t k32 = platform::kRegistryView32, k64 = platform::kRegistryView64, kDefault = 0;
 const std::string kRoot = "SOFTWARE\\PassThruSupport.04.04";
 
-// A file with just enough of a PE header to name its machine.
-void writePE(const fs::path& p, uint16_t machine) {
-  fs::create_directories(p.parent_path());
-  std::string bytes(0x90, '\0');
-  bytes[0] = 'M', bytes[1] = 'Z';
-  bytes[0x3C] = 0x80;
-  bytes[0x80] = 'P', bytes[0x81] = 'E';
-  bytes[0x84] = static_cast<char>(machine & 0xFF);
-  bytes[0x85] = static_cast<char>(machine >> 8);
-  std::ofstream(p, std::ios::binary) << bytes;
-}
+void writePE(const fs::path& p, uint16_t machine) { testing::writePEStub(p, machine); }
 
 std::string text(const fs::path& p) {
   const auto u8 = p.u8string();
@@ -47,8 +38,8 @@ class DiscoveryTest : public ::testing::Test {
     testing::setEnvironmentVariable("ProgramFiles(x86)", std::nullopt);
   }
   std::string own() const { return runningProgramArch() == "x86" ? "x86" : "x64"; }
-  uint16_t ownMachine() const { return own() == "x86" ? 0x14C : 0x8664; }
-  uint16_t otherMachine() const { return own() == "x86" ? 0x8664 : 0x14C; }
+  uint16_t ownMachine() const { return testing::ownPEMachine(); }
+  uint16_t otherMachine() const { return testing::foreignPEMachine(); }
 
   testing::TempDir tmp{"discovery"};
   const fs::path dir = tmp.path();

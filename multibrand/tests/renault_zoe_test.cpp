@@ -307,6 +307,27 @@ TEST(RenaultZoeDecoder, SentFramesCountButUpdateTheSnapshotCountersLater) {
   EXPECT_EQ(s.UniqueCANIDs, 2);
 }
 
+TEST(RenaultZoeDecoder, TheDurationOfFramesCenturiesApartStopsAtItsEnd) {
+  const struct {
+    TimePoint first, last;
+    int64_t duration;
+  } cases[] = {
+      {atMs(0), atMs(1500), 1'500'000'000},
+      {TimePoint::min() + std::chrono::seconds(1), TimePoint::max(), INT64_MAX},
+      {TimePoint(std::chrono::nanoseconds(INT64_MIN + 1)), TimePoint(std::chrono::nanoseconds(1)), INT64_MAX},
+      {TimePoint::max(), TimePoint::min() + std::chrono::seconds(1), 0},  // the last one earlier: no duration
+  };
+  for (const auto& c : cases) {
+    const auto d = decoderOf({});
+    d->Observe(Frame{.Time = c.first, .ID = 0x7BB, .Data = {1}});
+    d->Observe(Frame{.Time = c.last, .ID = 0x7BB, .Data = {2}});
+    const struct DiscoveryReport r = d->DiscoveryReport();
+    EXPECT_EQ(r.FirstFrame, c.first);
+    EXPECT_EQ(r.LastFrame, c.last);
+    EXPECT_EQ(r.Duration, c.duration) << c.first.time_since_epoch().count() << " .. " << c.last.time_since_epoch().count();
+  }
+}
+
 TEST(ShortestG, Forms) {
   EXPECT_EQ(shortestG(0), "0");
   EXPECT_EQ(shortestG(-0.0), "0");

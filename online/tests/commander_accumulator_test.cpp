@@ -85,6 +85,25 @@ TEST(CommanderAccumulator, LoadingKeepsFreshAndExpiredSessionsOfTheSameIdentifie
   EXPECT_FALSE(commanderAccumulatorExpired(nullptr, kNow));
 }
 
+TEST(CommanderAccumulator, TimesCenturiesFromNowInTheFileCountAsTheyAre) {
+  struct Case {
+    const char* startedAt;
+    bool expired;
+  };
+  // The clock's first and last years: a start that long ago has expired, one that far ahead has not.
+  const Case cases[] = {{"1677-09-22T00:00:00Z", true}, {"1700-01-01T00:00:00Z", true}, {"2262-04-01T00:00:00Z", false}};
+  for (const Case& c : cases) {
+    AccumulatorFolder folder;
+    const std::string text = std::string(R"({"version":1,"session_id":"s1","started_at":")") + c.startedAt +
+                             R"(","last_activity":")" + c.startedAt + R"("})";
+    ASSERT_FALSE(writeFileAtomic(folder.file, text));
+    auto [acc, persistent] = loadCommanderAccumulator("s1", folder.file, kNow);
+    ASSERT_EQ(formatRFC3339UTC(acc.StartedAt), c.startedAt) << "the file was not taken";
+    EXPECT_EQ(commanderAccumulatorExpired(&acc, kNow), c.expired) << c.startedAt;
+    EXPECT_EQ(folder.log().find("expired session=\"s1\"") != std::string::npos, c.expired) << folder.log();
+  }
+}
+
 TEST(CommanderAccumulator, UnusableFilesStartANewSessionAndAreOverwritten) {
   const commanderAccumulator good = storedSession("s1", kNow, kNow, false);
   std::string wrongVersion = encodeCommanderAccumulator(good);

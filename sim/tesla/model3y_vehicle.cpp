@@ -74,17 +74,28 @@ bool Model3YVehicle::cellFramesActive(SimTime now) const {
   return lastRequest_ && now >= *lastRequest_ && now - *lastRequest_ <= ms(1500);
 }
 
+FrameData Model3YVehicle::own333At(SimTime now) const {
+  const bool requesting = truth_.own333RequestUntilMs > 0 && now < ms(truth_.own333RequestUntilMs);
+  FramePacker p(5);
+  for (std::size_t i = 0; i < 5 && i < truth_.own333.size(); ++i) {
+    p.byte(static_cast<int>(i), static_cast<uint8_t>(truth_.own333[i] | (i == 0 && requesting ? 0x01 : 0x00)));
+  }
+  return p.data();
+}
+
 void Model3YVehicle::receive(const CANFrame& frame, SimTime now) {
   if (frame.ID != 0x333 || frame.Extended || frame.Data.size() != 5) return;
+  const FrameData own = own333At(now);
   for (std::size_t i = 0; i < 5; ++i) {
-    uint8_t own = i < truth_.own333.size() ? truth_.own333[i] : 0;
-    if (i == 0) own |= 0x08;
-    if (frame.Data[i] != own) return;
+    if (frame.Data[i] != (i == 0 ? own[i] | 0x08 : own[i])) return;
   }
   lastRequest_ = now;
 }
 
-void Model3YVehicle::poll(SimTime now, std::vector<CANFrame>& out) { frames_.poll(now, base_, out); }
+void Model3YVehicle::poll(SimTime now, std::vector<CANFrame>& out) {
+  lastPoll_ = now;
+  frames_.poll(now, base_, out);
+}
 
 void Model3YVehicle::build() {
   const Model3YTruth& t = truth_;
@@ -154,11 +165,8 @@ void Model3YVehicle::build() {
     p.bits(0, 2, mux);
     return p.data();
   });
-  add(0x333, 500, 12, {}, [&t](int) {
-    FramePacker p(5);
-    for (std::size_t i = 0; i < 5 && i < t.own333.size(); ++i) p.byte(static_cast<int>(i), t.own333[i]);
-    return p.data();
-  }, [&t](SimTime now) { return t.own333StopsAfterMs <= 0 || now < ms(t.own333StopsAfterMs); });
+  add(0x333, 500, 12, {}, [this](int) { return own333At(lastPoll_); },
+      [&t](SimTime now) { return t.own333StopsAfterMs <= 0 || now < ms(t.own333StopsAfterMs); });
   add(0x352, t.energyLayout == EnergyLayout352::Older ? 1000 : 500, 13, {0, 1},
       [&t](int mux) { return model3YEnergyFrame(t, mux); });
   add(0x392, 500, 14, {0, 1}, [&t](int mux) {

@@ -36,11 +36,14 @@ class Model3YVehicle : public SimNode {
 
  private:
   void build();
+  // The car's own 0x333 payload at a time.
+  FrameData own333At(SimTime now) const;
 
   Model3YTruth truth_;
   TimePoint base_;
   PeriodicFrames frames_;
   std::optional<SimTime> lastRequest_;
+  SimTime lastPoll_{};  // the time of the poll under way, for the encoders
 };
 
 }  // namespace twk::sim

@@ -41,6 +41,8 @@ struct Model3YTruth {
   double packMassKg = 0, beginningOfLifeKWh = 0;
   std::vector<uint8_t> own333{0x40, 0x00, 0x20, 0x00, 0x00};  // the car's own 0x333 payload, no momentary bits
   int own333StopsAfterMs = 0;  // the car falls silent on 0x333 from then on; 0 never
+  // Until then the car's 0x333 also carries a charge-port request (byte 0 bit 0); 0 never.
+  int own333RequestUntilMs = 0;
 
   std::string vin;
   double odometerKm = 0, speedKph = 0, rangeMiles = 0;

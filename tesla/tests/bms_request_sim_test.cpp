@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "services/language.h"
 #include "services/status.h"
 #include "services/workspace.h"
 #include "common/hex.h"
@@ -163,6 +164,53 @@ TEST_F(BMSRequestSimTest, ACarThatStopsSending0x333EndsTheRequestAndNoStaleBaseI
   const std::size_t n = sent.size();
   ASSERT_TRUE(drainUntil([] { return simNow() > 7000ms; }));
   EXPECT_EQ(sentOnBus().size(), n);
+}
+
+TEST_F(BMSRequestSimTest, ACarAskingForTheChargePortHoldsTheRequestAndTheStatusSaysSo) {
+  // The car's 0x333 carries a charge-port request for longer than the 15 s in
+  // which a request without any fresh 0x333 would give up.
+  static constexpr auto kAskingUntil = 17500ms;
+  BrandSimRig rig(parkedCar(96, R"(, "own_333_request_until_ms": 17500)"));
+  ASSERT_TRUE(rig.connection()) << rig.error();
+  ASSERT_TRUE(waitForCar("3"));
+  ASSERT_LT(simNow(), 2000ms) << "the request must start more than 15 s before the car stops asking";
+  startBMSLoggingRequest();
+  EXPECT_TRUE(drainUntil([] { return pendingStatusText() == bmsRequestHeldStatusText(); }, 5s)) << pendingStatusText();
+  EXPECT_EQ(pendingStatusText(),
+            "Aktywny odczyt BMS — ramka 0x333 z samochodu zawiera żądanie portu ładowania; oczekiwanie na ramkę bez "
+            "niego.");
+  // Past the 15 s: the request still waits and still says why; nothing was written.
+  ASSERT_TRUE(drainUntil([] { return simNow() > kAskingUntil - 300ms || bmsRequestActive.load() == 0; }, 30s));
+  EXPECT_EQ(bmsRequestActive.load(), 1) << pendingStatusText();
+  EXPECT_EQ(pendingStatusText(), bmsRequestHeldStatusText());
+  EXPECT_EQ(count333(sentOnBus()), 0u);
+  // The car stops asking: the request goes out and the groups arrive.
+  ASSERT_TRUE(drainUntil([] { return committedGroups() == 96; }, 10s)) << pendingStatusText();
+  EXPECT_EQ(pendingStatusText(), "Aktywny odczyt BMS — oczekiwanie na świeżą ramkę RX 0x333 z samochodu.");
+  for (const auto& r : sentOnBus()) {
+    EXPECT_GE(r.at, kAskingUntil);
+    EXPECT_EQ(r.data, "48 00 20 00 00");
+  }
+}
+
+TEST(BMSRequestHeldStatus, SaysTheSameInEveryLanguage) {
+  const int saved = uiLanguage.load();
+  const char* texts[] = {
+      "Aktywny odczyt BMS — ramka 0x333 z samochodu zawiera żądanie portu ładowania; oczekiwanie na ramkę bez niego.",
+      "Active BMS reading — the vehicle's 0x333 frame carries a charge-port request; waiting for a frame without it.",
+      "Aktiver BMS-Lesevorgang — der 0x333-Frame vom Fahrzeug enthält eine Ladeport-Anforderung; warte auf einen Frame "
+      "ohne sie.",
+      "Активное чтение BMS — кадр 0x333 от автомобиля содержит запрос порта зарядки; ожидание кадра без него.",
+      "Aktivní čtení BMS — rámec 0x333 z vozidla obsahuje požadavek nabíjecího portu; čekání na rámec bez něj.",
+  };
+  for (int language = 0; language < 5; ++language) {
+    uiLanguage.store(language);
+    EXPECT_EQ(bmsRequestHeldStatusText(), texts[language]);
+    // The status hand-off passes it on as it is.
+    setStatus(bmsRequestHeldStatusText());
+    EXPECT_EQ(takePendingStatus(), texts[language]);
+  }
+  uiLanguage.store(saved);
 }
 
 struct RefusalCase {

@@ -45,6 +45,12 @@ TEST(BMSRequestPayload, OnlyBit08DiffersAndTheBaseIsAtMostOneSecondOld) {
   const Tesla333Payload p = latestTesla333RequestPayload(none, rigTime());
   EXPECT_FALSE(p.ok);
   EXPECT_EQ(p.age, 0ns);
+  // A frame stamped centuries before now: its age stops at the end of 64 bits.
+  TeslaBMSState ancient;
+  ancient.last333At = TimePoint::min() + 1s;
+  const Tesla333Payload far = latestTesla333RequestPayload(ancient, TimePoint::max());
+  EXPECT_FALSE(far.ok);
+  EXPECT_EQ(far.age, std::chrono::nanoseconds::max());
 }
 
 struct InterlockCase {

@@ -187,6 +187,15 @@ TEST(TeslaVIN, ChangedVINNeedsASecondReceptionWithinFiveSeconds) {
     EXPECT_EQ(rig.vitals.vin, first);
   }
   {
+    TeslaRig rig;  // two sightings centuries apart (stamps at both ends of the clock) are no confirmation
+    applyTeslaVINLocked(first, rigTime(), rig.ctx());
+    applyTeslaVINLocked(other, TimePoint::min() + std::chrono::seconds(1), rig.ctx());
+    applyTeslaVINLocked(other, TimePoint::max(), rig.ctx());
+    EXPECT_EQ(rig.vitals.vin, first);
+    EXPECT_EQ(rig.vitals.vinCandidateHits, 1);
+    EXPECT_EQ(rig.vitals.vinCandidateAt, TimePoint::max());
+  }
+  {
     TeslaRig rig;  // an implausible text changes nothing, not even the candidate
     applyTeslaVINLocked(first, rigTime(), rig.ctx());
     applyTeslaVINLocked("5YJSA1E26HF65432O", rigTime(milliseconds(10)), rig.ctx());

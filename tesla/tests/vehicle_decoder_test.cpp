@@ -167,6 +167,16 @@ TEST(VehicleDecoder, TwelveVoltCurrentIsConfirmedByAVoltageFrameWithin50ms) {
     EXPECT_FALSE(rig.vitals.haveLVCurrent);
   }
   {
+    TeslaRig rig;  // a current and a voltage stamped at both ends of the clock are no pair
+    decodeTeslaVehicleVitalsFrameLocked(
+        FramePacker(6).byte(0, 0).u16(2, static_cast<uint16_t>(-400)).frame(0x261, TimePoint::min() + std::chrono::seconds(1)),
+        rig.ctx());
+    decodeTeslaVehicleVitalsFrameLocked(FramePacker(6).byte(0, 1).bits(32, 12, 2500).frame(0x261, TimePoint::max()),
+                                        rig.ctx());
+    EXPECT_TRUE(rig.vitals.haveLVVoltage);
+    EXPECT_FALSE(rig.vitals.haveLVCurrent);
+  }
+  {
     TeslaRig rig;
     decodeTeslaVehicleVitalsFrameLocked(voltage(0), rig.ctx());
     EXPECT_TRUE(rig.vitals.haveLVVoltage);

@@ -191,7 +191,7 @@ TEST(ProcedureProgramScreenshots, TheProgramSendsExactlyWhatWasConfirmedOnCANAnd
     const std::string doipEnd = waitForRow(w, from, "END: ");
     EXPECT_NE(doipEnd.find("| wynik=completed |"), std::string::npos) << doipEnd;
     EXPECT_EQ(waitForRow(w, from, "DoIP vehicle: "),
-              std::string("DoIP vehicle: VIN=") + testing::kSimModel3YVIN + " IP=127.0.0.1 entity=0x1001");
+              std::string("DoIP vehicle: IP=127.0.0.1 VIN=") + testing::kSimModel3YVIN + " entity=0x1001");
     EXPECT_EQ(waitForRow(w, from, "RX DoIP/UDS"), "RX DoIP/UDS source=0x1001  71 01 FF 00");
     ASSERT_EQ(entity->requests().size(), 1u);
     EXPECT_EQ(entity->requests()[0].userData, (std::vector<uint8_t>{0x31, 0x01, 0xFF, 0x00}));
