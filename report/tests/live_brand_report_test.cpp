@@ -4,7 +4,9 @@
 // Chromium on the machine) the A4 PDF of each.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -141,6 +143,7 @@ TEST_F(LiveBrandReport, WithoutDataTheWaitEndsAfterTwoSeconds) {
   }
 }
 
+#ifndef _WIN32
 // With Chromium on the machine: each make's report as an A4 PDF, kept beside
 // the test program (report_pdfs/<make>.pdf) for a person to look at.
 TEST_F(LiveBrandReport, EachMakePrintsToA4) {
@@ -177,6 +180,7 @@ TEST_F(LiveBrandReport, EachMakePrintsToA4) {
     EXPECT_EQ(count("/MediaBox [0 0 594.95996 841.91998]"), count("/MediaBox"));
   }
 }
+#endif
 
 }  // namespace
 }  // namespace twk
