@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "app/battery_controls.h"
@@ -56,9 +56,9 @@ struct Counters {
 };
 Counters countersOf(const std::string& status) {
   Counters c;
-  std::sscanf(status.c_str(), "Status: odczyt OBD • %lld ramek", &c.frames);
-  const std::size_t tx = status.find("TX read-only: ");
-  if (tx != std::string::npos) c.sent = std::stoll(status.substr(tx + 14));
+  const std::string head = "Status: odczyt OBD • ", tx = "TX read-only: ";
+  if (status.rfind(head, 0) == 0) c.frames = std::atoll(status.c_str() + head.size());
+  if (const std::size_t at = status.find(tx); at != std::string::npos) c.sent = std::atoll(status.c_str() + at + tx.size());
   return c;
 }
 

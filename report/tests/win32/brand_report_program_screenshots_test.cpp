@@ -54,6 +54,14 @@ bool hasVoltage(HWND w, int tile) {
   return t.find("\r\n") != std::string::npos && t.find("—") == std::string::npos;
 }
 
+// Every tile of the make's groups: a query that timed out on a loaded machine
+// leaves its group empty until the reader's next walk.
+int tilesWithVoltage(HWND w, int groups) {
+  int n = 0;
+  for (int t = 0; t < groups; ++t) n += hasVoltage(w, t) ? 1 : 0;
+  return n;
+}
+
 std::wstring environment(const wchar_t* name) {
   std::wstring value(32767, L'\0');
   value.resize(GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size())));
@@ -117,12 +125,11 @@ TEST(BrandReportProgramScreenshots, EachMakeReadAndReported) {
     // The page is redrawn while this looks: each condition holds once it has been drawn whole.
     ASSERT_TRUE(testing::pumpUntil(
         [&] {
-          return hasVoltage(w, 0) && hasVoltage(w, m.groups - 1) && IsWindowEnabled(GetDlgItem(w, kReportButton)) &&
+          return tilesWithVoltage(w, m.groups) == m.groups && IsWindowEnabled(GetDlgItem(w, kReportButton)) &&
                  !testing::childTextStartingWith(w, "● CAN RX").empty();
         },
         kReadWait))
-        << tileText(w, 0) << " / " << tileText(w, m.groups - 1) << " / "
-        << testing::childTextStartingWith(w, "Status: odczyt OBD");
+        << tilesWithVoltage(w, m.groups) << " tiles / " << testing::childTextStartingWith(w, "Status: odczyt OBD");
     EXPECT_TRUE(testing::shootProgram(w, std::string("brand_report_") + m.name + "_battery"));
 
     testing::pressButton(w, kReportButton);
@@ -149,7 +156,9 @@ TEST(BrandReportProgramScreenshots, EachMakeReadAndReported) {
     const double soc = metricValue(page, "SOC");
     EXPECT_NEAR(soc, 65.0, 1.0);  // the simulated pack's 64.5 %, at the make's own resolution or as it displays it
     const std::string groups = std::to_string(m.groups);
-    EXPECT_NE(page.find("<span class=\"v\">" + groups + " / " + groups + "</span>"), std::string::npos);
+    const std::size_t row = page.find(" / " + groups + "</span>");
+    EXPECT_NE(page.find("<span class=\"v\">" + groups + " / " + groups + "</span>"), std::string::npos)
+        << (row == std::string::npos ? std::string("no group row") : page.substr(row > 40 ? row - 40 : 0, 80));
 
     EXPECT_EQ(p.close().value_or(99), 0u);
     std::error_code ec;
