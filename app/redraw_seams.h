@@ -4,14 +4,9 @@
 #include <string>
 
 #include "link/view/connection_page.h"
+#include "link/view/procedure_page.h"
 #include "tesla/view/vitals_page.h"
 #include "vehicle/brand_snapshots.h"
 #include "vehicle/connection_flow.h"
 #include "vehicle/view/vehicle_profile_view.h"
 
-namespace twk {
-
-// Shows the last procedure status again in the procedure status label.
-void reapplyProcedureStatus();
-
-}  // namespace twk

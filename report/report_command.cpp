@@ -62,7 +62,7 @@ ReportCommandSetup withLiveReportServices(ReportCommandSetup setup) {
   if (!setup.shell.message) setup.shell.message = showMessage;
   if (!setup.shell.openFile) setup.shell.openFile = openFile;
   if (!setup.profile) setup.profile = currentVehicleProfileMode;
-  if (!setup.waitForData) setup.waitForData = waitForBatteryReportData;
+  if (!setup.waitForData) setup.waitForData = [](std::chrono::milliseconds t) { waitForBatteryReportData(t); };
   if (!setup.capture) setup.capture = captureBatteryReportSnapshot;
   if (!setup.findBrowser) setup.findBrowser = findReportBrowser;
   if (!setup.mail) setup.mail = sendBatteryReportEmail;

@@ -9,8 +9,8 @@
 #include "link/frames_mutex.h"
 #include "link/j2534_connection.h"
 #include "report/report_capture.h"
-#include "report/vehicle_sources.h"
 #include "tesla/tesla_state.h"
+#include "vehicle/brand_snapshots.h"
 #include "vehicle/vehicle_profile.h"
 
 namespace twk {
@@ -53,14 +53,19 @@ bool teslaReportDataReady(int committedCount, bool haveEnergy, bool haveSOC, boo
   return committedCount >= 96 && haveEnergy && haveSOC && haveOdometer;
 }
 
-void waitForBatteryReportData(std::chrono::milliseconds timeout) {
+void waitForBatteryReportData(std::chrono::milliseconds timeout, const ReportWaitClock& clock) {
+  const auto steadyNow = [&] { return clock.now ? clock.now() : std::chrono::steady_clock::now(); };
+  const auto pause = [&](std::chrono::milliseconds d) {
+    if (clock.sleep) clock.sleep(d);
+    else std::this_thread::sleep_for(d);
+  };
   const bool brand = isBrandProfile(currentVehicleProfileMode());
-  const auto deadline = std::chrono::steady_clock::now() + (brand ? std::min(timeout, std::chrono::milliseconds(2000)) : timeout);
+  const auto deadline = steadyNow() + (brand ? std::min(timeout, std::chrono::milliseconds(2000)) : timeout);
   for (;;) {
-    if (std::chrono::steady_clock::now() >= deadline) return;
+    if (steadyNow() >= deadline) return;
     if (brand) {
-      if (reportBrandDataAvailable()) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (currentVehicleReportDataAvailable()) return;
+      pause(std::chrono::milliseconds(100));
       continue;
     }
     int committed = 0;
@@ -72,7 +77,7 @@ void waitForBatteryReportData(std::chrono::milliseconds timeout) {
       soc = teslaBMS.haveSOC;
     }
     if (teslaReportDataReady(committed, energy, soc, reportOdometerSnapshot().has_value())) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    pause(std::chrono::milliseconds(120));
   }
 }
 
@@ -88,12 +93,24 @@ std::string reportInterfaceName() {
   return connection ? connection->deviceName() : std::string();
 }
 
+multibrand::BatterySnapshot reportBrandSnapshot(int profile) {
+  switch (profile) {
+    case kProfileNissanLeaf: return nissanLeafSnapshot();
+    case kProfileVolkswagenMEB: return volkswagenMEBSnapshot();
+    case kProfileBMWi3: return bmwI3Snapshot();
+    case kProfileKiaEV6: return kiaEV6Snapshot();
+    case kProfilePorscheTaycan: return porscheTaycanSnapshot();
+    default: return renaultZoeSnapshot();
+  }
+}
+
 BatteryReportSnapshot captureBatteryReportSnapshot(BOLStore& bolStore) {
   const int profile = currentVehicleProfileMode();
   if (!isBrandProfile(profile)) return captureTeslaLive(bolStore);
   const multibrand::BatterySnapshot brand = reportBrandSnapshot(profile);
   const ReportCaptureContext ctx = liveContext(reportOdometerSnapshot());
-  return profile == 3 ? captureRenaultBatteryReport(brand, ctx) : captureUniversalBatteryReportSnapshot(brand, ctx);
+  return profile == kProfileRenaultZoe ? captureRenaultBatteryReport(brand, ctx)
+                                       : captureUniversalBatteryReportSnapshot(brand, ctx);
 }
 
 }  // namespace twk

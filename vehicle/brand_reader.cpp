@@ -150,6 +150,7 @@ Result<std::vector<uint8_t>> BrandReader::query(const std::shared_ptr<J2534Conne
     if (ours()) pending_.reset();
     return {{}, written};
   }
+  ++sentRequests_;
   if (onWritten) {
     lock.unlock();
     onWritten(request.requestID(), request.frame());
@@ -231,6 +232,7 @@ void BrandReader::observe(const CANFrame& frame) {
       case 0x0: {
         const std::size_t length = d[0] & 0x0F;
         if (length == 0 || length > size - 1) return;
+        ++receivedFrames_;
         messageLocked(std::vector<uint8_t>(d.begin() + 1, d.begin() + 1 + length));
         return;
       }
@@ -239,6 +241,7 @@ void BrandReader::observe(const CANFrame& frame) {
         const std::size_t total = std::size_t(d[0] & 0x0F) << 8 | d[1];
         // Seven bytes or fewer fit a single frame: such a first frame is no first frame.
         if (total <= 7 || total > kReassemblyLimit) return;
+        ++receivedFrames_;
         p.total = total;
         p.data.assign(d.begin() + 2, d.begin() + std::min(size, total + 2));
         p.nextSeq = 1;
@@ -248,6 +251,7 @@ void BrandReader::observe(const CANFrame& frame) {
       }
       case 0x2: {
         if (singleOnly || p.total == 0 || size < 2 || (d[0] & 0x0F) != p.nextSeq) return;
+        ++receivedFrames_;
         p.nextSeq = (p.nextSeq + 1) & 0x0F;
         const std::size_t take = std::min(size - 1, p.total - p.data.size());
         p.data.insert(p.data.end(), d.begin() + 1, d.begin() + 1 + take);

@@ -3,6 +3,7 @@
 // query at a time that sends a request of the fixed tables and waits for its
 // reply, and the reply matcher that the CAN reader task calls for every frame
 // (its own ISO-TP reassembly and flow control, since the channel is raw CAN).
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -63,6 +64,18 @@ class BrandReader {
   // Tests: whether a query is waiting.
   bool hasPendingRequest();
 
+  // The reader's own traffic since its counts were last reset: CAN frames
+  // taken into a reply, and requests written.
+  struct Traffic {
+    int64_t receivedFrames = 0;
+    int64_t sentRequests = 0;
+  };
+  Traffic traffic() const { return {receivedFrames_.load(), sentRequests_.load()}; }
+  void resetTraffic() {
+    receivedFrames_ = 0;
+    sentRequests_ = 0;
+  }
+
  private:
   struct Handover {
     bool done = false;
@@ -92,6 +105,8 @@ class BrandReader {
   std::optional<Pending> pending_;
   std::optional<StopSignal> stop_;
   WaitGroup tasks_;
+  std::atomic<int64_t> receivedFrames_{0};
+  std::atomic<int64_t> sentRequests_{0};
 };
 
 // The one rule whether brand readers may transmit at all: no service procedure

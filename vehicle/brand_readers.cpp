@@ -1,5 +1,6 @@
 #include "vehicle/brand_readers.h"
 
+#include "vehicle/brand_reader.h"
 #include "vehicle/vehicle_profile.h"
 
 namespace twk {
@@ -20,6 +21,23 @@ void startBrandReaderForProfile(int profile, std::shared_ptr<J2534Connection> co
     case kProfileKiaEV6: startKiaEV6(std::move(connection)); break;
     case kProfilePorscheTaycan: startPorscheTaycan(std::move(connection)); break;
     default: break;
+  }
+}
+
+std::optional<BrandReader::Traffic> brandReaderTraffic(int profile) {
+  switch (profile) {
+    case kProfileNissanLeaf: return nissanLeafReader().traffic();
+    case kProfileVolkswagenMEB: return volkswagenMEBReader().traffic();
+    case kProfileKiaEV6: return kiaEV6Reader().traffic();
+    case kProfilePorscheTaycan: return porscheTaycanReader().traffic();
+    default: return std::nullopt;
+  }
+}
+
+void resetBrandReaderTraffic() {
+  for (BrandReader* r : {&nissanLeafReader(), &volkswagenMEBReader(), &bmwI3Reader(), &kiaEV6Reader(),
+                         &porscheTaycanReader()}) {
+    r->resetTraffic();
   }
 }
 

@@ -4,14 +4,15 @@
 // make once. Starting stops a running task first; stopping returns within
 // 100 ms. Stop must not be called from the reader's own task.
 #include <memory>
+#include <optional>
 
 #include "common/error.h"
+#include "vehicle/brand_reader.h"
 #include "vehicle/renault_readers.h"
 
 namespace twk {
 
 class J2534Connection;
-class BrandReader;
 
 void startNissanLeafLBC(std::shared_ptr<J2534Connection> connection);
 void stopNissanLeafLBC();
@@ -45,6 +46,12 @@ int fullReadBMWi3(const std::shared_ptr<J2534Connection>& connection);
 void stopAllBrandReaders();
 // Starts the reader of a non-Tesla profile 4..8 (nothing for the others).
 void startBrandReaderForProfile(int profile, std::shared_ptr<J2534Connection> connection);
+
+// The traffic of the reader of profile 4, 5, 7 or 8 (replies taken, requests
+// written); none for the others: BMW counts the frames its decoder observed.
+std::optional<BrandReader::Traffic> brandReaderTraffic(int profile);
+// The five readers' counts back to 0 (with their decoders' reset).
+void resetBrandReaderTraffic();
 
 // BMW i3 passive detection while automatic brand detection runs.
 void resetBMWi3Detection();

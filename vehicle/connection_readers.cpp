@@ -14,8 +14,10 @@ void stopBrandReadersForDisconnect() {
 }
 
 void startBrandReadersForConnection(const std::shared_ptr<J2534Connection>& connection) {
-  // The identification applies its own rule (profile 0 or 3, not the Tesla workspace, no brand detection running).
-  startRenaultZoeIdentification(connection);
+  // Only the Renault workspace identifies a Zoe on connecting; the automatic
+  // workspace starts it when its profile is applied with a connection open.
+  constexpr int kRenaultWorkspace = 3;
+  if (workspaceBrand.load() == kRenaultWorkspace) startRenaultZoeIdentification(connection);
   startBrandReaderForProfile(currentVehicleProfileMode(), connection);
 }
 

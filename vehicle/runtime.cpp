@@ -38,6 +38,8 @@ void VehicleRuntime::resetDecodersLocked(bool detectorToo) {
   if (bmwI3) bmwI3->Reset();
   if (kiaEV6) kiaEV6->Reset();
   if (porscheTaycan) porscheTaycan->Reset();
+  // The readers' counts belong to what the decoders hold: the page shows both.
+  resetBrandReaderTraffic();
   if (detectorToo) zoeDetectorResetLocked();
 }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "link/view/connection_page.h"
+#include "link/view/procedure_page.h"
+#include "vehicle/procedure_view.h"
 
 #include "app/control_handles.h"
 #include "services/language.h"
@@ -33,6 +35,9 @@ class LanguageSwitch : public ::testing::Test {
   void TearDown() override {
     clearLocalizedControls();
     statusLine = lampTextLabel = languageCombo = themeCombo = versionLabel = dashBattery3YTile = 0;
+    procedureStatusLabel = 0;
+    forgetProcedureStatus();
+    installProcedureView(nullptr);
     navButtons.clear();
     startScreenControls.clear();
     startSubtitleLabel = startInfoButton = startSettingsButton = 0;
@@ -63,6 +68,23 @@ TEST_F(LanguageSwitch, KeepsTheLampTextAndTheLastStatus) {
   choose(0);
   EXPECT_EQ(text(statusLine), "Zatrzymano podsłuch CAN.");
   EXPECT_EQ(text(button), "Rozłącz");
+}
+
+// The procedure's status line is live state too: its texts are Polish in every
+// language, and a language change shows the last one again.
+TEST_F(LanguageSwitch, KeepsTheProcedureStatus) {
+  installProcedurePageView();
+  procedureStatusLabel = createLStatic(window_, "procedureStatus", 0, 0, 10, 10);
+  choose(1);
+  EXPECT_EQ(text(procedureStatusLabel), "Status: no procedure running");
+  setProcedureStatus("gotowy — ostatnia procedura: Coolant Air Purge 3/Y");
+  choose(2);
+  EXPECT_EQ(text(procedureStatusLabel), "Status: gotowy — ostatnia procedura: Coolant Air Purge 3/Y");
+  choose(4);
+  EXPECT_EQ(text(procedureStatusLabel), "Status: gotowy — ostatnia procedura: Coolant Air Purge 3/Y");
+  forgetProcedureStatus();
+  choose(0);
+  EXPECT_EQ(text(procedureStatusLabel), "Status: brak aktywnej procedury");
 }
 
 TEST_F(LanguageSwitch, BeforeAnyStateTheKeyedStartTextsShow) {

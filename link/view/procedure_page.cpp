@@ -17,13 +17,19 @@
 namespace twk {
 namespace {
 
+// The status line last shown (window thread): a language change re-texts the
+// keyed label, and the live status is then shown again.
+std::string shownProcedureStatus;
+
 class DesktopProcedureView final : public ProcedureView {
  public:
   void addLogLine(const std::string& line) override {
     if (procedureLogList) listAdd(procedureLogList, line);
   }
   void showStatus(const std::string& text) override {
-    if (procedureStatusLabel) setText(procedureStatusLabel, text);
+    if (!procedureStatusLabel) return;
+    setText(procedureStatusLabel, text);
+    shownProcedureStatus = text;
   }
   void updateAvailability() override { updateProcedureAvailabilityUI(); }
   void saveVitalsSnapshot() override { refreshVitalsSnapshot(true); }
@@ -35,6 +41,12 @@ void installProcedurePageView() {
   static DesktopProcedureView view;
   installProcedureView(&view);
 }
+
+void reapplyProcedureStatus() {
+  if (procedureStatusLabel && !shownProcedureStatus.empty()) setText(procedureStatusLabel, shownProcedureStatus);
+}
+
+void forgetProcedureStatus() { shownProcedureStatus.clear(); }
 
 void updateProcedureAvailabilityUI() {
   if (!procedureButtons[0]) return;

@@ -20,7 +20,7 @@ std::map<std::wstring, std::wstring> withDriverEnvironment(std::map<std::wstring
 
 ProgramWithCar::ProgramWithCar(const std::string& scenarioJSON, const std::wstring& libraryFile,
                                const std::filesystem::path& folder, std::map<std::wstring, std::wstring> env,
-                               DWORD waitMs)
+                               DWORD waitMs, const std::vector<std::string>& args)
     : waitMs_(waitMs),
       simLog_(folder / (std::filesystem::path(libraryFile).stem().wstring() + L"_log.json")),
       driver_(simDriverPath(), libraryFile, scenarioJSON),
@@ -28,7 +28,7 @@ ProgramWithCar::ProgramWithCar(const std::string& scenarioJSON, const std::wstri
       registration_(L"TWK Program Sim Car", {{L"Name", L"TWK Program Sim Car"},
                                              {L"Vendor", L"Tarnwick Test"},
                                              {L"FunctionLibrary", driver_.path()}}),
-      program_({"tesla"}, withDriverEnvironment(std::move(env), simLog_)) {
+      program_(args, withDriverEnvironment(std::move(env), simLog_)) {
   if (driver_.ok() && registration_.status() == ERROR_SUCCESS && program_.started()) {
     window_ = program_.findWindow(kProgramWindowClass, waitMs_);
   }

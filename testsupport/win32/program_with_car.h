@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "testsupport/win32/program_process.h"
 #include "testsupport/win32/sim_driver.h"
@@ -20,9 +21,11 @@ class ProgramWithCar {
  public:
   // The scenario's text; the library's file name (unique per run); the folder
   // for the driver's log; environment variables of the program beside the
-  // USB stand-in's answer and the log's name.
+  // USB stand-in's answer and the log's name; the program's arguments (the
+  // workspace brand).
   ProgramWithCar(const std::string& scenarioJSON, const std::wstring& libraryFile, const std::filesystem::path& folder,
-                 std::map<std::wstring, std::wstring> env = {}, DWORD waitMs = 20000);
+                 std::map<std::wstring, std::wstring> env = {}, DWORD waitMs = 20000,
+                 const std::vector<std::string>& args = {"tesla"});
   ~ProgramWithCar();
   ProgramWithCar(const ProgramWithCar&) = delete;
   ProgramWithCar& operator=(const ProgramWithCar&) = delete;

@@ -13,6 +13,7 @@
 #include "services/workspace.h"
 #include "link/usb_monitor.h"
 #include "platform/win_messages.h"
+#include "tesla/view/battery_page.h"
 #include "testsupport/fake_window_system.h"
 #include "vehicle/profile_change.h"
 #include "vehicle/runtime.h"
@@ -21,6 +22,7 @@
 #include "vehicle/view/battery_view_choice.h"
 #include "vehicle/view/brand_battery_model.h"
 #include "vehicle/view/brand_battery_view.h"
+#include "vehicle/zoe_identification.h"
 
 namespace twk {
 namespace {
@@ -46,6 +48,7 @@ class VehicleProfileViewTest : public testing::VehicleRuntimeTest {
                       &dashDeltaLabel, &simulatorButton}) {
       *h = 0;
     }
+    setSimulatorOn(false);
     statCardTitles = {};
     statCardValues = {};
     bmsStatusLines = {};
@@ -137,12 +140,27 @@ TEST_F(VehicleProfileViewTest, TheProfileChoosesTheBusSettingsOfTheNextConnectio
   EXPECT_EQ(window(canSpeedCombo).selection, 3);
 }
 
-TEST_F(VehicleProfileViewTest, TheRenaultProfileRelabelsTheSimulatorButton) {
+// Not only the caption: the Tesla page must not go on showing simulated groups.
+TEST_F(VehicleProfileViewTest, TheRenaultProfileAndAnAdoptedZoeSwitchTheSimulatorOff) {
   simulatorButton = make("BUTTON");
   workspaceBrand = 1;
   uiLanguage = 3;
+  setSimulatorOn(true);
   setVehicleProfileMode(3, true);
+  EXPECT_FALSE(simulatorOn());
   EXPECT_EQ(window(simulatorButton).text, "Симулятор");
+
+  setVehicleProfileMode(0, true);
+  setSimulatorOn(true);
+  uiLanguage = 4;
+  multibrand::ZoeDetection zoe;
+  zoe.Generation = multibrand::ZoePhase2;
+  zoe.Platform = "Renault Zoe Phase 2 — ZE50";
+  zoe.ConfirmedAt = now();
+  ASSERT_TRUE(applyConfirmedZoeDetection(zoe));
+  EXPECT_FALSE(simulatorOn());
+  EXPECT_EQ(window(simulatorButton).text, "Simulátor");
+  setSimulatorOn(false);
 }
 
 TEST_F(VehicleProfileViewTest, ABrandProfileHidesThePackPictureAndUsesTheFirstView) {

@@ -15,6 +15,7 @@
 #include "testsupport/brand_sim_rig.h"
 #include "vehicle/brand_reader.h"
 #include "vehicle/brand_snapshots.h"
+#include "vehicle/connection_readers.h"
 #include "vehicle/frame_queue.h"
 #include "vehicle/renault_readers.h"
 #include "vehicle/tests/runtime_fixture.h"
@@ -134,6 +135,25 @@ TEST_F(ZoeIdentificationSimTest, NoPassiveOrForeignProfileStartsIt) {
     EXPECT_FALSE(zoeIdentificationReader().running());
   }
   EXPECT_TRUE(rig.sentFrames().empty());
+}
+
+// Connecting identifies a Zoe in the Renault workspace only; the automatic
+// workspace starts nothing on the connection (its profile application does).
+TEST_F(ZoeIdentificationSimTest, ConnectingStartsItInTheRenaultWorkspaceOnly) {
+  BrandSimRig rig(BrandSimRig::scenario("renault_zoe_ph2"));
+  ASSERT_TRUE(rig.connection()) << rig.error();
+  const struct {
+    int workspace, profile;
+    bool starts;
+  } cases[] = {{1, 0}, {3, 3, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.workspace);
+    workspaceBrand.store(c.workspace);
+    setProfile(c.profile);
+    startBrandReadersForConnection(rig.connection());
+    EXPECT_EQ(zoeIdentificationReader().running(), c.starts);
+    stopRenaultZoeIdentification();
+  }
 }
 
 // The last cell identifier the Phase 2 sweep asked before its final status.

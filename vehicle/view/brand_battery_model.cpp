@@ -143,9 +143,18 @@ BrandBatteryPage buildBrandBatteryPage(const BrandBatteryInputs& in) {
   page.statusLines[1] = in.dataAvailable ? BrandBatteryStatusLine{verified[slot], 1} : BrandBatteryStatusLine{noMap[slot], 0};
 
   const bool renault = !isNonTeslaProfile(in.profile) || in.profile == kProfileRenaultZoe;
-  const int64_t frames = renault ? in.renault.frames : s.ObservedFrames;
+  // Frames count the sent ones too, as the Renault capture holds them: more
+  // frames than sent means replies came.
+  int64_t frames = s.ObservedFrames;
+  int64_t sent = 0;
+  if (renault) {
+    frames = in.renault.frames;
+    sent = in.renault.txFrames;
+  } else if (in.reader) {
+    frames = in.reader->receivedFrames + in.reader->sentRequests;
+    sent = in.reader->sentRequests;
+  }
   const int64_t ids = renault ? in.renault.uniqueIDs : s.UniqueCANIDs;
-  const int64_t sent = renault ? in.renault.txFrames : 0;
   const int64_t dropped = renault ? in.renault.droppedFrames : 0;
   Texts noResponse = {"● OBD TX — brak odpowiedzi", "● OBD TX — no response", "● OBD TX — keine Antwort",
                       "● OBD TX — нет ответа", "● OBD TX — bez odpovědi"};

@@ -3,6 +3,8 @@
 // snapshot without touching a control: the 198 tiles with their states, the
 // stat cards, the three status lines, title, badge and texts.
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "multibrand/snapshot.h"
@@ -20,6 +22,13 @@ struct BrandBatteryInputs {
   bool dataAvailable = false;
   bool reportDataAvailable = false;
   RenaultCaptureCounts renault;  // Renault profile only
+  // Profiles 4, 5, 7 and 8: the make's reader's traffic (reply frames taken,
+  // requests written); BMW and Renault count otherwise.
+  struct ReaderTraffic {
+    int64_t receivedFrames = 0;
+    int64_t sentRequests = 0;
+  };
+  std::optional<ReaderTraffic> reader;
   std::string zoePlatformLabel = "Renault Zoe";
   std::string renaultProfileError;
   std::string trMin = "Min", trMax = "Max", trDelta = "Delta";

@@ -11,6 +11,7 @@
 #include "app/ui_ops.h"
 #include "link/active_connection.h"
 #include "tesla/tesla_state.h"
+#include "vehicle/brand_readers.h"
 #include "vehicle/brand_snapshots.h"
 #include "vehicle/runtime.h"
 #include "vehicle/vehicle_profile.h"
@@ -54,6 +55,8 @@ void populateRenaultBatteryView() {
     in.renault = renaultCaptureCounts();
     in.renaultProfileError = renaultProfileError();
     in.zoePlatformLabel = detectedZoePlatformLabel();
+  } else if (const auto traffic = brandReaderTraffic(in.profile)) {
+    in.reader = BrandBatteryInputs::ReaderTraffic{traffic->receivedFrames, traffic->sentRequests};
   }
   in.trMin = tr("min");
   in.trMax = tr("max");

@@ -7,6 +7,7 @@
 #include "services/shell_window.h"
 #include "app/ui_ops.h"
 #include "platform/win_messages.h"
+#include "tesla/view/battery_page.h"
 #include "tesla/view/platform_controls.h"
 #include "vehicle/connection_flow.h"
 #include "vehicle/profile_change.h"
@@ -35,9 +36,10 @@ void selectStandardBusSettings() {
 
 void warnBox(const std::string& title, const std::string& text) { showMessage(title, text, kWarningBox); }
 
-// The battery simulator's switch belongs to the battery page; here only its
-// button shows that it is off.
+// Mode 3 and an adopted Zoe: the simulator itself goes off, or the Tesla page
+// would go on showing simulated groups under a button that says it is off.
 void simulatorOff() {
+  setSimulatorOn(false);
   setText(simulatorButton, localizedStatus("Symulator", "Simulator", "Simulator", "Симулятор", "Simulátor"));
 }
 

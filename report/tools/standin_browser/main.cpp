@@ -8,7 +8,8 @@
 //   hang        never ends by itself
 //   chatty      writes 3 MiB to standard output, then exits 0 without a PDF
 // Every run leaves a file in its profile folder, so a test sees that the
-// printer removed the folder.
+// printer removed the folder. With TWK_STANDIN_KEEP_HTML naming a folder, the
+// page it was given is copied there first (the program deletes it once printed).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +78,13 @@ int run(const std::vector<std::string>& args) {
   if (!twk::startsWith(url, "file:///")) return refuse("last argument is not a file URL: " + url);
   if (!fs::is_regular_file(twk::pathFromUtf8(pathOfFileURL(url)))) return refuse("no HTML file at " + url);
 
+  const std::string keep = twk::platform::environmentVariable("TWK_STANDIN_KEEP_HTML").value_or("");
+  if (!keep.empty()) {
+    const fs::path page = twk::pathFromUtf8(pathOfFileURL(url));
+    std::error_code ec;
+    fs::copy_file(page, twk::pathFromUtf8(keep) / page.filename(), fs::copy_options::overwrite_existing, ec);
+    if (ec) return refuse("cannot keep the page: " + ec.message());
+  }
   std::ofstream(twk::pathFromUtf8(profile) / "Local State") << "{}";
   std::printf("stand-in browser %s\n", modeEnv.c_str());
   std::fflush(stdout);

@@ -44,17 +44,14 @@ struct BrandCase {
   multibrand::BatterySnapshot (*snapshot)();
   std::size_t cells;      // cell entries of a full read
   const char* badge;      // the platform badge's group count
-  const char* traffic;    // the third status line: only a listening decoder counts frames
 };
 
 const BrandCase kCases[] = {
-    {"nissan_leaf", 983, R"("type": "nissan_leaf", "generation": "ze1")", nissanLeafSnapshot, 96,
-     "96 grup", "● CAN nieaktywny"},
-    {"kia_egmp", 986, R"("type": "kia_ev6")", kiaEV6Snapshot, 20, "20 grup", "● CAN nieaktywny"},
-    {"porsche_taycan", 987, R"("type": "porsche_taycan")", porscheTaycanSnapshot, 198, "198 grup",
-     "● CAN nieaktywny"},
-    {"vw_meb", 984, R"("type": "vw_meb")", volkswagenMEBSnapshot, 108, "108 grup", "● CAN nieaktywny"},
-    {"bmw_i3", 985, R"("type": "bmw_i3")", bmwI3Snapshot, 96, "96 grup", "● CAN RX"},
+    {"nissan_leaf", 983, R"("type": "nissan_leaf", "generation": "ze1")", nissanLeafSnapshot, 96, "96 grup"},
+    {"kia_egmp", 986, R"("type": "kia_ev6")", kiaEV6Snapshot, 20, "20 grup"},
+    {"porsche_taycan", 987, R"("type": "porsche_taycan")", porscheTaycanSnapshot, 198, "198 grup"},
+    {"vw_meb", 984, R"("type": "vw_meb")", volkswagenMEBSnapshot, 108, "108 grup"},
+    {"bmw_i3", 985, R"("type": "bmw_i3")", bmwI3Snapshot, 96, "96 grup"},
 };
 
 void PrintTo(const BrandCase& c, std::ostream* os) { *os << c.make; }
@@ -179,7 +176,8 @@ TEST_P(BrandPagesWindow, AConnectedCarFillsTheBatteryPageAndTheVitals) {
   }
   EXPECT_NE(controlText(statCardValues[1]), "— V");
   EXPECT_EQ(controlText(bmsStatusLines[0]), "● Połączono");
-  EXPECT_EQ(controlText(bmsStatusLines[2]), c.traffic);
+  // The make's reader (BMW: its decoder's broadcast frames) counts what arrived.
+  EXPECT_EQ(controlText(bmsStatusLines[2]), "● CAN RX");
   s.onWindowThread([&] {
     RedrawWindow(s.window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     GdiFlush();
