@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "common/errorf.h"
 #include "common/path_text.h"
@@ -14,6 +15,8 @@ namespace twk {
 namespace {
 
 constexpr const char* kNoChannel = "brak aktywnego kanału J2534";
+// The longest single driver read: how long a writer may wait for the reader.
+constexpr int64_t kReadSliceMs = 5;
 constexpr uint32_t kMaxCANId = 0x1FFFFFFF;
 
 void putID(uint8_t* data, uint32_t id) {
@@ -263,22 +266,46 @@ Result<std::shared_ptr<J2534Connection>> openJ2534Device(const J2534Device& devi
 }
 
 Result<CANFrame> J2534Connection::ReadFrame(uint32_t timeoutMs) {
-  lockForReader();
-  struct Unlock {
-    J2534Connection* c;
-    ~Unlock() { c->unlockIO(); }
-  } unlock{this};
-  // A closed connection never reaches the driver again.
-  if (!connected_) return {{}, Error(kNoChannel)};
-  const auto read = entry<j2534::PassThruReadMsgsFn>(passThruRead);
-  if (!read) return {{}, Error(kNoChannel)};
+  using std::chrono::steady_clock;
+  const auto deadline = steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   j2534::PassThruMsg msg;
-  std::memset(&msg, 0, sizeof msg);
-  uint32_t count = 1;
-  const int32_t status = read(channelID, &msg, &count, timeoutMs);
-  if (status == j2534::kErrTimeout || status == j2534::kErrBufferEmpty) return {{}, errNoFrame};
-  if (status != j2534::kStatusNoError) return {{}, errorFor("PassThruReadMsgs", status)};
-  if (count == 0 || msg.DataSize < 4 || msg.DataSize > j2534::kMsgDataCapacity) return {{}, errNoFrame};
+  // The driver takes one call at a time, and a writer waits for the read in
+  // progress: the read goes to the driver in short slices, and between two
+  // slices a waiting writer goes first.
+  for (;;) {
+    uint32_t slice = 0;
+    steady_clock::time_point sliceStart;
+    int32_t status = j2534::kStatusNoError;
+    uint32_t count = 1;
+    {
+      lockForReader();
+      struct Unlock {
+        J2534Connection* c;
+        ~Unlock() { c->unlockIO(); }
+      } unlock{this};
+      // A closed connection never reaches the driver again.
+      if (!connected_) return {{}, Error(kNoChannel)};
+      const auto read = entry<j2534::PassThruReadMsgsFn>(passThruRead);
+      if (!read) return {{}, Error(kNoChannel)};
+      sliceStart = steady_clock::now();
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - sliceStart).count();
+      slice = static_cast<uint32_t>(std::clamp<int64_t>(left, 0, kReadSliceMs));
+      std::memset(&msg, 0, sizeof msg);
+      status = read(channelID, &msg, &count, slice);
+      if (status != j2534::kStatusNoError && status != j2534::kErrTimeout && status != j2534::kErrBufferEmpty) {
+        return {{}, errorFor("PassThruReadMsgs", status)};
+      }
+    }
+    if (status == j2534::kStatusNoError && count > 0) break;
+    const auto end = steady_clock::now();
+    if (slice == 0 || end >= deadline) return {{}, errNoFrame};
+    // A driver that answers at once instead of waiting out the slice is not
+    // asked again in a tight loop.
+    if (end - sliceStart < std::chrono::milliseconds(slice)) {
+      std::this_thread::sleep_for(std::min<steady_clock::duration>(std::chrono::milliseconds(1), deadline - end));
+    }
+  }
+  if (msg.DataSize < 4 || msg.DataSize > j2534::kMsgDataCapacity) return {{}, errNoFrame};
   CANFrame f;
   // Classic CAN carries at most 8 bytes; anything longer is not a frame of ours.
   if (!f.Data.assign(std::span<const uint8_t>(msg.Data + 4, msg.DataSize - 4))) return {{}, errNoFrame};

@@ -55,7 +55,7 @@ bool plausibleSOC(double v) { return inClosed(v, 0, 100); }
 
 BMWi3Decoder::BMWi3Decoder() : BrandDecoder(kBMWTexts) {}
 
-void BMWi3Decoder::Observe(const Frame& frame) {
+void BMWi3Decoder::Observe(const FrameView& frame) {
   if (frame.Direction.isExactlyTX() || frame.Data.empty()) return;
   const TimePoint t = callTime(frame.Time);
   std::unique_lock lock(mu);
@@ -66,7 +66,7 @@ void BMWi3Decoder::Observe(const Frame& frame) {
   if (decodeLocked(frame, source, t)) succeedLocked(t, kBMWPowerSource);
 }
 
-bool BMWi3Decoder::decodeLocked(const Frame& frame, const std::string& source, TimePoint t) {
+bool BMWi3Decoder::decodeLocked(const FrameView& frame, const std::string& source, TimePoint t) {
   const ByteView b(frame.Data);
   BatterySnapshot& s = snapshot;
   switch (frame.ID) {

@@ -15,13 +15,13 @@ class BMWi3Decoder : public BrandDecoder {
   BMWi3Decoder();
 
   // Counts every received frame with data, then decodes the identifiers it knows.
-  void Observe(const Frame& frame);
+  void Observe(const FrameView& frame);
   // One cell voltage (cell 1..96, 1.5..5 V) from the SME cell routine.
   bool ApplyCellVoltage(int32_t cell, double volts, TimePoint time);
 
  private:
   void resetExtrasLocked() override { seen.clear(); }
-  bool decodeLocked(const Frame& frame, const std::string& source, TimePoint t);
+  bool decodeLocked(const FrameView& frame, const std::string& source, TimePoint t);
 
   std::unordered_set<uint32_t> seen;
 };

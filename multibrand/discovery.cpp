@@ -26,7 +26,7 @@ std::string hexDigits(std::span<const uint8_t> bytes, const char* separator) {
 
 }  // namespace
 
-mutableFrameStats newMutableFrameStats(const Frame& frame) {
+mutableFrameStats newMutableFrameStats(const FrameView& frame) {
   mutableFrameStats m;
   m.stats_.ID = frame.ID;
   m.stats_.Extended = frame.Extended;
@@ -34,10 +34,10 @@ mutableFrameStats newMutableFrameStats(const Frame& frame) {
   return m;
 }
 
-void mutableFrameStats::observe(const Frame& frame) {
+void mutableFrameStats::observe(const FrameView& frame) {
   FrameIDStats& s = stats_;
   const TimePoint t = frame.Time;
-  const std::vector<uint8_t>& d = frame.Data;
+  const std::span<const uint8_t> d = frame.Data;
   if (s.Count > 0) {
     if (!isZeroTime(lastSeen_) && !isZeroTime(t)) {
       const int64_t gap = timeBetween(lastSeen_, t).count();
@@ -51,7 +51,8 @@ void mutableFrameStats::observe(const Frame& frame) {
     }
   } else {
     s.FirstSeen = t;
-    s.ByteMin = s.ByteMax = s.ByteOR = s.ByteAND = d;
+    s.ByteMin.assign(d.begin(), d.end());
+    s.ByteMax = s.ByteOR = s.ByteAND = s.ByteMin;
     changedMask_.assign(d.size(), 0);
   }
   s.Count += 1;
@@ -78,7 +79,7 @@ void mutableFrameStats::observe(const Frame& frame) {
     s.ByteAND[i] &= d[i];
   }
   if (d.size() != lastPayload_.size() && s.Count > 1) std::fill(changedMask_.begin(), changedMask_.end(), 1);
-  lastPayload_ = d;
+  lastPayload_.assign(d.begin(), d.end());
 
   std::string key = hexDigits(d, nullptr);
   if (!payloadKeys_.count(key)) {
@@ -112,13 +113,9 @@ std::vector<FrameIDStats> sortedStats(const std::map<uint32_t, mutableFrameStats
   return out;
 }
 
-void FrameStatsTable::observe(const Frame& given) {
-  Frame stamped;
-  if (isZeroTime(given.Time)) {
-    stamped = given;
-    stamped.Time = now();
-  }
-  const Frame& frame = isZeroTime(given.Time) ? stamped : given;
+void FrameStatsTable::observe(const FrameView& given) {
+  FrameView frame = given;
+  if (isZeroTime(frame.Time)) frame.Time = now();
   auto it = stats_.find(frame.ID);
   if (it == stats_.end()) {
     if (stats_.size() >= MaxTrackedIDs) {

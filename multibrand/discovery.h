@@ -45,11 +45,11 @@ inline constexpr std::size_t MaxASCIIFragments = 12;
 // The accumulator of one identifier.
 class mutableFrameStats {
  public:
-  void observe(const Frame& frame);
+  void observe(const FrameView& frame);
   FrameIDStats snapshot() const;
 
  private:
-  friend mutableFrameStats newMutableFrameStats(const Frame& frame);
+  friend mutableFrameStats newMutableFrameStats(const FrameView& frame);
 
   FrameIDStats stats_;
   std::vector<uint8_t> lastPayload_;
@@ -61,7 +61,7 @@ class mutableFrameStats {
   std::set<std::string> fragments_;
 };
 
-mutableFrameStats newMutableFrameStats(const Frame& frame);
+mutableFrameStats newMutableFrameStats(const FrameView& frame);
 
 // One published record per identifier, ascending by identifier.
 std::vector<FrameIDStats> sortedStats(const std::map<uint32_t, mutableFrameStats>& stats);
@@ -74,7 +74,7 @@ class FrameStatsTable {
   static constexpr std::size_t MaxTrackedIDs = 4096;
 
   // A frame without a time is stamped now.
-  void observe(const Frame& frame);
+  void observe(const FrameView& frame);
   void clear();
   std::size_t trackedIDs() const { return stats_.size(); }
   int64_t untrackedFrames() const { return untrackedFrames_; }

@@ -113,14 +113,10 @@ DecoderProfile RenaultZoeDecoder::Profile() const {
   return profile;
 }
 
-void RenaultZoeDecoder::Observe(const Frame& given) {
+void RenaultZoeDecoder::Observe(const FrameView& given) {
   std::unique_lock lock(mu);
-  Frame stamped;
-  if (isZeroTime(given.Time)) {
-    stamped = given;
-    stamped.Time = now();
-  }
-  const Frame& frame = isZeroTime(given.Time) ? stamped : given;
+  FrameView frame = given;
+  if (isZeroTime(frame.Time)) frame.Time = now();
   const TimePoint t = frame.Time;
   if (isZeroTime(first)) first = t;
   last = t;
@@ -141,7 +137,7 @@ void RenaultZoeDecoder::Observe(const Frame& given) {
   refreshDerivedValuesLocked(t);
 }
 
-void RenaultZoeDecoder::observeVINLocked(const Frame& frame, TimePoint t) {
+void RenaultZoeDecoder::observeVINLocked(const FrameView& frame, TimePoint t) {
   if (frame.Direction.isTXAnyCase() || frame.Data.empty()) return;
   std::string kept;
   for (uint8_t c : frame.Data) {

@@ -41,7 +41,7 @@ class RenaultZoeDecoder : public BrandDecoder {
   static constexpr std::size_t MaxVINCandidates = 256;
 
   // Every frame the router passes, received or sent.
-  void Observe(const Frame& frame);
+  void Observe(const FrameView& frame);
   DecoderProfile Profile() const;
   struct DiscoveryReport DiscoveryReport() const;
 
@@ -54,7 +54,7 @@ class RenaultZoeDecoder : public BrandDecoder {
   RenaultZoeDecoder(DecoderProfile profile, std::vector<compiledSignal> compiled);
 
   void resetExtrasLocked() override;
-  void observeVINLocked(const Frame& frame, TimePoint t);
+  void observeVINLocked(const FrameView& frame, TimePoint t);
   void applySignalLocked(const compiledSignal& signal, double v, TimePoint t);
   void refreshDerivedValuesLocked(TimePoint t);
   bool phase1FieldsLocked(uint8_t group, std::span<const uint8_t> reply, const std::string& source, TimePoint t);

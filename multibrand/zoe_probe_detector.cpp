@@ -11,9 +11,8 @@ namespace twk::multibrand {
 namespace {
 
 // The payload of one single or first frame, without reassembly.
-std::optional<std::span<const uint8_t>> isoTPPayload(const std::vector<uint8_t>& data) {
-  if (data.size() < 2) return std::nullopt;
-  const std::span<const uint8_t> d(data);
+std::optional<std::span<const uint8_t>> isoTPPayload(std::span<const uint8_t> d) {
+  if (d.size() < 2) return std::nullopt;
   std::span<const uint8_t> payload;
   switch (d[0] >> 4) {
     case 0: {
@@ -45,12 +44,26 @@ std::string zoeProbeKey(const ZoeReadProbe& probe) {
   return fmt::format("{}:{:08X}:{:04X}", probe.Generation, probe.ResponseID, probe.Identifier);
 }
 
+std::atomic<int> ZoeProbeDetector::listeningDetectors{0};
+
+ZoeProbeDetector::~ZoeProbeDetector() {
+  if (listening) listeningDetectors.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+void ZoeProbeDetector::updateListeningLocked() {
+  const bool now = !armed.empty() && !confirmed;
+  if (now == listening) return;
+  listening = now;
+  listeningDetectors.fetch_add(now ? 1 : -1, std::memory_order_acq_rel);
+}
+
 void ZoeProbeDetector::Reset() {
   std::lock_guard lock(mu);
   armed.clear();
   hits.clear();
   result = ZoeDetection{};
   confirmed = false;
+  updateListeningLocked();
 }
 
 void ZoeProbeDetector::Arm(const ZoeReadProbe& probe, TimePoint sentAt, std::chrono::nanoseconds timeout) {
@@ -59,14 +72,20 @@ void ZoeProbeDetector::Arm(const ZoeReadProbe& probe, TimePoint sentAt, std::chr
   std::lock_guard lock(mu);
   if (confirmed) return;
   armed[zoeProbeKey(probe)] = armedZoeProbe{probe, t + std::chrono::duration_cast<Clock::duration>(timeout)};
+  updateListeningLocked();
 }
 
-void ZoeProbeDetector::Observe(const Frame& frame) {
+void ZoeProbeDetector::Observe(const FrameView& frame) {
   if (frame.Direction.isTXAnyCase()) return;
   const TimePoint t = isZeroTime(frame.Time) ? now() : frame.Time;
   const auto payload = isoTPPayload(frame.Data);
   if (!payload) return;
   std::lock_guard lock(mu);
+  observeLocked(frame.ID, *payload, t);
+  updateListeningLocked();
+}
+
+void ZoeProbeDetector::observeLocked(uint32_t id, std::span<const uint8_t> payload, TimePoint t) {
   if (confirmed) return;
   for (auto it = armed.begin(); it != armed.end();) {
     if (t > it->second.deadline) {
@@ -74,7 +93,7 @@ void ZoeProbeDetector::Observe(const Frame& frame) {
       continue;
     }
     const ZoeReadProbe& p = it->second.probe;
-    if (!matches(p, frame.ID, *payload)) {
+    if (!matches(p, id, payload)) {
       ++it;
       continue;
     }

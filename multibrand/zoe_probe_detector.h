@@ -2,10 +2,12 @@
 // Which Zoe generation answers: the identification arms the detector with the
 // reply each read-only probe expects, and two positive replies of one
 // generation confirm it. The detector only watches.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,9 +48,16 @@ class ZoeProbeDetector {
   void Reset();
   // A timeout of zero or less means 3 s; a zero time means now.
   void Arm(const ZoeReadProbe& probe, TimePoint sentAt, std::chrono::nanoseconds timeout);
-  void Observe(const Frame& frame);
+  void Observe(const FrameView& frame);
   // The detection and true once confirmed.
   std::pair<ZoeDetection, bool> Result() const;
+  ~ZoeProbeDetector();
+  // Whether Observe of any detector of the process may change anything (one
+  // has a probe armed and nothing confirmed yet). Takes no lock, so a caller
+  // with a frame for every detector it knows can pass it over cheaply while
+  // none listens; a probe is armed before its request goes out, so its reply
+  // is never passed over.
+  static bool AnyListening() { return listeningDetectors.load(std::memory_order_acquire) > 0; }
 
  private:
   struct armedZoeProbe {
@@ -62,6 +71,12 @@ class ZoeProbeDetector {
   std::map<ZoeGeneration, std::map<uint16_t, int32_t>> hits;
   ZoeDetection result;
   bool confirmed = false;
+  bool listening = false;  // !armed.empty() && !confirmed, counted in listeningDetectors
+
+  static std::atomic<int> listeningDetectors;
+
+  void observeLocked(uint32_t id, std::span<const uint8_t> payload, TimePoint t);
+  void updateListeningLocked();
 };
 
 }  // namespace twk::multibrand

@@ -154,7 +154,14 @@ Error printBatteryReportHTML(const fs::path& browser, const fs::path& html, cons
     run.arguments = args;
     run.timeLimit = options.attemptLimit;
     auto [outcome, startErr] = platform::runChildProcess(run);
-    platform::removeTreeNoFollow(profile);
+    // The profile goes while the PDF is waited for (at least two poll periods,
+    // a browser profile's removal seldom as long); it is gone before the
+    // attempt ends either way.
+    std::thread removal([folder = profile] { platform::removeTreeNoFollow(folder); });
+    struct Join {
+      std::thread& task;
+      ~Join() { task.join(); }
+    } joined{removal};
 
     Error runError = startErr;
     if (!runError && outcome.timedOut) runError = Error(reportT(language, rt::kPrintTimeout));

@@ -1,5 +1,8 @@
 #include "tesla/tesla_state.h"
 
+#include <algorithm>
+#include <array>
+
 #include "common/text.h"
 #include "common/time_difference.h"
 #include "link/decoded_values.h"
@@ -103,9 +106,30 @@ void resetTeslaFrameCountMap() {
   teslaBMS.idCounts = {};
 }
 
-bool isPlausibleTeslaVIN(std::string_view text) {
-  const std::string v = toUpperAscii(trimSpace(text));
-  if (v.size() != 17) return false;
+namespace {
+
+// The VIN checks run for every VIN frame of the bus: they work in buffers of
+// their own, never on the heap.
+constexpr std::size_t kVINLength = 17;
+
+// The first n characters of a trimmed text in upper case (n at most 17).
+struct UpperText {
+  std::array<char, kVINLength> chars{};
+  std::size_t size = 0;
+  std::string_view view() const { return {chars.data(), size}; }
+};
+UpperText upperPrefix(std::string_view text, std::size_t n) {
+  UpperText u;
+  u.size = std::min({text.size(), n, kVINLength});
+  for (std::size_t i = 0; i < u.size; ++i) {
+    const char c = text[i];
+    u.chars[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return u;
+}
+
+// An upper-case text of 17 characters.
+bool plausibleUpperVIN(std::string_view v) {
   for (char c : v) {
     const bool digit = c >= '0' && c <= '9';
     const bool letter = c >= 'A' && c <= 'Z' && c != 'I' && c != 'O' && c != 'Q';
@@ -114,15 +138,25 @@ bool isPlausibleTeslaVIN(std::string_view text) {
   return startsWith(v, "5YJ") || startsWith(v, "7SA") || startsWith(v, "LRW") || startsWith(v, "XP7");
 }
 
-std::string inferTeslaCarTypeFromVIN(std::string_view text) {
-  const std::string v = toUpperAscii(trimSpace(text));
+std::string_view carTypeOfUpper(std::string_view v) {
   if (v.size() < 4) return "";
-  const std::string_view p(v.data(), 4);
+  const std::string_view p = v.substr(0, 4);
   if (p == "5YJS") return "S";
   if (p == "5YJX") return "X";
   if (p == "5YJ3" || p == "LRW3") return "3";
   if (p == "5YJY" || p == "XP7Y" || p == "LRWY") return "Y";
   return "";
+}
+
+}  // namespace
+
+bool isPlausibleTeslaVIN(std::string_view text) {
+  text = trimSpace(text);
+  return text.size() == kVINLength && plausibleUpperVIN(upperPrefix(text, kVINLength).view());
+}
+
+std::string inferTeslaCarTypeFromVIN(std::string_view text) {
+  return std::string(carTypeOfUpper(upperPrefix(trimSpace(text), 4).view()));
 }
 
 std::string_view teslaPlatformOfCarType(std::string_view carType) {
@@ -132,12 +166,15 @@ std::string_view teslaPlatformOfCarType(std::string_view carType) {
 }
 
 void applyTeslaVINLocked(std::string_view text, TimePoint at, const TeslaDecodeContext& ctx) {
-  const std::string vin = toUpperAscii(trimSpace(text));
-  if (!isPlausibleTeslaVIN(vin)) return;
-  const std::string carType = inferTeslaCarTypeFromVIN(vin);
+  text = trimSpace(text);
+  if (text.size() != kVINLength) return;
+  const UpperText upper = upperPrefix(text, kVINLength);
+  const std::string_view vin = upper.view();
+  if (!plausibleUpperVIN(vin)) return;
+  const std::string_view carType = carTypeOfUpper(vin);
   const std::string_view platform = teslaPlatformOfCarType(carType);
   VehicleVitalsState& vv = ctx.vitals;
-  const std::string current(trimSpace(vv.vin));
+  const std::string_view current = trimSpace(vv.vin);
   if (vin == current) {
     vv.vinAt = at;
     vv.vinCandidate.clear();
@@ -163,7 +200,7 @@ void applyTeslaVINLocked(std::string_view text, TimePoint at, const TeslaDecodeC
     if (changed) resetVehicleContextLocked(ctx);
     if (!platform.empty()) setTeslaPlatformLocked(platform, "VIN", ctx);
   }
-  vv.vinParts = {vin.substr(0, 7), vin.substr(7, 7), vin.substr(14, 3)};
+  vv.vinParts = {std::string(vin.substr(0, 7)), std::string(vin.substr(7, 7)), std::string(vin.substr(14, 3))};
   vv.vin = vin;
   vv.vinAt = at;
   vv.carType = carType;

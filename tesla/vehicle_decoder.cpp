@@ -1,5 +1,6 @@
 #include "tesla/vehicle_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 
@@ -89,7 +90,10 @@ void decodeVINPart(const CANFrame& f, int part, const TeslaDecodeContext& ctx) {
   if (part >= 0) v.vinParts[static_cast<std::size_t>(part)] = asciiPayload(f.Data);
   const std::size_t n = v.vinParts[0].size() + v.vinParts[1].size() + v.vinParts[2].size();
   if (n != 17) return;
-  applyTeslaVINLocked(v.vinParts[0] + v.vinParts[1] + v.vinParts[2], f.Time, ctx);
+  std::array<char, 17> joined;  // every VIN frame comes here: no string is built
+  auto at = joined.begin();
+  for (const std::string& p : v.vinParts) at = std::copy(p.begin(), p.end(), at);
+  applyTeslaVINLocked(std::string_view(joined.data(), joined.size()), f.Time, ctx);
 }
 
 void decode7FF(const FrameData& d, TimePoint t, VehicleVitalsState& v) {

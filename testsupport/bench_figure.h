@@ -1,6 +1,10 @@
 #pragma once
 // Benchmarks report their figures as counters named "figure:<name>:<unit>";
-// the benchmark program prints each as "<name> <value> <unit>".
+// the benchmark program prints each as "<name> <value> <unit>". A benchmark
+// promises each of its figures when it starts (promiseFigure gives the key),
+// so that one ending without it (skipped, failed, or with a value that is no
+// number) is named as missing and the program fails.
+#include <map>
 #include <string>
 
 namespace twk::bench {
@@ -15,6 +19,18 @@ inline bool parseFigureKey(const std::string& key, std::string& name, std::strin
   name = key.substr(prefix.size(), colon - prefix.size());
   unit = key.substr(colon + 1);
   return true;
+}
+
+// Every figure promised so far: name -> unit.
+inline std::map<std::string, std::string>& promisedFigures() {
+  static std::map<std::string, std::string> figures;
+  return figures;
+}
+
+// Promises a figure of the running benchmark; returns its counter key.
+inline std::string promiseFigure(const std::string& name, const std::string& unit) {
+  promisedFigures()[name] = unit;
+  return figureKey(name, unit);
 }
 
 }  // namespace twk::bench

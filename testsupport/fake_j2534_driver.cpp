@@ -64,6 +64,9 @@ int32_t TWK_J2534_CALL fakeRead(uint32_t channel, j2534::PassThruMsg* msg, uint3
   ++readCalls_;
   readsChanged.notify_all();
   readsChanged.wait(lock, [] { return !readsHeld; });
+  if (script_.emptyReadWaits && script_.incoming.empty()) {
+    readsChanged.wait_for(lock, std::chrono::milliseconds(timeout), [] { return !script_.incoming.empty(); });
+  }
   const int sleepMs = script_.incoming.empty() ? script_.emptyReadSleepMs : 0;
   if (sleepMs > 0) {
     lock.unlock();
@@ -190,8 +193,11 @@ FakeJ2534Driver::~FakeJ2534Driver() {
 FakeJ2534Script& FakeJ2534Driver::script() { return script_; }
 
 void FakeJ2534Driver::edit(const std::function<void(FakeJ2534Script&)>& change) {
-  std::lock_guard lock(mu);
-  change(script_);
+  {
+    std::lock_guard lock(mu);
+    change(script_);
+  }
+  readsChanged.notify_all();
 }
 
 bool FakeJ2534Driver::waitForReadCalls(int n, std::chrono::milliseconds limit) {

@@ -24,6 +24,7 @@ struct FakeJ2534Script {
   std::deque<j2534::PassThruMsg> incoming;          // what ReadMsgs returns, one per call
   int32_t readStatusWhenEmpty = j2534::kErrBufferEmpty;
   int emptyReadSleepMs = 0;                         // an empty read waits this long, as a driver's timeout
+  bool emptyReadWaits = false;                      // an empty read waits up to its timeout for a message
   uint32_t writeCount = 1;                          // what WriteMsgs reports as sent
   std::set<std::string> missing;                    // entry points the library lacks
 };
@@ -37,7 +38,8 @@ class FakeJ2534Driver {
   const std::string& path() const { return path_; }
   // The script itself, for changes before any other thread calls the driver.
   FakeJ2534Script& script();
-  // Changes the script under the driver's lock, while a reader may be calling it.
+  // Changes the script under the driver's lock, while a reader may be calling it
+  // (a read waiting for a message sees one queued this way at once).
   void edit(const std::function<void(FakeJ2534Script&)>& change);
   // True once n reads have begun, false when the time ran out first.
   bool waitForReadCalls(int n, std::chrono::milliseconds limit = std::chrono::seconds(10));

@@ -170,7 +170,7 @@ void observeBMWi3Frame(const CANFrame& frame) {
     return;
   }
   if (signature && currentVehicleProfileMode() == kProfileBMWi3) {
-    if (auto decoder = runtimeDecoder(&VehicleRuntime::bmwI3)) decoder->Observe(brandFrameOf(frame));
+    if (auto decoder = runtimeDecoder(&VehicleRuntime::bmwI3)) decoder->Observe(brandFrameView(frame));
   }
 }
 

@@ -44,7 +44,7 @@ void BrandReader::start(std::shared_ptr<J2534Connection> connection, TaskBody bo
     std::lock_guard lock(mu_);
     if (stop_) stop_->close();
     stop_.reset();
-    pending_.reset();
+    dropPendingLocked();
   }
   cv_.notify_all();
   claimCv.notify_all();
@@ -75,7 +75,7 @@ void BrandReader::stop() {
     std::lock_guard lock(mu_);
     if (stop_) stop_->close();
     stop_.reset();
-    pending_.reset();
+    dropPendingLocked();
   }
   cv_.notify_all();
   claimCv.notify_all();
@@ -141,13 +141,14 @@ Result<std::vector<uint8_t>> BrandReader::query(const std::shared_ptr<J2534Conne
     p.deadline = deadline;
     p.handover = handover;
     pending_ = std::move(p);
+    awaited_.store(request.responseID(), std::memory_order_release);
   }
   Error written = brandReadersMayTransmit() ? connection->WriteFrame(request.requestID(), request.frame())
                                             : Error(brandReaderRefusalText());
   std::unique_lock lock(mu_);
   auto ours = [&] { return pending_ && pending_->handover == handover; };
   if (written) {
-    if (ours()) pending_.reset();
+    if (ours()) dropPendingLocked();
     return {{}, written};
   }
   ++sentRequests_;
@@ -162,13 +163,13 @@ Result<std::vector<uint8_t>> BrandReader::query(const std::shared_ptr<J2534Conne
       return {std::move(handover->reply), {}};
     }
     if (stopRequested()) {
-      if (ours()) pending_.reset();
+      if (ours()) dropPendingLocked();
       return {{}, stopped};
     }
     if (!ours()) return {{}, timeoutError};
     const SteadyTime until = pending_->deadline;
     if (steadyNow() >= until) {
-      pending_.reset();
+      dropPendingLocked();
       return {{}, timeoutError};
     }
     cv_.wait_until(lock, until);
@@ -179,7 +180,7 @@ void BrandReader::finishLocked(std::vector<uint8_t> reply, Error error) {
   pending_->handover->done = true;
   pending_->handover->reply = std::move(reply);
   pending_->handover->error = std::move(error);
-  pending_.reset();
+  dropPendingLocked();
   cv_.notify_all();
 }
 
@@ -216,8 +217,16 @@ void BrandReader::messageLocked(std::vector<uint8_t> m) {
   }
 }
 
+void BrandReader::dropPendingLocked() {
+  pending_.reset();
+  awaited_.store(kNothingAwaited, std::memory_order_release);
+}
+
 void BrandReader::observe(const CANFrame& frame) {
   if (frame.isTX() || frame.Data.empty()) return;
+  // Every frame of the bus passes here: all but the awaited reply are passed
+  // over without the lock.
+  if (frame.ID != awaited_.load(std::memory_order_acquire)) return;
   std::shared_ptr<J2534Connection> flowControlVia;
   uint32_t flowControlTo = 0;
   {

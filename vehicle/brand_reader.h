@@ -93,6 +93,8 @@ class BrandReader {
     std::shared_ptr<Handover> handover;
   };
 
+  // With mu_ held: no request pending any more.
+  void dropPendingLocked();
   // With mu_ held: a complete message for the pending request.
   void messageLocked(std::vector<uint8_t> message);
   void finishLocked(std::vector<uint8_t> reply, Error error);
@@ -103,6 +105,10 @@ class BrandReader {
   std::mutex mu_;         // the pending request and the stop signal
   std::condition_variable cv_;
   std::optional<Pending> pending_;
+  // The response identifier of the pending request, set with it under mu_;
+  // read without the lock. No CAN identifier has all 32 bits set.
+  static constexpr uint32_t kNothingAwaited = 0xFFFFFFFF;
+  std::atomic<uint32_t> awaited_{kNothingAwaited};
   std::optional<StopSignal> stop_;
   WaitGroup tasks_;
   std::atomic<int64_t> receivedFrames_{0};

@@ -23,7 +23,7 @@ FrameCapture::FrameCapture(std::size_t maxFrames, std::size_t maxBytes)
   chunks_.reserve((maxFrames_ + kChunkFrames - 1) / kChunkFrames);
 }
 
-bool FrameCapture::append(const multibrand::Frame& frame) {
+bool FrameCapture::append(const multibrand::FrameView& frame) {
   if (size_ >= maxFrames_ || frame.Data.size() > 8) {
     ++dropped_;
     return false;

@@ -35,7 +35,7 @@ class FrameCapture {
                         std::size_t maxBytes = kRenaultCaptureByteLimit);
 
   // False when the frame was dropped (capture full, more than 8 data bytes, or no memory).
-  bool append(const multibrand::Frame& frame);
+  bool append(const multibrand::FrameView& frame);
   void clear();
 
   std::size_t size() const { return size_; }

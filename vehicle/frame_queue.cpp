@@ -65,7 +65,7 @@ void drainPendingFrames() {
   applyConfirmedZoeDetectionIfAny();
 
   std::size_t stored, values;
-  std::string vin;
+  bool vinChanged;
   {
     std::lock_guard lock(framesMu);
     for (const CANFrame& f : batch) storedFrames.push(f);
@@ -78,18 +78,20 @@ void drainPendingFrames() {
     if (isNonTeslaBatteryProfile()) syncRenaultDecodedValuesLocked(now());
     stored = storedFrames.size();
     values = decodedValues.size();
-    vin = vehicleVitals.vin;
+    // Compared here, so that an unchanged VIN is not copied on every tick.
+    std::string zoeVIN;
+    std::string_view vin = vehicleVitals.vin;
     if (currentVehicleProfileMode() == 3) {
       const auto zoe = renaultZoeSnapshot();
-      vin = zoe.VIN.Valid ? zoe.VIN.Value : std::string();
+      if (zoe.VIN.Valid) zoeVIN = zoe.VIN.Value;
+      vin = zoeVIN;
     }
+    vinChanged = vin != lastShownVIN;
+    if (vinChanged) lastShownVIN = vin;
   }
 
   FrameRoadView* view = frameRoadView();
-  if (vin != lastShownVIN) {
-    lastShownVIN = vin;
-    if (view) view->showVIN(vin);
-  }
+  if (vinChanged && view) view->showVIN(lastShownVIN);
   if (allowTeslaDecoders() && currentTeslaPlatform() == "SX" && bmsRequestActive.load() == 1) {
     stopBMSLoggingRequest("Zatrzymano żądanie 0x333 — wykryto Tesla Legacy S/X.");
   }

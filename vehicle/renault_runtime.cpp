@@ -87,7 +87,7 @@ void ensureRenaultProfileGuide() {
   (void)writeFileAtomic(pathFromUtf8(appDir) / "renault_zoe_profile_README.txt", guide);  // best effort
 }
 
-void renaultDecoderObserveLocked(const multibrand::Frame& frame) {
+void renaultDecoderObserveLocked(const multibrand::FrameView& frame) {
   if (vehicleRuntime.renaultZoe) vehicleRuntime.renaultZoe->Observe(frame);
 }
 
@@ -95,7 +95,7 @@ void renaultDecoderResetLocked() {
   if (vehicleRuntime.renaultZoe) vehicleRuntime.renaultZoe->Reset();
 }
 
-void zoeDetectorObserveLocked(const multibrand::Frame& frame) {
+void zoeDetectorObserveLocked(const multibrand::FrameView& frame) {
   if (vehicleRuntime.zoeProbe) vehicleRuntime.zoeProbe->Observe(frame);
 }
 

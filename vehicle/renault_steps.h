@@ -23,9 +23,9 @@ Error reloadRenaultZoeDecoder();
 // Rewrites "renault_zoe_profile_README.txt" in the program folder (errors ignored).
 void ensureRenaultProfileGuide();
 // The passive Renault decoder and the generation detector.
-void renaultDecoderObserveLocked(const multibrand::Frame& frame);
+void renaultDecoderObserveLocked(const multibrand::FrameView& frame);
 void renaultDecoderResetLocked();
-void zoeDetectorObserveLocked(const multibrand::Frame& frame);
+void zoeDetectorObserveLocked(const multibrand::FrameView& frame);
 void zoeDetectorResetLocked();
 // A copy of the Renault decoder's snapshot; none while no decoder exists.
 std::optional<multibrand::BatterySnapshot> renaultDecoderSnapshot();

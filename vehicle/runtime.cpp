@@ -95,7 +95,7 @@ void prepareVehicleRuntimeForConnection() {
   int selected;
   {
     std::unique_lock lock(vehicleRuntime.runtimeMu);
-    vehicleRuntime.effectiveMode = vehicleRuntime.selectedMode;
+    vehicleRuntime.effectiveMode = vehicleRuntime.selectedMode.load();
     vehicleRuntime.zoeDetection = {};
     vehicleRuntime.resetDecodersLocked(true);
     selected = vehicleRuntime.selectedMode;
@@ -119,39 +119,40 @@ SelectedVehicleRoute routeSelectedVehicleFrame(int selectedMode, int effectiveMo
   return r;
 }
 
-multibrand::Frame brandFrameOf(const CANFrame& frame) {
-  multibrand::Frame f;
+multibrand::FrameView brandFrameView(const CANFrame& frame) {
+  multibrand::FrameView f;
   f.Time = frame.Time;
   f.Timestamp = frame.Timestamp;
   f.ID = frame.ID;
   f.Extended = frame.Extended;
-  f.Data.assign(frame.Data.begin(), frame.Data.end());
+  f.Data = frame.Data.span();
   f.RxStatus = frame.RxStatus;
   f.Direction = directionText(frame.Direction);
   return f;
 }
 
 void observeSelectedVehicleFrame(const CANFrame& frame) {
-  const multibrand::Frame f = brandFrameOf(frame);
+  // Most frames reach no Renault part (the Tesla workspace, the other makes,
+  // the automatic profile between probes): they are passed over without a lock.
+  const SelectedVehicleRoute seen =
+      routeSelectedVehicleFrame(vehicleRuntime.selectedMode, vehicleRuntime.effectiveMode, frame.ID);
+  if (!seen.renaultDecoder && !(seen.detector && multibrand::ZoeProbeDetector::AnyListening())) return;
+  const multibrand::FrameView f = brandFrameView(frame);
+  // Held for writing while the parts observe, so the capture's order is the decoder's.
   std::unique_lock lock(vehicleRuntime.runtimeMu);
   const SelectedVehicleRoute route =
       routeSelectedVehicleFrame(vehicleRuntime.selectedMode, vehicleRuntime.effectiveMode, frame.ID);
   if (route.detector) zoeDetectorObserveLocked(f);
-  if (route.renaultDecoder) {
+  if (route.renaultDecoder && vehicleRuntime.renaultZoe) {
     renaultDecoderObserveLocked(f);
     vehicleRuntime.renaultCapture.append(f);
   }
 }
 
-int currentVehicleProfileMode() {
-  std::shared_lock lock(vehicleRuntime.runtimeMu);
-  return vehicleRuntime.effectiveMode;
-}
+// Once per frame on the frame road: no lock.
+int currentVehicleProfileMode() { return vehicleRuntime.effectiveMode.load(); }
 
-int currentSelectedVehicleProfileMode() {
-  std::shared_lock lock(vehicleRuntime.runtimeMu);
-  return vehicleRuntime.selectedMode;
-}
+int currentSelectedVehicleProfileMode() { return vehicleRuntime.selectedMode.load(); }
 
 bool isNonTeslaBatteryProfile() { return isNonTeslaProfile(currentVehicleProfileMode()); }
 

@@ -3,6 +3,7 @@
 // decoders, the adopted Renault Zoe identification, the Renault profile state
 // and the Renault frame capture. Built once by initVehicleRuntime, reset,
 // never rebuilt. Lock order: framesMu, then runtimeMu, then a decoder's own lock.
+#include <atomic>
 #include <memory>
 #include <shared_mutex>
 #include <string>
@@ -31,8 +32,10 @@ struct AdoptedZoeDetection {
 
 struct VehicleRuntime {
   mutable std::shared_mutex runtimeMu;  // guards every field below
-  int selectedMode = 0;
-  int effectiveMode = 0;
+  // Written only with runtimeMu held for writing; atomic so that the frame road
+  // (every frame) and the profile getters read each one without the lock.
+  std::atomic<int> selectedMode{0};
+  std::atomic<int> effectiveMode{0};
   // Held by shared pointers: a getter that copied one keeps it alive.
   std::shared_ptr<multibrand::RenaultZoeDecoder> renaultZoe;
   std::shared_ptr<multibrand::NissanLeafDecoder> nissanLeaf;
@@ -70,8 +73,9 @@ struct SelectedVehicleRoute {
 };
 SelectedVehicleRoute routeSelectedVehicleFrame(int selectedMode, int effectiveMode, uint32_t id);
 
-// The router's frame copy.
-multibrand::Frame brandFrameOf(const CANFrame& frame);
+// How the brand decoders observe one of the program's frames: a view of it,
+// valid while the frame lives; nothing is copied or allocated.
+multibrand::FrameView brandFrameView(const CANFrame& frame);
 
 // The screen steps of the runtime operations, installed by the desktop
 // program (the online roles install none). Each may be empty.

@@ -173,11 +173,11 @@ void armRenaultZoeProbe(const ZoeReadProbe& probe, TimePoint at) {
 }
 
 void recordRenaultZoeProbeTX(const ZoeReadProbe& probe, std::span<const uint8_t> request, TimePoint at) {
-  multibrand::Frame f;
+  multibrand::FrameView f;
   f.Time = at;
   f.ID = probe.RequestID;
   f.Extended = probe.RequestID > 0x7FF;
-  f.Data.assign(request.begin(), request.end());
+  f.Data = request;
   f.Direction = "TX";
   std::unique_lock lock(vehicleRuntime.runtimeMu);
   const int selected = vehicleRuntime.selectedMode;

@@ -130,11 +130,11 @@ void observeRenaultZoeLBCFrame(const CANFrame& frame) {
 }
 
 void recordRenaultDiagnosticTX(uint32_t id, std::span<const uint8_t> request) {
-  multibrand::Frame f;
+  multibrand::FrameView f;
   f.Time = now();
   f.ID = id;
   f.Extended = id > 0x7FF;
-  f.Data.assign(request.begin(), request.end());
+  f.Data = request;
   f.Direction = "TX";
   std::unique_lock lock(vehicleRuntime.runtimeMu);
   if (!vehicleRuntime.renaultZoe) return;

@@ -6,6 +6,7 @@
 
 #include "services/workspace.h"
 #include "link/frames_mutex.h"
+#include "testsupport/bench/process_state.h"
 #include "testsupport/bench_figure.h"
 #include "vehicle/frame_queue.h"
 
@@ -13,6 +14,8 @@ namespace twk {
 namespace {
 
 void BM_FramePath(benchmark::State& state) {
+  const std::string key = bench::promiseFigure("frame_path", "frames/s");
+  bench::RestoredProcessState restored;
   workspaceBrand = -1;  // the start screen: no decoder runs, only the road itself is measured
   CANFrame f;
   f.ID = 0x132;
@@ -28,12 +31,13 @@ void BM_FramePath(benchmark::State& state) {
     drainPendingFrames();
     frames += perTick;
   }
-  state.counters[bench::figureKey("frame_path", "frames/s")] =
-      benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+  state.counters[key] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FramePath);
 
 void BM_StoredFrameBytes(benchmark::State& state) {
+  const std::string key = bench::promiseFigure("stored_frame_bytes", "bytes/frame");
+  bench::RestoredProcessState restored;
   CANFrame f;
   f.Data = FrameData{1, 2, 3, 4, 5, 6, 7, 8};
   double perFrame = 0;
@@ -51,7 +55,7 @@ void BM_StoredFrameBytes(benchmark::State& state) {
     std::lock_guard lock(framesMu);
     perFrame = static_cast<double>(storedFrames.bytesHeld()) / static_cast<double>(storedFrames.size());
   }
-  state.counters[bench::figureKey("stored_frame_bytes", "bytes/frame")] = perFrame;
+  state.counters[key] = perFrame;
 }
 BENCHMARK(BM_StoredFrameBytes)->Iterations(3);
 

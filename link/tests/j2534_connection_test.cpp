@@ -370,6 +370,50 @@ TEST(J2534Lock, AWaitingWriterGoesBeforeTheReaderReadsAgain) {
   reader.join();
 }
 
+// The reader's read may wait long for a frame; a writer is let in while it
+// waits, and the read still waits on for its frame. Outcomes only: the read's
+// timeout is a minute, the write's limit on a busy driver 3 s.
+TEST(J2534Lock, AWriterGetsInWhileAReadWaitsAndTheReadWaitsOnForItsFrame) {
+  FakeJ2534Script s;
+  s.emptyReadWaits = true;
+  FakeJ2534Driver drv(s);
+  auto c = openOK(drv);
+  ASSERT_NE(c, nullptr);
+  const int before = drv.readCalls();
+  auto read = std::async(std::launch::async, [&] { return c->ReadFrame(60000); });
+  ASSERT_TRUE(drv.waitForReadCalls(before + 1));
+  const uint8_t d[] = {0x02, 0x21, 0x01};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(c->WriteFrame(0x79B, d)) << i;
+    EXPECT_EQ(read.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "the read gave up at write " << i;
+  }
+  EXPECT_EQ(drv.written().size(), 3u);
+  drv.edit([](FakeJ2534Script& script) { script.incoming.push_back(FakeJ2534Driver::message(0x7BB, {0x06, 0x61})); });
+  ASSERT_EQ(read.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  auto [frame, err] = read.get();
+  ASSERT_FALSE(err) << err.text();
+  EXPECT_EQ(frame.ID, 0x7BBu);
+  EXPECT_EQ(frame.Data, (FrameData{0x06, 0x61}));
+}
+
+TEST(J2534Lock, AReadWithNoFrameEndsWithNoFrameAfterItsTimeout) {
+  struct Case {
+    const char* name;
+    bool driverWaits;
+  };
+  // A driver that answers an empty read at once is asked again until the time is up.
+  for (const Case& k : {Case{"waiting driver", true}, Case{"driver answering at once", false}}) {
+    FakeJ2534Script s;
+    s.emptyReadWaits = k.driverWaits;
+    FakeJ2534Driver drv(s);
+    auto c = openOK(drv);
+    ASSERT_NE(c, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(c->ReadFrame(40).error.is(errNoFrame)) << k.name;
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(40)) << k.name;
+  }
+}
+
 TEST(J2534Lock, AskingWhetherConnectedNeverWaitsForAReadInTheDriver) {
   FakeJ2534Driver drv;
   auto c = openOK(drv);

@@ -51,6 +51,7 @@ std::vector<Frame> busFrames() {
 }
 
 void renault_zoe_observe(benchmark::State& state) {
+  const std::string key = bench::promiseFigure("renault_zoe_observe", "frames/s");
   auto [decoder, err] = NewRenaultZoeDecoder(twentySignals());
   if (err) {
     state.SkipWithError(err.text().c_str());
@@ -67,8 +68,7 @@ void renault_zoe_observe(benchmark::State& state) {
     state.SkipWithError("the bus did not decode");
     return;
   }
-  state.counters[bench::figureKey("renault_zoe_observe", "frames/s")] =
-      benchmark::Counter(static_cast<double>(observed), benchmark::Counter::kIsRate);
+  state.counters[key] = benchmark::Counter(static_cast<double>(observed), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(renault_zoe_observe)->Unit(benchmark::kMillisecond);

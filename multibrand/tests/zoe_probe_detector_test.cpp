@@ -120,6 +120,36 @@ TEST(ZoeProbeDetector, ExpiredProbesGoAndConfirmationHoldsUntilReset) {
   EXPECT_EQ(d.Result().first.Generation, ZoePhase2);
 }
 
+// The frame road passes every frame over while no detector listens.
+TEST(ZoeProbeDetector, ListensWhileAProbeIsArmedAndNothingIsConfirmed) {
+  ASSERT_FALSE(ZoeProbeDetector::AnyListening());
+  {
+    ZoeProbeDetector d;
+    EXPECT_FALSE(ZoeProbeDetector::AnyListening());
+    d.Arm(phase1(0x01), atMs(0), 1s);
+    EXPECT_TRUE(ZoeProbeDetector::AnyListening());
+    d.Observe(reply(0x7BB, {0x02, 0x61, 0x01}, 1001));  // the probe expired: removed
+    EXPECT_FALSE(ZoeProbeDetector::AnyListening());
+    d.Arm(phase1(0x01), atMs(2000), 4s);
+    d.Observe(reply(0x7BB, {0x02, 0x61, 0x01}, 2001));
+    EXPECT_TRUE(ZoeProbeDetector::AnyListening());
+    d.Observe(reply(0x7BB, {0x02, 0x61, 0x01}, 2002));
+    ASSERT_TRUE(d.Result().second);
+    EXPECT_FALSE(ZoeProbeDetector::AnyListening());  // confirmed: nothing can change any more
+    d.Reset();
+    d.Arm(phase2(0x9001), atMs(0), 4s);
+    {
+      ZoeProbeDetector other;
+      other.Arm(phase1(0x03), atMs(0), 4s);
+      d.Reset();
+      EXPECT_TRUE(ZoeProbeDetector::AnyListening());  // the other one still listens
+    }
+    EXPECT_FALSE(ZoeProbeDetector::AnyListening());
+    d.Arm(phase2(0x9001), atMs(0), 4s);
+  }
+  EXPECT_FALSE(ZoeProbeDetector::AnyListening());  // an armed detector that goes stops listening
+}
+
 TEST(ZoeProbeDetector, DetectionJSON) {
   ZoeDetection d{ZoePhase2, "Renault Zoe Phase 2 — ZE50", 0x18DADBF1, 0x18DAF1DB, {0x9001, 0x9005}, 2, atMs(5)};
   EXPECT_EQ(ZoeDetectionJSON(d), "{\n  \"generation\": \"phase_2_29bit\",\n  \"platform\": \"Renault Zoe Phase 2 — ZE50\",\n"

@@ -14,14 +14,15 @@ namespace {
 
 constexpr const char* kStages[] = {"TRANSPORT_READ", "DECODE_RX_0x132"};
 
-void reportMicrosPerWrite(benchmark::State& state, const char* name) {
+void reportMicrosPerWrite(benchmark::State& state, const std::string& key) {
   // Seconds per write (an inverted rate), scaled to microseconds.
-  state.counters[bench::figureKey(name, "us")] =
+  state.counters[key] =
       benchmark::Counter(static_cast<double>(state.iterations()) / 1e6,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void stage_write_create_anew(benchmark::State& state) {
+  const std::string key = bench::promiseFigure("stage_write_us_create_anew", "us");
   testing::TempDir tmp("bench_stage_anew");
   const auto file = tmp.path() / "last_stage.txt";
   const TimePoint t = now();
@@ -31,17 +32,18 @@ void stage_write_create_anew(benchmark::State& state) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(line.data(), static_cast<std::streamsize>(line.size()));
   }
-  reportMicrosPerWrite(state, "stage_write_us_create_anew");
+  reportMicrosPerWrite(state, key);
 }
 BENCHMARK(stage_write_create_anew);
 
 void stage_write_in_place(benchmark::State& state) {
+  const std::string key = bench::promiseFigure("stage_write_us_in_place", "us");
   testing::TempDir tmp("bench_stage_in_place");
   OnlineStageFile stages(tmp.path());
   const TimePoint t = now();
   std::size_t i = 0;
   for (auto _ : state) stages.write(kStages[i++ & 1], t);
-  reportMicrosPerWrite(state, "stage_write_us_in_place");
+  reportMicrosPerWrite(state, key);
 }
 BENCHMARK(stage_write_in_place);
 

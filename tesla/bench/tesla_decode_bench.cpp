@@ -22,6 +22,7 @@ std::vector<CANFrame> tenSecondsOfModel3Y() {
 }
 
 void tesla_decode(benchmark::State& state) {
+  const std::string key = bench::promiseFigure("tesla_decode", "frames/s");
   const std::vector<CANFrame> frames = tenSecondsOfModel3Y();
   auto [definitions, err] = parseSignalMap(signalMapSampleText());
   if (err) {
@@ -47,8 +48,7 @@ void tesla_decode(benchmark::State& state) {
     state.SkipWithError("the simulated car's frames did not decode");
     return;
   }
-  state.counters[bench::figureKey("tesla_decode", "frames/s")] =
-      benchmark::Counter(static_cast<double>(decoded), benchmark::Counter::kIsRate);
+  state.counters[key] = benchmark::Counter(static_cast<double>(decoded), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(tesla_decode)->Unit(benchmark::kMillisecond);

@@ -18,6 +18,7 @@
 #include "link/signal_map.h"
 #include "sim/tesla/model3y_vehicle.h"
 #include "tesla/tesla_state.h"
+#include "testsupport/bench/process_state.h"
 #include "testsupport/bench_figure.h"
 #include "vehicle/frame_queue.h"
 
@@ -40,6 +41,8 @@ std::vector<std::vector<CANFrame>> ticksOfModel3Y(int groups) {
 
 void drain_decode(benchmark::State& state) {
   const int groups = static_cast<int>(state.range(0));
+  const std::string key = bench::promiseFigure("drain_decode_" + std::to_string(groups), "frames/s");
+  bench::RestoredProcessState restored;
   const auto ticks = ticksOfModel3Y(groups);
   workspaceBrand = 2;  // the Tesla workspace: the drain runs every decoder
   auto [definitions, err] = parseSignalMap(signalMapSampleText());
@@ -53,6 +56,7 @@ void drain_decode(benchmark::State& state) {
     compiledSignals = std::move(signals);
   }
   clearFrames();
+  const uint64_t droppedBefore = droppedPendingFrames.load();
   int64_t frames = 0;
   Clock::duration shift{};  // each round's frames come later than the last round's
   for (auto _ : state) {
@@ -77,12 +81,11 @@ void drain_decode(benchmark::State& state) {
     std::lock_guard lock(framesMu);
     decoded = !vehicleVitals.vin.empty() && decodedValues.find("Alerty / DTC", "BMS_a017_SW_Brick_OV") != nullptr;
   }
-  if (committed != groups || !decoded || droppedPendingFrames.load() != 0) {
+  if (committed != groups || !decoded || droppedPendingFrames.load() != droppedBefore) {
     state.SkipWithError("the simulated car's frames did not decode");
     return;
   }
-  state.counters[bench::figureKey("drain_decode_" + std::to_string(groups), "frames/s")] =
-      benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+  state.counters[key] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(drain_decode)->Arg(96)->Arg(108)->Unit(benchmark::kMillisecond);

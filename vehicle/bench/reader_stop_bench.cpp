@@ -8,9 +8,9 @@
 #include <string>
 #include <thread>
 
+#include "testsupport/bench/process_state.h"
 #include "testsupport/bench_figure.h"
 #include "testsupport/brand_sim_rig.h"
-#include "vehicle/bench/brand_bench_runtime.h"
 #include "vehicle/brand_reader.h"
 #include "vehicle/brand_readers.h"
 
@@ -36,7 +36,9 @@ bool queryOut(BrandReader& reader) {
 }
 
 void readerStop(benchmark::State& state, StoppedMake make) {
-  bench::useBrandProfileWithFreshDecoders(make.profile);
+  const std::string key = bench::promiseFigure(std::string("reader_stop_") + make.figure + "_ms", "ms");
+  bench::RestoredProcessState restored;
+  bench::useFreshVehicleRuntime(make.profile);
   double worst = 0;
   for (auto _ : state) {
     testing::BrandSimRig rig(testing::BrandSimRig::scenario(
@@ -57,7 +59,7 @@ void readerStop(benchmark::State& state, StoppedMake make) {
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     if (ms > worst) worst = ms;
   }
-  state.counters[bench::figureKey(std::string("reader_stop_") + make.figure + "_ms", "ms")] = worst;
+  state.counters[key] = worst;
 }
 
 BENCHMARK_CAPTURE(readerStop, nissan_leaf,

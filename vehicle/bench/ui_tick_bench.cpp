@@ -21,6 +21,7 @@
 #include "link/frames_mutex.h"
 #include "link/signal_map.h"
 #include "sim/tesla/model3y_vehicle.h"
+#include "testsupport/bench/process_state.h"
 #include "testsupport/bench_figure.h"
 #include "vehicle/frame_queue.h"
 
@@ -37,6 +38,8 @@ std::chrono::nanoseconds threadCPUTime() {
 }
 
 void ui_tick(benchmark::State& state) {
+  const std::string key = bench::promiseFigure("ui_tick_cpu", "%");
+  bench::RestoredProcessState restored;
   sim::Model3YVehicle car(sim::sampleModel3Y(96));
   std::vector<std::vector<CANFrame>> ticks;
   for (auto t = kTick; t <= kTraffic; t += kTick) {
@@ -85,7 +88,7 @@ void ui_tick(benchmark::State& state) {
   }
   const double share = static_cast<double>(cpu.count()) / static_cast<double>(tickCount) /
                        static_cast<double>(std::chrono::nanoseconds(kTick).count());
-  state.counters[bench::figureKey("ui_tick_cpu", "%")] = benchmark::Counter(share * 100.0);
+  state.counters[key] = benchmark::Counter(share * 100.0);
 }
 
 BENCHMARK(ui_tick)->Unit(benchmark::kMillisecond);

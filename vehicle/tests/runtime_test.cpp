@@ -76,6 +76,44 @@ TEST_F(VehicleRuntimeTest, RouterCapturesOnlyWhatTheProfileRoutes) {
   EXPECT_EQ(back.Direction, "RX");
 }
 
+// The router passes frames over while the detector waits for nothing; the
+// replies of an armed probe still reach it, whatever their identifier.
+TEST_F(VehicleRuntimeTest, TheDetectorGetsEveryFrameWhileAProbeIsArmed) {
+  const multibrand::ZoeReadProbe probe{multibrand::ZoePhase2, 0x7E4, 0x7EC, 0x22, 0xF190, "custom"};
+  const auto reply = [](int ms) {
+    CANFrame f = frameOf(0x7EC);
+    f.Data = FrameData{0x05, 0x62, 0xF1, 0x90, 0x01, 0x02};
+    f.Time += std::chrono::milliseconds(ms);
+    return f;
+  };
+  const auto confirmed = [] {
+    std::shared_lock lock(vehicleRuntime.runtimeMu);
+    return vehicleRuntime.zoeProbe->Result().second;
+  };
+  const auto arm = [&] {
+    std::shared_lock lock(vehicleRuntime.runtimeMu);
+    vehicleRuntime.zoeProbe->Arm(probe, frameOf(0x7EC).Time, std::chrono::seconds(4));
+  };
+  struct Case {
+    int selected, effective;
+    bool armed, confirms;
+  };
+  for (const Case& c : {Case{0, 0, false, false}, Case{0, 0, true, true}, Case{3, 3, true, true},
+                        Case{4, 4, true, false}, Case{1, 1, true, false}}) {
+    {
+      std::unique_lock lock(vehicleRuntime.runtimeMu);
+      vehicleRuntime.zoeProbe->Reset();
+    }
+    setProfile(c.selected, c.effective);
+    if (c.armed) arm();
+    observeSelectedVehicleFrame(reply(1));
+    observeSelectedVehicleFrame(reply(2));
+    EXPECT_EQ(confirmed(), c.confirms) << c.selected << " armed " << c.armed;
+  }
+  std::unique_lock lock(vehicleRuntime.runtimeMu);
+  vehicleRuntime.zoeProbe->Reset();
+}
+
 TEST_F(VehicleRuntimeTest, DecoderResetKeepsProfilesAndAdoptedIdentification) {
   setProfile(0, 3);
   {
