@@ -15,6 +15,6 @@ std::filesystem::path documentsFolder() {
   return lookup ? lookup() : systemDocumentsFolder();
 }
 
-void installDocumentsFolderLookup(FolderLookup lookup) { installed.store(lookup); }
+FolderLookup installDocumentsFolderLookup(FolderLookup lookup) { return installed.exchange(lookup); }
 
 }  // namespace twk::platform
