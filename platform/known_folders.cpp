@@ -15,6 +15,6 @@ std::filesystem::path documentsFolder() {
   return lookup ? lookup() : systemDocumentsFolder();
 }
 
-void installDocumentsFolderLookup(FolderLookup lookup) { installedFolderLookup.store(lookup); }
+FolderLookup installDocumentsFolderLookup(FolderLookup lookup) { return installedFolderLookup.exchange(lookup); }
 
 }  // namespace twk::platform

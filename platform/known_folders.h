@@ -7,8 +7,9 @@ namespace twk::platform {
 // The user's Documents folder as the system names it; empty when unknown.
 std::filesystem::path documentsFolder();
 
-// Tests answer the lookup themselves (nullptr puts the system's back).
+// Tests answer the lookup themselves (nullptr puts the system's back); the
+// lookup in force before, to put back afterwards.
 using FolderLookup = std::filesystem::path (*)();
-void installDocumentsFolderLookup(FolderLookup lookup);
+FolderLookup installDocumentsFolderLookup(FolderLookup lookup);
 
 }  // namespace twk::platform

@@ -1,8 +1,17 @@
 # Sourced by the scripts that run Windows programs: a private wine prefix under
 # the build folder, a persistent wineserver and a virtual display.
-#   . scripts/wine-env.sh <build-dir>; ...; wine_env_stop
+#   . scripts/wine-env.sh <build-dir> [tests|desktop]; ...; wine_env_stop
+# The tests' prefix (build/<name>/wineprefix, the default) keeps the Windows
+# user's folders inside itself, so nothing a test saves reaches the caller's
+# home. The desktop prefix (build/<name>/wineprefix-desktop, scripts/run-desktop)
+# is a person's: wine's links put their reports into their own Documents.
 _wine_build="${1:?build folder}"
-export WINEPREFIX="$(cd "$_wine_build" && pwd)/wineprefix"
+_wine_kind="${2:-tests}"
+case "$_wine_kind" in
+  tests) export WINEPREFIX="$(cd "$_wine_build" && pwd)/wineprefix" ;;
+  desktop) export WINEPREFIX="$(cd "$_wine_build" && pwd)/wineprefix-desktop" ;;
+  *) echo "wine-env: unknown prefix \"$_wine_kind\": tests or desktop" >&2; return 2 ;;
+esac
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d;netsh.exe=n"  # our netsh, not wine's own
 export WINE64=/usr/lib/wine/wine64
@@ -30,6 +39,35 @@ _wine_own_display() {
   return 1
 }
 
+# Wine links the user's Documents, Desktop, Downloads, Music, Pictures,
+# Videos and Templates to the host's home; in the tests' prefix each becomes a
+# folder of its own (a prefix update can put the links back: checked every start).
+_wine_private_user_folders() {
+  local user entry bad=0
+  for user in "$WINEPREFIX/drive_c/users/"*/; do
+    for entry in "$user"*; do
+      [ -L "$entry" ] || continue
+      rm -f -- "$entry" && mkdir -p -- "$entry"
+    done
+    for entry in "$user"*; do
+      if [ -L "$entry" ]; then
+        echo "wine-env: $entry is still a link to $(readlink -- "$entry")" >&2
+        bad=1
+      fi
+    done
+  done
+  return "$bad"
+}
+
+# The report printer's browser in the prefix: our bridge to the host's
+# Chromium, where the printer looks for Chrome.
+_wine_install_browser() {
+  local bridge="$_wine_build/twk_chromium_bridge.exe"
+  local app="$WINEPREFIX/drive_c/Program Files/Google/Chrome/Application"
+  [ -f "$bridge" ] || return 0
+  mkdir -p "$app" && cp -f "$bridge" "$app/chrome.exe"
+}
+
 # wine_env_start [--own-display]: without the option a working display the
 # caller already has is used (a person running the program sees it there).
 wine_env_start() {
@@ -38,6 +76,10 @@ wine_env_start() {
   fi
   /usr/lib/wine/wineserver -p 2>/dev/null || true
   "$WINE64" wineboot -u >/dev/null 2>&1 </dev/null
+  if [ "$_wine_kind" = tests ]; then
+    _wine_private_user_folders || return 1
+  fi
+  _wine_install_browser
   # Segoe UI is not in the prefix: its stand-in is a host font that has the
   # symbols of the navigation texts (wine's own fallback shows them as boxes).
   if [ ! -f "$WINEPREFIX/.twk-fontlink" ]; then

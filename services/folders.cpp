@@ -39,21 +39,31 @@ fs::path documentsFolder() {
 }
 
 void setFolders() {
-  const fs::path product = documentsFolder() / "Tarnwick Diagnostics";
-  sessionsDir = utf8FromPath(product / "Sessions");
-  makeFolder(sessionsDir);
-  snapshotsDir = utf8FromPath(product / "Snapshots");
-  makeFolder(snapshotsDir);
-  batteryReportsDir = utf8FromPath(product / "Battery Reports");
-  makeFolder(batteryReportsDir);
-  const fs::path exe = platform::executablePath();
-  appDir = exe.empty() ? "." : utf8FromPath(exe.parent_path());
+  const ProgramFolders folders = prepareProgramFolders();
+  sessionsDir = folders.sessions;
+  snapshotsDir = folders.snapshots;
+  batteryReportsDir = folders.batteryReports;
+  appDir = folders.app;
   writeMissingBuiltinFiles();
 }
 
 }  // namespace
 
 void initFolders() { std::call_once(foldersOnce, setFolders); }
+
+ProgramFolders prepareProgramFolders() {
+  ProgramFolders folders;
+  const fs::path product = documentsFolder() / "Tarnwick Diagnostics";
+  folders.sessions = utf8FromPath(product / "Sessions");
+  makeFolder(folders.sessions);
+  folders.snapshots = utf8FromPath(product / "Snapshots");
+  makeFolder(folders.snapshots);
+  folders.batteryReports = utf8FromPath(product / "Battery Reports");
+  makeFolder(folders.batteryReports);
+  const fs::path exe = platform::executablePath();
+  folders.app = exe.empty() ? "." : utf8FromPath(exe.parent_path());
+  return folders;
+}
 
 void writeMissingBuiltinFiles() {
   const fs::path dir = pathFromUtf8(appDir.empty() ? "." : appDir);

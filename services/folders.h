@@ -17,6 +17,14 @@ extern std::string appDir;
 // Sets the folders and writes the built-in files. Only the first call does
 // the work; a later or concurrent call waits until the first is done.
 void initFolders();
+
+// The folders as the system names them now, the three document folders made
+// (a failure to make one is not reported). initFolders keeps its first answer
+// for the life of the process.
+struct ProgramFolders {
+  std::string sessions, snapshots, batteryReports, app;
+};
+ProgramFolders prepareProgramFolders();
 // The user's own settings folder (%APPDATA%\Tarnwick Diagnostics, the home
 // folder's AppData\Roaming where APPDATA is unset), made and kept owner-only:
 // the mail settings and the administrator store live there.

@@ -14,6 +14,7 @@
 #include "platform/known_folders.h"
 #include "platform/process.h"
 #include "testsupport/environment.h"
+#include "testsupport/program_home.h"
 #include "testsupport/temp_dir.h"
 
 namespace twk {
@@ -37,61 +38,34 @@ uint32_t be32(std::string_view b, std::size_t at) {
   return (u(0) << 24) | (u(1) << 16) | (u(2) << 8) | u(3);
 }
 
-// The home folder is the temporary one, and the system has no Documents folder to name.
+// The home folder is the temporary one, and the system has no Documents folder
+// to name. The folders are worked out as initFolders does it the first time.
 class TemporaryHome : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = {sessionsDir, snapshotsDir, batteryReportsDir, appDir};
-    platform::installDocumentsFolderLookup([] { return fs::path(); });
-  }
-  void TearDown() override {
-    platform::installDocumentsFolderLookup(nullptr);
-    sessionsDir = saved_[0];
-    snapshotsDir = saved_[1];
-    batteryReportsDir = saved_[2];
-    appDir = saved_[3];
-  }
+  void SetUp() override { savedLookup_ = platform::installDocumentsFolderLookup([] { return fs::path(); }); }
+  void TearDown() override { platform::installDocumentsFolderLookup(savedLookup_); }
   testing::TempDir home_{"home"};
   testing::ScopedEnvironmentVariable homeVariable_{"HOME", home_.text()};
   testing::ScopedEnvironmentVariable profileVariable_{"USERPROFILE", home_.text()};
-  std::array<std::string, 4> saved_;
+  platform::FolderLookup savedLookup_ = nullptr;
 };
 
 TEST_F(TemporaryHome, MakesTheThreeDocumentFoldersAndFindsTheProgramFolder) {
-  initFolders();
+  const ProgramFolders folders = prepareProgramFolders();
   const fs::path product = home_.path() / "Documents" / "Tarnwick Diagnostics";
-  EXPECT_EQ(pathFromUtf8(sessionsDir), product / "Sessions");
-  EXPECT_EQ(pathFromUtf8(snapshotsDir), product / "Snapshots");
-  EXPECT_EQ(pathFromUtf8(batteryReportsDir), product / "Battery Reports");
-  for (const std::string& d : {sessionsDir, snapshotsDir, batteryReportsDir}) EXPECT_TRUE(fs::is_directory(pathFromUtf8(d)));
-  EXPECT_EQ(pathFromUtf8(appDir), platform::executablePath().parent_path());
-}
-
-// Tasks that ask for the folders while the first call still runs see them
-// fully set, and a later call changes nothing (each test runs in its own process).
-TEST_F(TemporaryHome, AreSetOnceWhateverThreadAsks) {
-  std::array<std::string, 8> seen;
-  std::array<std::thread, 8> threads;
-  for (std::size_t i = 0; i < threads.size(); ++i) {
-    threads[i] = std::thread([&seen, i] {
-      initFolders();
-      seen[i] = appDir + "|" + sessionsDir;
-    });
+  EXPECT_EQ(pathFromUtf8(folders.sessions), product / "Sessions");
+  EXPECT_EQ(pathFromUtf8(folders.snapshots), product / "Snapshots");
+  EXPECT_EQ(pathFromUtf8(folders.batteryReports), product / "Battery Reports");
+  for (const std::string& d : {folders.sessions, folders.snapshots, folders.batteryReports}) {
+    EXPECT_TRUE(fs::is_directory(pathFromUtf8(d))) << d;
   }
-  for (auto& t : threads) t.join();
-  ASSERT_FALSE(appDir.empty());
-  EXPECT_EQ(pathFromUtf8(sessionsDir), home_.path() / "Documents" / "Tarnwick Diagnostics" / "Sessions");
-  for (const std::string& s : seen) EXPECT_EQ(s, appDir + "|" + sessionsDir);
-  const std::string before = appDir;
-  initFolders();
-  EXPECT_EQ(appDir, before);
+  EXPECT_EQ(pathFromUtf8(folders.app), platform::executablePath().parent_path());
 }
 
 TEST_F(TemporaryHome, TheSystemsDocumentsFolderComesFirst) {
   static testing::TempDir documents("documents");
   platform::installDocumentsFolderLookup([] { return documents.path(); });
-  initFolders();
-  EXPECT_EQ(pathFromUtf8(sessionsDir), documents.path() / "Tarnwick Diagnostics" / "Sessions");
+  EXPECT_EQ(pathFromUtf8(prepareProgramFolders().sessions), documents.path() / "Tarnwick Diagnostics" / "Sessions");
   EXPECT_FALSE(fs::exists(home_.path() / "Documents"));
 }
 
@@ -101,10 +75,41 @@ TEST_F(TemporaryHome, WithoutAHomeTheFoldersGoUnderTheCurrentFolder) {
   testing::TempDir cwd("cwd");
   const fs::path before = fs::current_path();
   fs::current_path(cwd.path());
-  initFolders();
+  const ProgramFolders folders = prepareProgramFolders();
   fs::current_path(before);
-  EXPECT_EQ(pathFromUtf8(sessionsDir), fs::path(".") / "Documents" / "Tarnwick Diagnostics" / "Sessions");
+  EXPECT_EQ(pathFromUtf8(folders.sessions), fs::path(".") / "Documents" / "Tarnwick Diagnostics" / "Sessions");
   EXPECT_TRUE(fs::is_directory(cwd.path() / "Documents" / "Tarnwick Diagnostics" / "Battery Reports"));
+}
+
+// The first call of the process sets the folders (here in the test program's
+// own home); tasks that ask meanwhile see them fully set, and no later call
+// changes them, whatever the home has become.
+TEST(FolderGlobals, AreSetOnceWhateverThreadAsks) {
+  std::array<std::string, 8> seen;
+  std::array<std::thread, 8> threads;
+  for (std::size_t i = 0; i < threads.size(); ++i) {
+    threads[i] = std::thread([&seen, i] {
+      initFolders();
+      seen[i] = appDir + "|" + sessionsDir + "|" + snapshotsDir + "|" + batteryReportsDir;
+    });
+  }
+  for (auto& t : threads) t.join();
+  const fs::path product = testing::programHome() / "Documents" / "Tarnwick Diagnostics";
+  EXPECT_EQ(pathFromUtf8(sessionsDir), product / "Sessions");
+  EXPECT_EQ(pathFromUtf8(snapshotsDir), product / "Snapshots");
+  EXPECT_EQ(pathFromUtf8(batteryReportsDir), product / "Battery Reports");
+  EXPECT_EQ(pathFromUtf8(appDir), platform::executablePath().parent_path());
+  for (const std::string& s : seen) EXPECT_EQ(s, seen[0]);
+
+  testing::TempDir elsewhere("elsewhere");
+  testing::ScopedEnvironmentVariable home("HOME", elsewhere.text());
+  testing::ScopedEnvironmentVariable profile("USERPROFILE", elsewhere.text());
+  static testing::TempDir otherDocuments("otherdocuments");
+  const platform::FolderLookup saved = platform::installDocumentsFolderLookup([] { return otherDocuments.path(); });
+  initFolders();
+  platform::installDocumentsFolderLookup(saved);
+  EXPECT_EQ(appDir + "|" + sessionsDir + "|" + snapshotsDir + "|" + batteryReportsDir, seen[0]);
+  EXPECT_FALSE(fs::exists(otherDocuments.path() / "Tarnwick Diagnostics"));
 }
 
 class ProgramFolder : public ::testing::Test {

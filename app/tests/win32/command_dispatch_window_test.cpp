@@ -94,8 +94,18 @@ bool statusShows(const std::string& text) {
       [&] { return DesktopSession::text(hwnd(statusLine)).find(text) != std::string::npos; }, 5000);
 }
 
+// The prefix's browser (the bridge to the host's Chromium) is not found: the
+// document commands end at once in their "no browser" outcome.
+struct NoBrowserInSight {
+  testing::ScopedEnvironmentVariable x86{"ProgramFiles(x86)", ""};
+  testing::ScopedEnvironmentVariable programFiles{"ProgramFiles", ""};
+  testing::ScopedEnvironmentVariable w6432{"ProgramW6432", ""};
+  testing::ScopedEnvironmentVariable local{"LOCALAPPDATA", ""};
+};
+
 TEST(CommandDispatchWindow, EveryCommandReachesItsAction) {
   quietProgram();
+  NoBrowserInSight noBrowser;
   testing::TempDir home("commands");
   testing::ScopedEnvironmentVariable appData("APPDATA", home.text());
   DialogRecorder dialogs;
@@ -384,10 +394,11 @@ TEST(CommandDispatchWindow, TheReportCommandStartsOneReportAtATime) {
 }
 
 // Each view PDF runs on a task of its own with its button disabled; a second
-// press of the same kind while it runs starts nothing. Without a browser in
-// the prefix each run ends in its warning box and opens the HTML page.
+// press of the same kind while it runs starts nothing. With the prefix's
+// browser out of sight each run ends in its warning box and opens the HTML page.
 TEST(CommandDispatchWindow, TheViewPDFCommandsRunOneOfEachKindAtATime) {
   quietProgram();
+  NoBrowserInSight noBrowser;
   DialogRecorder dialogs;
   DesktopSession s({"tesla"});
   ASSERT_NE(s.window(), nullptr);
