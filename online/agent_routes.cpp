@@ -237,10 +237,12 @@ AgentReply OnlineListenerRoutes::runGuarded(const AgentRequest& req, std::string
   const std::string requested(trimSpace(request.interface));
   request.interface = routepolicy::Force(portText_, requested);
   transport = request.interface;
+  // A request that passes has its token kept out of the log before any line about it.
+  const Error invalid = acceptOnlineRunRequest(request);
   onlineTechnicalLog("session {}: route locked listener={} requested_interface={} forced_interface={}",
                      fromOutside(request.sessionID), fromOutside(listen_), fromOutside(requested),
                      fromOutside(request.interface));
-  if (Error invalid = validateOnlineRunRequest(request)) return runFailure(400, invalid.text());
+  if (invalid) return runFailure(400, invalid.text());
   if (!beginOnlineSession(state_)) return runFailure(409, onlineMsg(request.language, "busy"));
   OnlineSessionHold hold(state_);
   auto [result, jobErr] = jobs_.run(request);
