@@ -254,7 +254,8 @@ AgentReply OnlineListenerRoutes::probe(const AgentRequest& req, const std::strin
   if (req.method != "GET" && req.method != "POST") return methodNotAllowed();
   const std::string requested(trimSpace(queryParameter(query, "interface")));
   std::string readSession;
-  if (req.method == "POST" && !trimSpace(req.body).empty()) {
+  // A body cut at the server's cap arrives empty: it is no empty body. Nor is one of blanks.
+  if (req.method == "POST" && (req.bodyTooLarge || !req.body.empty())) {
     if (req.bodyTooLarge || req.body.size() > kProbeBodyLimit) return failure(400, "invalid probe request");
     auto [value, err] = decodeOnlineStringField(req.body, "read_session_id");
     if (err) return failure(400, "invalid probe request");

@@ -96,6 +96,9 @@ TEST_F(AgentRoutes, RefusalsWithTheirStatusAndBody) {
   const std::string oversized(kRunBodyLimit, ' ');
   AgentRequest tooLarge = request("POST", "/run", oversized);
   tooLarge.bodyTooLarge = true;
+  // The server hands on a body cut at its cap as an empty one.
+  AgentRequest tooLargeProbe = request("POST", "/probe", "");
+  tooLargeProbe.bodyTooLarge = true;
   const std::string polishBadRequest = onlineMsg(0, "bad_request") + ": ";
   const Case cases[] = {
       {"rebinding host", rebound, 403, "host not allowed\n"},
@@ -121,6 +124,8 @@ TEST_F(AgentRoutes, RefusalsWithTheirStatusAndBody) {
       {"plain http elsewhere", request("POST", "/run", R"({"session_id":"S","token":"tok-other-2","upload_url":"http://h.example.test/u"})"), 400,
        "{" + onlineMsg(0, "https_required")},
       {"probe body not JSON", request("POST", "/probe", "{"), 400, "{invalid probe request"},
+      {"probe body over the cap", tooLargeProbe, 400, "{invalid probe request"},
+      {"probe body of blanks", request("POST", "/probe", " \r\n\t "), 400, "{invalid probe request"},
       {"token too short", request("POST", "/run", R"({"session_id":"S","token":"tok","upload_url":"https://h"})"), 400,
        "{" + onlineMsg(0, "bad_request")},
   };
