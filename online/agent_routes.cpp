@@ -237,10 +237,12 @@ AgentReply OnlineListenerRoutes::runGuarded(const AgentRequest& req, std::string
   const std::string requested(trimSpace(request.interface));
   request.interface = routepolicy::Force(portText_, requested);
   transport = request.interface;
+  // A request that passes has its token kept out of the log before any line about it.
+  const Error invalid = acceptOnlineRunRequest(request);
   onlineTechnicalLog("session {}: route locked listener={} requested_interface={} forced_interface={}",
                      fromOutside(request.sessionID), fromOutside(listen_), fromOutside(requested),
                      fromOutside(request.interface));
-  if (Error invalid = validateOnlineRunRequest(request)) return runFailure(400, invalid.text());
+  if (invalid) return runFailure(400, invalid.text());
   if (!beginOnlineSession(state_)) return runFailure(409, onlineMsg(request.language, "busy"));
   OnlineSessionHold hold(state_);
   auto [result, jobErr] = jobs_.run(request);
@@ -252,7 +254,8 @@ AgentReply OnlineListenerRoutes::probe(const AgentRequest& req, const std::strin
   if (req.method != "GET" && req.method != "POST") return methodNotAllowed();
   const std::string requested(trimSpace(queryParameter(query, "interface")));
   std::string readSession;
-  if (req.method == "POST" && !trimSpace(req.body).empty()) {
+  // A body cut at the server's cap arrives empty: it is no empty body. Nor is one of blanks.
+  if (req.method == "POST" && (req.bodyTooLarge || !req.body.empty())) {
     if (req.bodyTooLarge || req.body.size() > kProbeBodyLimit) return failure(400, "invalid probe request");
     auto [value, err] = decodeOnlineStringField(req.body, "read_session_id");
     if (err) return failure(400, "invalid probe request");

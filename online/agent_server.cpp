@@ -7,6 +7,8 @@
 #include <boost/beast/http.hpp>
 
 #include <atomic>
+#include <list>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -23,9 +25,7 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
-// How long a finished connection may take to hand us the rest of its data, so
-// that closing it does not reset the reply away.
-constexpr auto kDrainLimit = std::chrono::seconds(2);
+class Connection;
 
 }  // namespace
 
@@ -43,18 +43,39 @@ struct AgentServer::Impl {
   WaitGroup open;  // the same connections, for waiters
   WaitGroup handlers;
   std::atomic<bool> stopping{false};
+  // The open connections in the order they came, oldest first.
+  std::mutex tableMu;
+  std::list<Connection*> table;  // guarded by tableMu
 
   void accept();
+  // With the table full: closes the oldest connection that waits on its
+  // client (no handler running, no reply being written). False when every one
+  // is busy serving.
+  bool closeOldestIdle();
 };
 
 namespace {
 
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(tcp::socket socket, AgentServer::Impl& server) : stream_(std::move(socket)), server_(server) {}
+  Connection(tcp::socket socket, AgentServer::Impl& server) : stream_(std::move(socket)), server_(server) {
+    std::lock_guard lock(server_.tableMu);
+    place_ = server_.table.insert(server_.table.end(), this);
+  }
   ~Connection() {
+    leaveTable();
     --server_.connections;
     server_.open.done();
+  }
+
+  // Under the table's lock: true while the connection only waits on its client.
+  bool idleLocked() const { return !serving_; }
+  // Under the table's lock, on the server's executor: the connection is taken
+  // from the table and closed; its pending reads end and let it go.
+  void evictLocked() {
+    server_.table.erase(*place_);
+    place_.reset();
+    close();
   }
 
   void start() {
@@ -94,6 +115,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void dispatch(bool tooLarge) {
     stream_.expires_never();
+    {
+      // One let go for a newcomer just as its request came in is not served.
+      std::lock_guard lock(server_.tableMu);
+      if (!place_) return;
+      serving_ = true;
+    }
     AgentRequest req;
     const auto& msg = parser_->get();
     req.method = std::string(msg.method_string());
@@ -123,6 +150,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void reply(AgentReply r) {
+    setServing(true);
     response_.emplace();
     response_->result(static_cast<unsigned>(r.status));
     response_->version(11);
@@ -134,19 +162,37 @@ class Connection : public std::enable_shared_from_this<Connection> {
     stream_.expires_after(server_.limits.readLimit);
     http::async_write(stream_, *response_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
       if (ec) return self->close();
-      self->drain();
+      self->startDrain();
     });
   }
 
-  // Sends our end, then reads what the client still sends until it closes.
-  void drain() {
+  // Sends our end, then reads what the client still sends until it closes, so
+  // that closing does not reset the reply away; for drainLimit in all, which
+  // no byte of the client extends.
+  void startDrain() {
+    setServing(false);
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    stream_.expires_after(kDrainLimit);
+    stream_.expires_after(server_.limits.drainLimit);
+    drain();
+  }
+
+  void drain() {
     stream_.async_read_some(asio::buffer(scratch_), [self = shared_from_this()](beast::error_code ec, std::size_t) {
       if (ec) return self->close();
       self->drain();
     });
+  }
+
+  void setServing(bool serving) {
+    std::lock_guard lock(server_.tableMu);
+    serving_ = serving;
+  }
+
+  void leaveTable() {
+    std::lock_guard lock(server_.tableMu);
+    if (place_) server_.table.erase(*place_);
+    place_.reset();
   }
 
   void close() {
@@ -161,6 +207,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::optional<http::request_parser<http::string_body>> parser_;
   std::optional<http::response<http::string_body>> response_;
   char scratch_[4096];
+  std::optional<std::list<Connection*>::iterator> place_;  // guarded by the table's lock
+  bool serving_ = false;                                   // guarded by the table's lock
 };
 
 }  // namespace
@@ -173,7 +221,9 @@ void AgentServer::Impl::accept() {
       return;
     }
     platform::keepSocketFromChildren(static_cast<std::uintptr_t>(socket.native_handle()));
-    if (connections.load() >= limits.maxConnections) {
+    // A full table makes room by letting its oldest idle client go: clients
+    // that only hold a connection cannot lock everyone else out.
+    if (!closeOldestIdle()) {
       beast::error_code ignored;
       socket.close(ignored);
     } else {
@@ -183,6 +233,18 @@ void AgentServer::Impl::accept() {
     }
     accept();
   });
+}
+
+bool AgentServer::Impl::closeOldestIdle() {
+  std::lock_guard lock(tableMu);
+  if (table.size() < static_cast<std::size_t>(limits.maxConnections)) return true;
+  for (Connection* c : table) {
+    if (c->idleLocked()) {
+      c->evictLocked();
+      return true;
+    }
+  }
+  return false;
 }
 
 AgentServer::AgentServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}

@@ -1,8 +1,9 @@
 #pragma once
 // The bearer token of a run request. It travels only to the worker's standard
 // input and into the upload's "Authorization" header; it has no text form of its
-// own, the technical log prints it as "[redacted]", and every token made is
-// also scrubbed from any log line that would carry it some other way.
+// own, the technical log prints it as "[redacted]", and the token of a request
+// that was accepted is also scrubbed from any log line that would carry it
+// some other way.
 #include <string>
 
 namespace twk {
@@ -13,6 +14,11 @@ class BearerToken {
   explicit BearerToken(std::string value);
 
   bool blank() const;
+  // Long enough, trimmed, to be a credential at all (and to be scrubbed from the log).
+  bool longEnough() const;
+  // From now on no log line of this process holds it. Only for the token of
+  // an accepted request: a page's refused request registers nothing.
+  void keepOutOfLog() const;
   // For the two places the token must go: the worker's input and the upload header.
   const std::string& secretValue() const { return value_; }
   std::string authorizationHeader() const { return "Bearer " + value_; }

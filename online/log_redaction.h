@@ -1,15 +1,28 @@
 #pragma once
-// Secrets the technical log must never hold. Every bearer token is registered
-// when it is made; each log line is scrubbed of all registered secrets.
+// Secrets the technical log must never hold. The bearer token of every run
+// request that was accepted is registered; each log line is scrubbed of all
+// registered secrets.
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace twk {
 
 inline constexpr std::string_view kRedacted = "[redacted]";
+// No credential is shorter; scrubbing a shorter text would shred the log.
+inline constexpr std::size_t kMinLogSecretCharacters = 8;
 
-void registerLogSecret(std::string_view secret);
-// The text with every registered secret replaced by "[redacted]".
+// Whether a secret of this length may be registered (characters, not bytes).
+bool longEnoughLogSecret(std::string_view secret);
+// False, and nothing registered, for a secret shorter than kMinLogSecretCharacters.
+bool registerLogSecret(std::string_view secret);
+// The text with every registered secret replaced by "[redacted]": the longest
+// first, and never inside a "[redacted]" already there.
 std::string redactLogSecrets(std::string text);
+
+// Tests: the registered secrets, and putting a saved set back.
+std::vector<std::string> registeredLogSecrets();
+void restoreLogSecrets(std::vector<std::string> saved);
 
 }  // namespace twk

@@ -22,7 +22,7 @@ Error validateOnlineRunRequest(const OnlineRunRequest& req) {
   if (trimSpace(req.sessionID).empty() || req.token.blank()) return Error(onlineMsg(lang, "missing_session"));
   // The limits keep a hostile page from filling logs, file names and the worker's input.
   if (req.sessionID.size() > kMaxSessionIDBytes || hasControl(req.sessionID) ||
-      req.token.secretValue().size() > kMaxTokenBytes)
+      req.token.secretValue().size() > kMaxTokenBytes || !req.token.longEnough())
     return Error(onlineMsg(lang, "bad_request"));
   if (req.uploadURL.size() > kMaxUploadURLBytes) return Error(onlineMsg(lang, "bad_server"));
   auto [addr, err] = parseUploadAddress(req.uploadURL);
@@ -30,6 +30,12 @@ Error validateOnlineRunRequest(const OnlineRunRequest& req) {
   if (addr.scheme == "https") return {};
   if (addr.scheme == "http" && (addr.host == "127.0.0.1" || addr.host == "localhost")) return {};
   return Error(onlineMsg(lang, "https_required"));
+}
+
+Error acceptOnlineRunRequest(const OnlineRunRequest& req) {
+  if (Error invalid = validateOnlineRunRequest(req)) return invalid;
+  req.token.keepOutOfLog();
+  return {};
 }
 
 }  // namespace twk

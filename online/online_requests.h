@@ -23,7 +23,12 @@ struct OnlineRunRequest {
 
 // Nothing, or an error whose text is the message of the first rule broken, in
 // the request's language: "missing_session", "bad_request" (a field past its
-// limit or a control character in the session), "bad_server", "https_required".
+// limit, a control character in the session, or a token shorter than
+// kMinLogSecretCharacters), "bad_server", "https_required".
 Error validateOnlineRunRequest(const OnlineRunRequest& req);
+
+// The validation, and for a request that passes it, its token kept out of the
+// log from now on. The agent and the run worker take every request through here.
+Error acceptOnlineRunRequest(const OnlineRunRequest& req);
 
 }  // namespace twk

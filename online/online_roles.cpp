@@ -129,7 +129,7 @@ void runOnlineWorker() {
     writeEnvelope(envelope, encodeOnlineWorkerEnvelope(out));
     return;
   }
-  if (Error invalid = validateOnlineRunRequest(req)) {
+  if (Error invalid = acceptOnlineRunRequest(req)) {
     out.error = invalid.text();
     writeEnvelope(envelope, encodeOnlineWorkerEnvelope(out));
     return;

@@ -10,8 +10,10 @@
 
 #include "common/file_write.h"
 #include "online/commander_accumulator.h"
+#include "online/log_redaction.h"
 #include "online/online_messages.h"
 #include "online/technical_log.h"
+#include "online/tests/log_secrets_scope.h"
 #include "testsupport/environment.h"
 #include "testsupport/temp_dir.h"
 
@@ -71,6 +73,7 @@ class AgentRoutes : public ::testing::Test {
  protected:
   testing::TempDir tmp{"agent_routes"};
   testing::ScopedEnvironmentVariable localAppData{"LOCALAPPDATA", tmp.text()};
+  testing::ScopedLogSecrets secrets;
   Recorder rec;
   OnlineAgentState usb, bridge;
   OnlineListenerRoutes agent{kAgentPort, kTestPort, usb, fakeJobs(rec)};
@@ -93,6 +96,9 @@ TEST_F(AgentRoutes, RefusalsWithTheirStatusAndBody) {
   const std::string oversized(kRunBodyLimit, ' ');
   AgentRequest tooLarge = request("POST", "/run", oversized);
   tooLarge.bodyTooLarge = true;
+  // The server hands on a body cut at its cap as an empty one.
+  AgentRequest tooLargeProbe = request("POST", "/probe", "");
+  tooLargeProbe.bodyTooLarge = true;
   const std::string polishBadRequest = onlineMsg(0, "bad_request") + ": ";
   const Case cases[] = {
       {"rebinding host", rebound, 403, "host not allowed\n"},
@@ -118,6 +124,10 @@ TEST_F(AgentRoutes, RefusalsWithTheirStatusAndBody) {
       {"plain http elsewhere", request("POST", "/run", R"({"session_id":"S","token":"tok-other-2","upload_url":"http://h.example.test/u"})"), 400,
        "{" + onlineMsg(0, "https_required")},
       {"probe body not JSON", request("POST", "/probe", "{"), 400, "{invalid probe request"},
+      {"probe body over the cap", tooLargeProbe, 400, "{invalid probe request"},
+      {"probe body of blanks", request("POST", "/probe", " \r\n\t "), 400, "{invalid probe request"},
+      {"token too short", request("POST", "/run", R"({"session_id":"S","token":"tok","upload_url":"https://h"})"), 400,
+       "{" + onlineMsg(0, "bad_request")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -137,6 +147,22 @@ TEST_F(AgentRoutes, RefusalsWithTheirStatusAndBody) {
   }
   EXPECT_TRUE(rec.runs.empty());
   EXPECT_TRUE(rec.probes.empty());
+}
+
+// Only the token of a request that passes is registered for the log: a page's
+// refused one, short or not, never is.
+TEST_F(AgentRoutes, OnlyAnAcceptedRequestsTokenIsKeptOutOfTheLog) {
+  for (const char* body : {R"({"session_id":"S","token":"o","upload_url":"https://h"})",
+                           R"({"session_id":"S","token":"tok-refused-long","upload_url":"ftp://h"})"}) {
+    EXPECT_EQ(agent.serve(request("POST", "/run", body)).status, 400) << body;
+  }
+  EXPECT_TRUE(registeredLogSecrets().empty());
+  ASSERT_EQ(agent.serve(request("POST", "/run", kGoodRun)).status, 200);
+  EXPECT_EQ(registeredLogSecrets(), std::vector<std::string>{"tok-secret-1"});
+  onlineTechnicalLog("session {}: echo {}", fromOutside("S-1"), fromOutside("token tok-secret-1 to"));
+  const std::string log = readWholeFile(onlineConnectorDir() / "connector.log").value;
+  EXPECT_NE(log.find("session \"S-1\": echo \"token [redacted] to\""), std::string::npos) << log;
+  EXPECT_NE(log.find("route locked listener=\"127.0.0.1:17631\""), std::string::npos) << log;
 }
 
 TEST_F(AgentRoutes, HostCheckComesBeforeCORSAndNotFoundSkipsIt) {

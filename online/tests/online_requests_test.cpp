@@ -17,29 +17,37 @@ TEST(OnlineRunRequestValidation, FirstBrokenRuleGivesTheMessage) {
   const std::string longSession(kMaxSessionIDBytes + 1, 's');
   const std::string longURL = "https://h/" + std::string(kMaxUploadURLBytes, 'p');
   const Case cases[] = {
-      {"S1", "https://reports.example.test/upload?x=1", "tok", ""},
-      {"S1", "http://localhost:8080/upload", "tok", ""},
-      {"S1", "http://127.0.0.1/u", "tok", ""},
-      {"S1", "HTTPS://any.example.test", "tok", ""},
-      {"  ", "https://h", "tok", "missing_session"},
+      {"S1", "https://reports.example.test/upload?x=1", "tok-0001", ""},
+      {"S1", "http://localhost:8080/upload", "tok-0001", ""},
+      {"S1", "http://127.0.0.1/u", "tok-0001", ""},
+      {"S1", "HTTPS://any.example.test", "tok-0001", ""},
+      {"  ", "https://h", "tok-0001", "missing_session"},
       {"S1", "https://h", " \t", "missing_session"},
       {"", "not a url", "", "missing_session"},
-      {longSession.c_str(), "https://h", "tok", "bad_request"},
-      {"S\n1", "https://h", "tok", "bad_request"},
+      {longSession.c_str(), "https://h", "tok-0001", "bad_request"},
+      {"S\n1", "https://h", "tok-0001", "bad_request"},
       {"S1", "https://h", std::string(kMaxTokenBytes + 1, 't'), "bad_request"},
-      {"S1", longURL.c_str(), "tok", "bad_server"},
-      {"S1", "/relative/upload", "tok", "bad_server"},
-      {"S1", "https://", "tok", "bad_server"},
-      {"S1", "https://user:pw@h/u", "tok", "bad_server"},
-      {"S1", "https://h/u#frag", "tok", "bad_server"},
-      {"S1", "https://h\\u", "tok", "bad_server"},
-      {"S1", "https://h:0/u", "tok", "bad_server"},
-      {"S1", "https://h:65536/u", "tok", "bad_server"},
-      {"S1", "https://h /u", "tok", "bad_server"},
-      {"S1", "http://LOCALHOST/u", "tok", "https_required"},
-      {"S1", "http://reports.example.test/u", "tok", "https_required"},
-      {"S1", "http://127.0.0.2/u", "tok", "https_required"},
-      {"S1", "ftp://127.0.0.1/u", "tok", "https_required"},
+      // No credential is that short, and the log could not be scrubbed of it.
+      {"S1", "https://h", "tok", "bad_request"},
+      {"S1", "https://h", "1234567", "bad_request"},
+      {"S1", "https://h", "  tok-123  ", "bad_request"},
+      {"S1", "https://h", "żółć-ąę", "bad_request"},
+      {"S1", "https://h", "żółć-ąęś", ""},
+      {"S1", "https://h", "12345678", ""},
+      {"S1", "not a url", "tok", "bad_request"},
+      {"S1", longURL.c_str(), "tok-0001", "bad_server"},
+      {"S1", "/relative/upload", "tok-0001", "bad_server"},
+      {"S1", "https://", "tok-0001", "bad_server"},
+      {"S1", "https://user:pw@h/u", "tok-0001", "bad_server"},
+      {"S1", "https://h/u#frag", "tok-0001", "bad_server"},
+      {"S1", "https://h\\u", "tok-0001", "bad_server"},
+      {"S1", "https://h:0/u", "tok-0001", "bad_server"},
+      {"S1", "https://h:65536/u", "tok-0001", "bad_server"},
+      {"S1", "https://h /u", "tok-0001", "bad_server"},
+      {"S1", "http://LOCALHOST/u", "tok-0001", "https_required"},
+      {"S1", "http://reports.example.test/u", "tok-0001", "https_required"},
+      {"S1", "http://127.0.0.2/u", "tok-0001", "https_required"},
+      {"S1", "ftp://127.0.0.1/u", "tok-0001", "https_required"},
   };
   for (const Case& c : cases) {
     OnlineRunRequest req{c.session, c.url, BearerToken(c.token), 1, "commander"};
@@ -54,7 +62,7 @@ TEST(OnlineRunRequestValidation, FirstBrokenRuleGivesTheMessage) {
 
 TEST(OnlineRunRequestValidation, MessageIsInTheRequestLanguage) {
   for (int lang : {0, 2, 4}) {
-    OnlineRunRequest req{"S1", "http://example.test/u", BearerToken("tok"), lang, ""};
+    OnlineRunRequest req{"S1", "http://example.test/u", BearerToken("tok-0001"), lang, ""};
     EXPECT_EQ(validateOnlineRunRequest(req).text(), onlineMsg(lang, "https_required"));
   }
 }

@@ -11,6 +11,10 @@
 
 #include "common/file_write.h"
 #include "online/commander_accumulator.h"
+#include "online/log_redaction.h"
+#include "online/online_messages.h"
+#include "online/online_requests.h"
+#include "online/tests/log_secrets_scope.h"
 #include "platform/file_append.h"
 #include "testsupport/environment.h"
 #include "testsupport/temp_dir.h"
@@ -97,8 +101,10 @@ TEST(TechnicalLog, FolderFollowsLocalAppDataOrTheTemporaryFolder) {
 TEST(TechnicalLog, BearerTokenNeverReachesTheLog) {
   testing::TempDir tmp("connector_token");
   testing::ScopedEnvironmentVariable local("LOCALAPPDATA", tmp.text());
+  testing::ScopedLogSecrets secrets;
   const std::string secret = "tok-9f8e7d6c5b4a";
   const BearerToken token(secret);
+  token.keepOutOfLog();
   onlineTechnicalLog("run token={}", token);
   onlineTechnicalLog("request body={}", fromOutside(R"({"session_id":"s1","token":")" + secret + R"("})"));
   onlineTechnicalLog("upload: {}", Error("401 for Bearer " + secret));
@@ -114,6 +120,50 @@ TEST(TechnicalLog, BearerTokenNeverReachesTheLog) {
   EXPECT_NE(log.find("raw [redacted]"), std::string::npos) << log;
   EXPECT_NE(log.find("accumulator expired session=\"[redacted]\""), std::string::npos) << log;
   EXPECT_EQ(token.authorizationHeader(), "Bearer " + secret);
+}
+
+// Tokens of every length, in either order: the short ones are refused before
+// they are registered, and a registered one that holds another, or is held in
+// the marker, leaves neither a piece of itself nor a torn word behind.
+TEST(TechnicalLog, TokensOfAnyLengthInEitherOrderLeaveNothingOfThemselves) {
+  testing::TempDir tmp("connector_tokens");
+  testing::ScopedEnvironmentVariable local("LOCALAPPDATA", tmp.text());
+  testing::ScopedLogSecrets secrets;
+  const auto accept = [](const std::string& token) {
+    const OnlineRunRequest req{"S-1", "https://reports.example.test/u", BearerToken(token), 1, ""};
+    return acceptOnlineRunRequest(req);
+  };
+  for (const char* tooShort : {"o", "t", "tok", "1234567", "  tok-7 \t"}) {
+    EXPECT_EQ(accept(tooShort).text(), onlineMsg(1, "bad_request")) << tooShort;
+  }
+  EXPECT_TRUE(registeredLogSecrets().empty());
+  // Shorter before longer, longer before shorter, and the marker's own word.
+  for (const char* token : {"tok-9f8e", "tok-9f8e7d6c5b4a", "Bearer-long-secret-0042", "Bearer-l", "redacted"}) {
+    EXPECT_FALSE(accept(token)) << token;
+  }
+  onlineTechnicalLog("USB listener token={} sid={}", fromOutside("tok-9f8e7d6c5b4a"), fromOutside("tok-9f8e"));
+  onlineTechnicalLog("upload: {}", Error("401 for Bearer-long-secret-0042 and Bearer-l"));
+  appendTechnicalLogLine(onlineConnectorDir(), "raw tok-9f8e7d6c5b4a/tok-9f8e/redacted [redacted] listener");
+  const std::string log = fileText(onlineConnectorDir() / "connector.log");
+  std::vector<std::string> messages;
+  for (std::size_t at = 0, end; (end = log.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string line = log.substr(at, end - at);
+    messages.push_back(line.substr(line.find(' ') + 1));
+  }
+  EXPECT_EQ(messages, (std::vector<std::string>{
+                          R"(USB listener token="[redacted]" sid="[redacted]")",
+                          R"(upload: "401 for [redacted] and [redacted]")",
+                          "raw [redacted]/[redacted]/[redacted] [redacted] listener",
+                      }));
+}
+
+TEST(TechnicalLog, RedactionLeavesTextWithoutSecretsAlone) {
+  testing::ScopedLogSecrets secrets;
+  EXPECT_EQ(redactLogSecrets("[redacted] stays"), "[redacted] stays");
+  EXPECT_FALSE(registerLogSecret("short"));
+  EXPECT_TRUE(registerLogSecret("abcdefgh"));
+  EXPECT_EQ(redactLogSecrets("xabcdefghabcdefgh [redacted]abcdefgh"), "x[redacted][redacted] [redacted][redacted]");
+  EXPECT_EQ(redactLogSecrets("abcdefg habcdefg"), "abcdefg habcdefg");
 }
 
 TEST(StageFile, HoldsOnlyTheLastStageOfASequence) {
