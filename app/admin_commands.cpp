@@ -64,7 +64,7 @@ void adminRequestResetCode() {
   }
   // No code is made that no mail could carry.
   if (Error err = resetMailSetupError(mailSettings())) {
-    showMessage("Reset hasła", "Nie można wysłać kodu resetującego: " + err.text(), kError);
+    showMessage("Reset hasła", "Nie można wysłać kodu resetującego: " + err.text(), kErrorBox);
     return;
   }
   auto [code, err] = createAdminResetCode();

@@ -180,7 +180,11 @@ TEST_F(BMSRequestSimTest, ACarAskingForTheChargePortHoldsTheRequestAndTheStatusS
             "Aktywny odczyt BMS — ramka 0x333 z samochodu zawiera żądanie portu ładowania; oczekiwanie na ramkę bez "
             "niego.");
   // Past the 15 s: the request still waits and still says why; nothing was written.
-  ASSERT_TRUE(drainUntil([] { return simNow() > kAskingUntil - 300ms || bmsRequestActive.load() == 0; }, 30s));
+  // Waited for on the steady clock: asking the simulation its time on every
+  // turn would keep its lock from the reader, and the car's frames from the bus.
+  const auto until = std::chrono::steady_clock::now() + (kAskingUntil - 300ms - simNow());
+  ASSERT_TRUE(drainUntil([until] { return std::chrono::steady_clock::now() > until || bmsRequestActive.load() == 0; },
+                         30s));
   EXPECT_EQ(bmsRequestActive.load(), 1) << pendingStatusText();
   EXPECT_EQ(pendingStatusText(), bmsRequestHeldStatusText());
   EXPECT_EQ(count333(sentOnBus()), 0u);

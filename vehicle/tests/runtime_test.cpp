@@ -81,7 +81,7 @@ TEST_F(VehicleRuntimeTest, RouterCapturesOnlyWhatTheProfileRoutes) {
 TEST_F(VehicleRuntimeTest, TheDetectorGetsEveryFrameWhileAProbeIsArmed) {
   const multibrand::ZoeReadProbe probe{multibrand::ZoePhase2, 0x7E4, 0x7EC, 0x22, 0xF190, "custom"};
   const auto reply = [](int ms) {
-    CANFrame f = frameOf(0x7EC);
+    CANFrame f = runtimeFrame(0x7EC);
     f.Data = FrameData{0x05, 0x62, 0xF1, 0x90, 0x01, 0x02};
     f.Time += std::chrono::milliseconds(ms);
     return f;
@@ -92,7 +92,7 @@ TEST_F(VehicleRuntimeTest, TheDetectorGetsEveryFrameWhileAProbeIsArmed) {
   };
   const auto arm = [&] {
     std::shared_lock lock(vehicleRuntime.runtimeMu);
-    vehicleRuntime.zoeProbe->Arm(probe, frameOf(0x7EC).Time, std::chrono::seconds(4));
+    vehicleRuntime.zoeProbe->Arm(probe, runtimeFrame(0x7EC).Time, std::chrono::seconds(4));
   };
   struct Case {
     int selected, effective;

@@ -11,17 +11,12 @@
 #include "report/report_printer.h"
 #include "testsupport/report_fixtures.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/text_checks.h"
 
 namespace twk {
 namespace {
 
 namespace fs = std::filesystem;
-
-int count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
-}
 
 TEST(PrefixBrowser, PrintsTheModel3YReportToFourA4Pages) {
   const fs::path browser = findReportBrowser();
@@ -40,7 +35,7 @@ TEST(PrefixBrowser, PrintsTheModel3YReportToFourA4Pages) {
   const std::string bytes = readWholeFile(pdf).value;
   EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
   // 210 x 297 mm are 595 x 842 points.
-  EXPECT_EQ(count(bytes, "/MediaBox [0 0 594.95996 841.91998]"), 4);
+  EXPECT_EQ(testing::count(bytes, "/MediaBox [0 0 594.95996 841.91998]"), 4);
   EXPECT_FALSE(fs::exists(reportPrintLogPath(pdf)));
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(dir.path(), ec)) {

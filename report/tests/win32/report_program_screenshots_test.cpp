@@ -15,6 +15,7 @@
 #include "common/path_text.h"
 #include "testsupport/sim_scenarios.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/text_checks.h"
 #include "testsupport/win32/desktop_session.h"
 #include "testsupport/win32/program_with_car.h"
 
@@ -46,12 +47,6 @@ std::vector<Request> requests(const fs::path& log) {
     start = end + 1;
   }
   return out;
-}
-
-int count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
 }
 
 TEST(ReportProgramScreenshots, TheReportButtonMakesAnA4PdfOfTheSimulatedModel3Y) {
@@ -88,7 +83,7 @@ TEST(ReportProgramScreenshots, TheReportButtonMakesAnA4PdfOfTheSimulatedModel3Y)
   EXPECT_EQ(pdf.filename().string().rfind("TARNWICK_Battery_Report_5YJ3", 0), 0u) << opened;
   const std::string bytes = readWholeFile(pdf).value;
   EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
-  EXPECT_GE(count(bytes, "/MediaBox [0 0 594.95996 841.91998]"), 4);
+  EXPECT_GE(testing::count(bytes, "/MediaBox [0 0 594.95996 841.91998]"), 4);
   bool told = false;
   for (const Request& r : requests(log)) {
     if (r.kind == "message" && r.title == "Raport baterii") {

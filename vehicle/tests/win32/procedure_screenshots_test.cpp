@@ -61,8 +61,8 @@ void shootProcedurePage(DesktopSession& s, const std::string& name) { EXPECT_TRU
 
 // The simulated car behind the program's own connection, and every frame
 // the program put on its bus: "<ID hex> <data>".
-struct SimCar : testing::ConnectedSimCar {
-  SimCar() : ConnectedSimCar(testing::simScenarioText("tesla_model3y"), L"procedure_tesla.dll") {}
+struct ProcedureSimCar : testing::ConnectedSimCar {
+  ProcedureSimCar() : ConnectedSimCar(testing::simScenarioText("tesla_model3y"), L"procedure_tesla.dll") {}
   std::vector<std::string> sent() const { return testing::sentFrames(log()); }
 };
 
@@ -202,7 +202,7 @@ TEST(ProcedureScreenshots, CANAndDoIPProceduresSendExactlyWhatWasConfirmed) {
   const std::filesystem::path profileFile = pathFromUtf8(nativeProcedureProfilePath());
   std::filesystem::remove(profileFile);
 
-  SimCar car;
+  ProcedureSimCar car;
   ASSERT_TRUE(car.ok()) << car.error();
   ASSERT_TRUE(waitFor([] {
     std::lock_guard lock(framesMu);
