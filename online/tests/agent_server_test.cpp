@@ -302,8 +302,9 @@ TEST(AgentServer, OversizedProbeBodyIsRefusedAndRunsNoProbe) {
   };
   jobs.originAllowed = [](std::string_view) { return true; };
   std::unique_ptr<OnlineListenerRoutes> routes;
-  auto [server, err] = AgentServer::listen(0, [&](const AgentRequest& r) { return routes->serve(r); });
-  ASSERT_FALSE(err) << err.text();
+  auto listened = AgentServer::listen(0, [&](const AgentRequest& r) { return routes->serve(r); });
+  ASSERT_FALSE(listened.error) << listened.error.text();
+  auto& server = listened.value;
   const int port = server->port();
   routes = std::make_unique<OnlineListenerRoutes>(kAgentPort, port, state, jobs);
   std::thread serving([&] { server->serve(); });

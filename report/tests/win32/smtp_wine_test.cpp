@@ -348,7 +348,7 @@ TEST_F(WineSmtpAlone, TheInstallationsSettingsAndPasswordCarryTheMail) {
   EXPECT_TRUE(secretNowhere(password));
 
   // The administrator's override comes first: a wrong one is refused by the server.
-  const std::string wrong = "wrong-" + randomText();
+  const std::string wrong = "wrong-" + randomWineMailText();
   ASSERT_FALSE(saveSMTPPassword(wrong));
   EXPECT_EQ(sendSMTPTestEmail(live()).text().rfind("SMTP 587/465: logowanie SMTP odrzucone: 535", 0), 0u);
   std::error_code ec;
