@@ -17,6 +17,7 @@
 
 #include "common/file_write.h"
 #include "common/path_text.h"
+#include "common/text.h"
 #include "online/agent_routes.h"
 #include "online/agent_server.h"
 #include "online/online_messages.h"
@@ -92,7 +93,8 @@ class AgentProcessAlone : public ::testing::Test {
   int deviceUdpPort = freePort();  // nothing answers there: the bridge's probe finds no device
   std::unique_ptr<testing::ProgramProcess> agent;
 
-  void startAgent(const std::wstring& browserMode, const std::wstring& runLimitMs = L"120000") {
+  void startAgent(const std::wstring& browserMode, const std::wstring& runLimitMs = L"120000",
+                  const std::wstring& uploadLimitMs = L"45000") {
     ASSERT_TRUE(driver.ok());
     registration = std::make_unique<testing::ScopedPassThruRegistration>(
         L"TWK Online Sim", std::map<std::wstring, std::wstring>{
@@ -113,6 +115,7 @@ class AgentProcessAlone : public ::testing::Test {
                                              {L"TWK_STANDIN_MODE", browserMode},
                                              {L"TWK_TEST_ONLINE_RUN_LIMIT_MS", runLimitMs},
                                              {L"TWK_TEST_ONLINE_PROBE_LIMIT_MS", L"20000"},
+                                             {L"TWK_TEST_UPLOAD_LIMIT_MS", uploadLimitMs},
                                              {L"TWK_TEST_COMMANDER_ADDRESS", w("127.0.0.1:" + std::to_string(deviceUdpPort))}});
     fs::create_directories(tmp.path() / "temp");
     ASSERT_TRUE(agent->started());
@@ -124,6 +127,15 @@ class AgentProcessAlone : public ::testing::Test {
   }
 
   std::string log() { return readWholeFile(tmp.path() / "Tarnwick" / "TWKDIAGConnector" / "logs" / "connector.log").value; }
+
+  // What the runs left in the temporary folder of the agent and its workers.
+  std::vector<std::string> runFoldersLeft() {
+    std::vector<std::string> left;
+    std::error_code ec;
+    for (fs::directory_iterator it(tmp.path() / "temp" / "TarnwickOnline", ec), end; !ec && it != end; it.increment(ec))
+      left.push_back(utf8FromPath(it->path().filename()));
+    return left;
+  }
 
   // Every file the agent and its workers left that could hold the token.
   void expectTokenNowhere(const std::vector<Reply>& replies) {
@@ -228,11 +240,32 @@ TEST_F(AgentProcessAlone, HungBrowserEndsTheJobAtTheLimitAndFreesTheListener) {
   EXPECT_EQ(hung.status, 502);
   EXPECT_EQ(json::parse(hung.body)["message"], onlineMsg(2, "worker_crash"));
   EXPECT_NE(log().find("WORKER EXIT err=\"deadline of 25000 ms passed\" stage=\""), std::string::npos) << log();
+  // The killed worker's report files went with it.
+  EXPECT_EQ(joinTexts(runFoldersLeft(), ", "), "");
   // The listener takes the next job (it is refused for its own reason, not as busy).
   const Reply next = call(agentPort, "POST", "/run", R"({"session_id":" ","token":"x-long-token"})");
   EXPECT_EQ(next.status, 400);
   EXPECT_TRUE(service.received().empty());
   expectTokenNowhere({hung, next});
+}
+
+// A report service that answers a byte at a time: the whole upload exchange is
+// limited (shortened here), so the run ends with the upload message, not when
+// the service is done.
+TEST_F(AgentProcessAlone, SlowReportServiceEndsTheRunWithTheUploadMessage) {
+  startAgent(L"print", L"120000", L"3000");
+  testing::CannedAnswer slow;
+  slow.everyByte = std::chrono::milliseconds(200);  // some 50 s for the whole reply
+  testing::UploadTestServer service("", "", slow);
+  const std::string url = "http://127.0.0.1:" + std::to_string(service.port()) + "/upload";
+  const Reply r = call(agentPort, "POST", "/run", runBody("Sesja-W", url, 4));
+  EXPECT_EQ(r.status, 502) << r.body;
+  EXPECT_EQ(json::parse(r.body)["message"], onlineMsg(4, "upload")) << r.body;
+  ASSERT_TRUE(service.waitForServed(1, std::chrono::seconds(120)));
+  EXPECT_EQ(service.wholeReplies(), 0);
+  EXPECT_NE(log().find("upload error: \"nie udało się przesłać raportu na serwer: "), std::string::npos) << log();
+  EXPECT_EQ(joinTexts(runFoldersLeft(), ", "), "");
+  expectTokenNowhere({r});
 }
 
 TEST_F(AgentProcessAlone, SlowClientIsCutOff) {
