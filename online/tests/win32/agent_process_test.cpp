@@ -11,6 +11,7 @@
 #include <boost/beast/http.hpp>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "online/agent_routes.h"
 #include "online/agent_server.h"
 #include "online/online_messages.h"
+#include "online/tests/log_secrets_scope.h"
 #include "online/tests/upload_test_server.h"
 #include "online/worker_supervisors.h"
 #include "platform/win32/wide.h"
@@ -213,6 +215,9 @@ TEST_F(AgentProcessAlone, RunsAReportAndRefusesWhatItMustRefuse) {
       {"foreign origin on /probe", agentPort, "POST", "/probe", "", {{"Origin", "null"}}, 403, "origin not allowed\n"},
       {"malformed body", agentPort, "POST", "/run", std::string("{\"token\":\"") + kToken + "\",", {{"Origin", kOrigin}}, 400, "{" + polishBad + "unexpected end of JSON input"},
       {"oversized body", agentPort, "POST", "/run", std::string(70000, ' '), {{"Origin", kOrigin}}, 400, "{" + polishBad + "the request is larger than allowed"},
+      {"oversized probe body", agentPort, "POST", "/probe", std::string(70000, ' '), {{"Origin", kOrigin}}, 400, "{invalid probe request"},
+      {"probe body of blanks", bridgePort, "POST", "/probe", "  \r\n", {{"Origin", kOrigin}}, 400, "{invalid probe request"},
+      {"token too short", agentPort, "POST", "/run", json{{"session_id", "S"}, {"upload_url", url(service)}, {"token", "tok"}}.dump(), {{"Origin", kOrigin}}, 400, "{" + onlineMsg(0, "bad_request")},
       {"redirecting service", agentPort, "POST", "/run", runBody("S-3", url(redirecting)), {{"Origin", kOrigin}}, 502, "{" + onlineMsg(1, "upload")},
       {"refusing service", agentPort, "POST", "/run", runBody("S-4", url(refusing), 3), {{"Origin", kOrigin}}, 502, "{" + onlineMsg(3, "upload")},
   };
@@ -268,6 +273,45 @@ TEST_F(AgentProcessAlone, SlowReportServiceEndsTheRunWithTheUploadMessage) {
   expectTokenNowhere({r});
 }
 
+// Clients that hold their connections (a header a byte at a time, or bytes
+// after the reply) never lock others out: "/health" is answered every time.
+TEST_F(AgentProcessAlone, TricklingClientsDoNotLockOutHealth) {
+  startAgent(L"print");
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> clients;
+  for (int i = 0; i < 40; ++i) {
+    clients.emplace_back([&, i] {
+      while (!stop) {
+        asio::io_context ioc;
+        tcp::socket s(ioc);
+        boost::system::error_code ec;
+        s.connect({asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(agentPort)}, ec);
+        if (ec) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          continue;
+        }
+        const std::string request = "GET /health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(agentPort) + "\r\n\r\n";
+        // Even ones send the whole request first, odd ones only a part of the header.
+        asio::write(s, asio::buffer(i % 2 == 0 ? request : request.substr(0, 12)), ec);
+        while (!ec && !stop) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(250));
+          asio::write(s, asio::buffer("x", 1), ec);
+        }
+      }
+    });
+  }
+  // For some 15 s, once every half second: each call is answered.
+  int answered = 0, unanswered = 0;
+  for (int i = 0; i < 30; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    (call(agentPort, "GET", "/health", {}, {}).status == 200 ? answered : unanswered)++;
+  }
+  stop = true;
+  for (auto& t : clients) t.join();
+  EXPECT_EQ(unanswered, 0);
+  EXPECT_EQ(answered, 30);
+}
+
 TEST_F(AgentProcessAlone, SlowClientIsCutOff) {
   startAgent(L"print");
   asio::io_context ioc;
@@ -288,6 +332,7 @@ TEST_F(AgentProcessAlone, SlowClientIsCutOff) {
 TEST(AgentWorkerCrash, FailedWorkerGives502AndTheLockIsFree) {
   testing::TempDir tmp("agent_crash");
   testing::ScopedEnvironmentVariable local("LOCALAPPDATA", tmp.text());
+  testing::ScopedLogSecrets secrets;
   OnlineWorkerLaunch launch;
   launch.program = testing::besideTestProgram(L"twk_standin_browser.exe");  // refuses "--online-worker"
   setOnlineWorkerLaunchForTests(launch);
