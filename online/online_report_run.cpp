@@ -19,6 +19,8 @@
 #include "online/report_upload.h"
 #include "online/technical_log.h"
 #include "online/tesla_fingerprint.h"
+#include "common/path_text.h"
+#include "platform/process.h"
 #include "platform/temp_folder.h"
 #include "report/bol_references.h"
 #include "report/report_html.h"
@@ -153,6 +155,29 @@ Result<std::filesystem::path> renderOnlineBatteryReport(const BatteryReportSnaps
   return {pdf, {}};
 }
 
+std::filesystem::path onlineReportsFolder(const std::filesystem::path& tempRoot) {
+  if (!tempRoot.empty()) return tempRoot / "TarnwickOnline";
+  std::error_code ec;
+  const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+  return ec || temp.empty() ? std::filesystem::path() : temp / "TarnwickOnline";
+}
+
+std::string onlineRunFolderPrefix(uint32_t processId) { return "run_" + std::to_string(processId) + "_"; }
+
+void removeOnlineRunFoldersOf(uint32_t processId, const std::filesystem::path& tempRoot) {
+  const std::string prefix = onlineRunFolderPrefix(processId);
+  const std::filesystem::path parent = onlineReportsFolder(tempRoot);
+  if (parent.empty()) return;
+  std::error_code ec;
+  std::vector<std::filesystem::path> left;
+  for (std::filesystem::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeErr;
+    const bool folder = it->symlink_status(typeErr).type() == std::filesystem::file_type::directory;
+    if (folder && utf8FromPath(it->path().filename()).rfind(prefix, 0) == 0) left.push_back(it->path());
+  }
+  for (const auto& folder : left) platform::removeTreeNoFollow(folder);
+}
+
 Result<OnlineRunResult> executeOnlineTeslaReport(const OnlineRunRequest& req, const OnlineRunServices& services) {
   const int lang = req.language;
   const auto session = fromOutside(req.sessionID);
@@ -272,12 +297,17 @@ Result<OnlineRunResult> executeOnlineTeslaReport(const OnlineRunRequest& req, co
   onlineTechnicalLog("session {}: snapshot platform={} groups={} packV={:.1f}", session, fromOutside(s.Platform),
                      s.ValidGroupCount, s.PackVoltage);
   onlineTechnicalLog("session {}: PDF generation", session);
-  // Every run has a folder of its own, and nothing of it outlives the run.
-  std::filesystem::path parent = (services.tempRoot.empty() ? std::filesystem::temp_directory_path() : services.tempRoot) / "TarnwickOnline";
+  // Every run has a folder of its own, and nothing of it outlives the run: what
+  // a killed worker leaves, its supervisor finds by the worker's process id.
+  const std::filesystem::path parent = onlineReportsFolder(services.tempRoot);
+  if (parent.empty()) {
+    onlineTechnicalLog("PDF error: {}", Error("the temporary folder is unknown"));
+    return {{}, failWith(lang, "pdf")};
+  }
   std::error_code ec;
   std::filesystem::create_directories(parent, ec);
   std::filesystem::permissions(parent, std::filesystem::perms::owner_all, ec);
-  auto [folder, folderErr] = platform::createThrowAwayFolder("run_", parent);
+  auto [folder, folderErr] = platform::createThrowAwayFolder(onlineRunFolderPrefix(platform::currentProcessId()), parent);
   if (folderErr) {
     onlineTechnicalLog("PDF error: {}", folderErr);
     return {{}, failWith(lang, "pdf")};

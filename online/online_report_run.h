@@ -3,6 +3,7 @@
 // battery report PDF and upload it with the request's bearer token. Also the
 // read steps the transport probe shares with it.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -56,6 +57,15 @@ OnlineRunServices liveOnlineRunServices();
 // The whole run; on failure the result is empty and the error's text is the page's message.
 Result<OnlineRunResult> executeOnlineTeslaReport(const OnlineRunRequest& req,
                                                  const OnlineRunServices& services = liveOnlineRunServices());
+
+// "TarnwickOnline" in the temporary folder (or in tempRoot): each run makes
+// its own throw-away folder there, named with onlineRunFolderPrefix of its worker.
+std::filesystem::path onlineReportsFolder(const std::filesystem::path& tempRoot = {});
+// "run_<process id>_": the run folders of one worker process begin so.
+std::string onlineRunFolderPrefix(uint32_t processId);
+// Removes whatever run folders a worker process left behind (one that was
+// killed or crashed never removes its own). Errors are ignored.
+void removeOnlineRunFoldersOf(uint32_t processId, const std::filesystem::path& tempRoot = {});
 
 // The report's PDF in the run's folder, or the detailed (log-only) error.
 Result<std::filesystem::path> renderOnlineBatteryReport(const BatteryReportSnapshot& s, const std::string& sessionID,

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <mutex>
+
 #include "common/errorf.h"
 #include "common/file_write.h"
 #include "common/path_text.h"
@@ -10,6 +12,7 @@
 #include "multibrand/json_form.h"
 #include "online/web_address.h"
 #include "platform/http_post.h"
+#include "platform/process.h"
 #include "platform/secure_random.h"
 
 namespace twk {
@@ -59,7 +62,31 @@ Result<std::string> randomBoundary() {
 
 bool isLoopbackLiteral(std::string_view host) { return host == "127.0.0.1" || host == "localhost"; }
 
+std::mutex limitMu;
+std::optional<std::chrono::milliseconds> limitForTests;  // guarded by limitMu
+
 }  // namespace
+
+std::chrono::milliseconds onlineUploadLimit() {
+  {
+    std::lock_guard lock(limitMu);
+    if (limitForTests) return *limitForTests;
+  }
+#ifdef TWK_TEST_HOOKS
+  if (const auto v = platform::environmentVariable("TWK_TEST_UPLOAD_LIMIT_MS")) {
+    try {
+      return std::chrono::milliseconds(std::stoll(*v));
+    } catch (...) {
+    }
+  }
+#endif
+  return kUploadLimit;
+}
+
+void setOnlineUploadLimitForTests(std::optional<std::chrono::milliseconds> limit) {
+  std::lock_guard lock(limitMu);
+  limitForTests = limit;
+}
 
 std::string onlineUploadSummaryJSON(const BatteryReportSnapshot& s) {
   OrderedJSON j = OrderedJSON::object();
@@ -120,6 +147,7 @@ Result<OnlineUploadReply> uploadOnlineReport(const std::string& sessionID, const
   post.target = addr.rest.empty() ? "/" : (addr.rest.front() == '?' ? "/" + addr.rest : addr.rest);
   post.headers = {{"Content-Type", body.contentType}, {"Authorization", token.authorizationHeader()}};
   post.body = std::move(body.body);
+  post.limit = onlineUploadLimit();
   auto [reply, postErr] = platform::httpPost(post);
   if (postErr) return {{}, errorf("nie udało się przesłać raportu na serwer: {}", wrap(postErr))};
   if (reply.status >= 200 && reply.status < 300) {

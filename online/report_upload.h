@@ -1,8 +1,10 @@
 #pragma once
 // The upload of a finished report: one multipart POST with the bearer token
 // to the run request's address.
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,13 @@
 namespace twk {
 
 inline constexpr std::size_t kRefusalReplyBytes = 512;
+// The whole upload exchange, reply body included.
+inline constexpr std::chrono::milliseconds kUploadLimit{45000};
+
+// kUploadLimit; the x86_64 test build also reads TWK_TEST_UPLOAD_LIMIT_MS.
+std::chrono::milliseconds onlineUploadLimit();
+// Tests: another limit for every later upload; nothing goes back to the usual one.
+void setOnlineUploadLimitForTests(std::optional<std::chrono::milliseconds> limit);
 
 // The "summary" part: keys in alphabetical order.
 std::string onlineUploadSummaryJSON(const BatteryReportSnapshot& s);
@@ -30,7 +39,8 @@ MultipartBody onlineUploadBody(std::string_view sessionID, std::string_view summ
 std::string refusalReplyText(std::string_view reply, const BearerToken& token);
 
 // The report id and address, or the detailed (log-only) failure. Only https,
-// or http to a literal loopback host; a 3xx is a refusal like any non-2xx.
+// or http to a literal loopback host; a 3xx is a refusal like any non-2xx; an
+// exchange not over within onlineUploadLimit is cut off and fails.
 Result<OnlineUploadReply> uploadOnlineReport(const std::string& sessionID, const std::string& uploadURL,
                                              const BearerToken& token, const std::filesystem::path& pdf,
                                              const BatteryReportSnapshot& s);

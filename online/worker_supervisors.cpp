@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "online/commander_accumulator.h"
 #include "online/online_messages.h"
+#include "online/online_report_run.h"
 #include "online/online_transport.h"
 #include "online/technical_log.h"
 #include "platform/process.h"
@@ -73,6 +74,8 @@ Result<OnlineRunResult> runOnlineWorkerProcess(const OnlineRunRequest& req) {
   run.deadline = launch.runLimit;
   onlineTechnicalLog("session {}: supervisor starting diagnostic worker", fromOutside(req.sessionID));
   const platform::WorkerOutcome o = platform::runWorkerProcess(run);
+  // A worker that was killed or crashed left its report files behind.
+  if (o.started) removeOnlineRunFoldersOf(o.processId);
   if (!o.started || o.timedOut || o.exitCode != 0) {
     onlineTechnicalLog("session {}: WORKER EXIT err={} stage={} stderr={}", fromOutside(req.sessionID),
                        fromOutside(waitErrorText(o, launch.runLimit)), fromOutside(readOnlineLastStage()),

@@ -25,7 +25,8 @@ void setOnlineWorkerLaunchForTests(OnlineWorkerLaunch launch);
 
 // A run through "--online-worker": its result, or the failure text (the
 // worker's own, or "worker_crash" in the request's language when it did not
-// end with an envelope in time).
+// end with an envelope in time). Whatever report files the worker left go
+// with it.
 Result<OnlineRunResult> runOnlineWorkerProcess(const OnlineRunRequest& req);
 
 // A probe through "--online-probe-worker": the probe's result object as JSON text.

@@ -24,6 +24,9 @@ void restrictLibrarySearchToSystem();
 // The running executable's full path; empty when unknown.
 std::filesystem::path executablePath();
 
+// This process's identifier.
+uint32_t currentProcessId();
+
 // An environment variable's value, nothing when it is not set.
 std::optional<std::string> environmentVariable(const std::string& name);
 

@@ -25,6 +25,8 @@ std::filesystem::path executablePath() {
   return ec ? std::filesystem::path() : p;
 }
 
+uint32_t currentProcessId() { return static_cast<uint32_t>(getpid()); }
+
 std::optional<std::string> environmentVariable(const std::string& name) {
   const char* v = std::getenv(name.c_str());
   if (!v) return std::nullopt;

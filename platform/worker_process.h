@@ -6,6 +6,7 @@
 // object whose handle we hold, so it ends with us whatever way we end.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@ struct WorkerRun {
 
 struct WorkerOutcome {
   bool started = false;
+  uint32_t processId = 0;  // once started
   std::string startError;  // why it did not start
   bool timedOut = false;
   int exitCode = 0;

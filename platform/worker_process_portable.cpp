@@ -54,6 +54,7 @@ WorkerOutcome runWorkerProcess(const WorkerRun& run) {
     return out;
   }
   out.started = true;
+  out.processId = static_cast<uint32_t>(pid);
   // A worker that never reads must not block us: its input has a writer of its own.
   std::thread writer([fd = in[1], &input = run.input] {
     signal(SIGPIPE, SIG_IGN);

@@ -49,6 +49,33 @@ TEST(OnlineUpload, RefusalTextIsCappedAndRedacted) {
   EXPECT_EQ(refusalReplyText(std::string(511, 'a') + "€", token), std::string(511, 'a'));
 }
 
+// A service that answers a byte at a time, each byte well within any one
+// step's time: the whole exchange is limited (shortened here), so the upload
+// fails while the service is still at its reply.
+TEST(OnlineUpload, ASlowServiceIsCutOffAtTheLimitOfTheWholeExchange) {
+  EXPECT_EQ(onlineUploadLimit(), kUploadLimit);
+  testing::TempDir tmp("upload_slow");
+  const auto pdf = tmp.path() / "TARNWICK_Tesla_Battery_Report_S-1.pdf";
+  ASSERT_FALSE(writeFileAtomic(pdf, "%PDF-1.4 test report"));
+  struct ShorterLimit {
+    ShorterLimit() { setOnlineUploadLimitForTests(std::chrono::milliseconds(1500)); }
+    ~ShorterLimit() { setOnlineUploadLimitForTests(std::nullopt); }
+  } shorter;
+  EXPECT_EQ(onlineUploadLimit(), std::chrono::milliseconds(1500));
+  testing::CannedAnswer slow;
+  slow.everyByte = std::chrono::milliseconds(100);  // some 25 s for the whole reply
+  {
+    testing::UploadTestServer server("", "", slow);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/u";
+    auto [reply, err] = uploadOnlineReport("S-1", url, BearerToken("tok-slow-upload-1"), pdf, uploadedSnapshot());
+    // Back while the service is still at its reply.
+    EXPECT_EQ(server.wholeReplies(), 0);
+    EXPECT_EQ(err.text().rfind("nie udało się przesłać raportu na serwer: ", 0), 0u) << err.text() << reply.reportID;
+    EXPECT_EQ(server.received().size(), 1u);
+    EXPECT_TRUE(server.waitForServed(1, std::chrono::seconds(60)));
+  }
+}
+
 #ifndef _WIN32
 using testing::kUploadTestData;
 

@@ -13,7 +13,10 @@
 #endif
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +37,8 @@ struct CannedAnswer {
   int status = 201;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body = R"({"report_id":"R-1","report_url":"https://reports.example.test/r/R-1"})";
+  // Above zero: the reply goes out one byte at a time with this pause before each.
+  std::chrono::milliseconds everyByte{0};
 };
 
 class UploadTestServer {
@@ -72,6 +77,17 @@ class UploadTestServer {
     std::lock_guard lock(mu_);
     return connections_;
   }
+  // Replies written to the end; a client that gave up before got none.
+  int wholeReplies() {
+    std::lock_guard lock(mu_);
+    return wholeReplies_;
+  }
+  // True once n connections were served to their end, a whole reply or not,
+  // within the limit.
+  bool waitForServed(int n, std::chrono::seconds limit) {
+    std::unique_lock lock(mu_);
+    return servedCv_.wait_for(lock, limit, [&] { return served_ >= n; });
+  }
 
  private:
   template <class Stream>
@@ -93,7 +109,19 @@ class UploadTestServer {
     res.body() = answer_.body;
     res.keep_alive(false);
     res.prepare_payload();
-    http::write(stream, res, ec);
+    if (answer_.everyByte.count() > 0) {
+      std::ostringstream text;
+      text << res;
+      for (const char c : text.str()) {
+        std::this_thread::sleep_for(answer_.everyByte);
+        if (boost::asio::write(stream, boost::asio::buffer(&c, 1), ec) != 1 || ec) return;
+      }
+    } else {
+      http::write(stream, res, ec);
+      if (ec) return;
+    }
+    std::lock_guard lock(mu_);
+    ++wholeReplies_;
   }
 
   void loop() {
@@ -115,11 +143,17 @@ class UploadTestServer {
           stream.shutdown(ec);
         }
         socket.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ec);
+        std::lock_guard lock(mu_);
+        ++served_;
+        servedCv_.notify_all();
         continue;
       }
 #endif
       serve(socket);
       socket.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ec);
+      std::lock_guard lock(mu_);
+      ++served_;
+      servedCv_.notify_all();
     }
   }
 
@@ -134,6 +168,9 @@ class UploadTestServer {
   std::mutex mu_;
   std::vector<ReceivedUpload> received_;
   int connections_ = 0;
+  int wholeReplies_ = 0;
+  int served_ = 0;
+  std::condition_variable servedCv_;
   std::atomic<bool> stopping_{false};
 };
 

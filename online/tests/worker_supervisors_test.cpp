@@ -10,6 +10,7 @@
 
 #include "common/file_write.h"
 #include "online/online_messages.h"
+#include "online/online_report_run.h"
 #include "online/technical_log.h"
 #include "testsupport/environment.h"
 #include "testsupport/temp_dir.h"
@@ -92,6 +93,37 @@ TEST_F(WorkerSupervisors, RunOutcomes) {
     if (!c.logPart.empty()) EXPECT_NE(log().find(c.logPart), std::string::npos) << log();
   }
   EXPECT_EQ(log().find("tok-supervised-77"), std::string::npos);
+}
+
+// A worker that is killed at the limit or crashes never removes its run
+// folder; the supervisor does, and leaves every other run's alone.
+TEST_F(WorkerSupervisors, TheRunFolderOfAKilledOrCrashedWorkerGoes) {
+  const fs::path temp = tmp.path() / "temp";
+  const fs::path reports = temp / "TarnwickOnline";
+  fs::create_directories(reports / "run_1_other");
+  testing::ScopedEnvironmentVariable tmpdir("TMPDIR", temp.string());
+  ASSERT_EQ(onlineReportsFolder(), reports);
+  const std::string makeFolder = "d=\"$TMPDIR/TarnwickOnline/run_$$_k3Qz\"; mkdir -p \"$d\"; "
+                                 "echo '<html>' > \"$d/TARNWICK_Tesla_Battery_Report_S-9.html\"; "
+                                 "echo '%PDF' > \"$d/TARNWICK_Tesla_Battery_Report_S-9.pdf\"; ";
+  struct Case {
+    const char* what;
+    std::string body;
+    std::chrono::milliseconds limit;
+  };
+  const Case cases[] = {
+      {"killed at the limit", makeFolder + "sleep 30 & wait", std::chrono::milliseconds(500)},
+      {"crashed", makeFolder + "exit 3", std::chrono::seconds(30)},
+      {"killed by a signal", makeFolder + "kill -9 $$", std::chrono::seconds(30)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    useWorker(c.body, c.limit);
+    EXPECT_EQ(runOnlineWorkerProcess(request()).error.text(), onlineMsg(2, "worker_crash"));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(reports)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"run_1_other"});
+  }
 }
 
 TEST_F(WorkerSupervisors, TheRequestGoesOnStandardInputOnly) {

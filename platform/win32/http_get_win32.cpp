@@ -15,24 +15,24 @@ namespace twk::platform {
 
 using namespace winhttp;
 
-Result<HttpGetReply> httpGet(const HttpGet& get) {
-  const auto deadline = std::chrono::steady_clock::now() + get.limit;
+namespace {
+
+Result<HttpGetReply> getSteps(LimitedExchange& x, uint64_t bodyLimit) {
   const WinHttp& api = winHttp();
-  Exchange x;
-  if (Error err = openExchange(x, L"GET", get.host, get.port, get.https, get.target, get.limit)) return {{}, err};
-  const HINTERNET request = x.request.get();
-  if (!api.send(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
-    return {{}, lastError("WinHttpSendRequest")};
-  auto [status, statusErr] = receiveStatus(request);
-  if (statusErr) return {{}, statusErr};
+  if (Error err = x.beforeStep()) return {{}, err};
+  if (!api.send(x.request(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
+    return {{}, x.failed(lastError("WinHttpSendRequest"))};
+  if (Error err = x.beforeStep()) return {{}, err};
+  auto [status, statusErr] = receiveStatus(x.request());
+  if (statusErr) return {{}, x.failed(statusErr)};
   HttpGetReply reply;
   reply.status = static_cast<int>(status);
-  reply.location = narrow(queryText(request, WINHTTP_QUERY_LOCATION));
+  reply.location = narrow(queryText(x.request(), WINHTTP_QUERY_LOCATION));
   if (reply.status >= 300 && reply.status < 400) return {std::move(reply), {}};
-  const std::wstring length = queryText(request, WINHTTP_QUERY_CONTENT_LENGTH);
+  const std::wstring length = queryText(x.request(), WINHTTP_QUERY_CONTENT_LENGTH);
   if (!length.empty()) {
     const uint64_t declared = std::wcstoull(length.c_str(), nullptr, 10);
-    if (declared > get.bodyLimit) {
+    if (declared > bodyLimit) {
       reply.tooLarge = true;
       return {std::move(reply), {}};
     }
@@ -40,13 +40,12 @@ Result<HttpGetReply> httpGet(const HttpGet& get) {
   }
   std::string buffer(1 << 16, '\0');
   for (;;) {
+    if (Error err = x.beforeStep()) return {{}, err};
     DWORD n = 0;
-    if (!api.read(request, buffer.data(), static_cast<DWORD>(buffer.size()), &n))
-      return {{}, lastError("WinHttpReadData")};
+    if (!api.read(x.request(), buffer.data(), static_cast<DWORD>(buffer.size()), &n))
+      return {{}, x.failed(lastError("WinHttpReadData"))};
     if (n == 0) break;
-    // The time limits of WinHTTP hold per step; the limit holds for the whole body.
-    if (std::chrono::steady_clock::now() > deadline) return {{}, Error("WinHttpReadData: the time limit passed")};
-    if (reply.body.size() + n > get.bodyLimit) {
+    if (reply.body.size() + n > bodyLimit) {
       reply.tooLarge = true;
       reply.body.clear();
       reply.body.shrink_to_fit();
@@ -55,6 +54,16 @@ Result<HttpGetReply> httpGet(const HttpGet& get) {
     reply.body.append(buffer.data(), n);
   }
   return {std::move(reply), {}};
+}
+
+}  // namespace
+
+Result<HttpGetReply> httpGet(const HttpGet& get) {
+  auto limited = std::make_shared<LimitedExchange>(std::chrono::steady_clock::now() + get.limit);
+  if (Error err = openExchange(limited->x, L"GET", get.host, get.port, get.https, get.target, get.limit))
+    return {{}, err};
+  return runWithinDeadline<HttpGetReply>(
+      limited, [bodyLimit = get.bodyLimit](LimitedExchange& x) { return getSteps(x, bodyLimit); });
 }
 
 }  // namespace twk::platform

@@ -44,6 +44,8 @@ std::filesystem::path executablePath() {
   }
 }
 
+uint32_t currentProcessId() { return GetCurrentProcessId(); }
+
 std::optional<std::string> environmentVariable(const std::string& name) {
   const std::wstring n = wide(name);
   const DWORD size = GetEnvironmentVariableW(n.c_str(), nullptr, 0);

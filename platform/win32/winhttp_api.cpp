@@ -1,5 +1,7 @@
 #include "platform/win32/winhttp_api.h"
 
+#include <algorithm>
+
 #include "common/errorf.h"
 #include "platform/win32/wide.h"
 
@@ -55,6 +57,35 @@ Error openExchange(Exchange& x, const wchar_t* verb, const std::string& host, in
   DWORD noCredentials = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
   api.setOption(x.request.get(), WINHTTP_OPTION_AUTOLOGON_POLICY, &noCredentials, sizeof noCredentials);
   return {};
+}
+
+Error exchangeLimitPassed() { return Error("the time limit of the exchange passed"); }
+
+HINTERNET LimitedExchange::request() {
+  std::lock_guard lock(mu_);
+  return x.request.get();
+}
+
+Error LimitedExchange::beforeStep() {
+  std::lock_guard lock(mu_);
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+  if (cut_ || left.count() <= 0) return exchangeLimitPassed();
+  const int ms = static_cast<int>(std::min<long long>(left.count(), 0x7FFFFFFF));
+  winHttp().setTimeouts(x.request.get(), ms, ms, ms, ms);
+  return {};
+}
+
+Error LimitedExchange::failed(Error err) {
+  std::lock_guard lock(mu_);
+  return cut_ || std::chrono::steady_clock::now() >= deadline_ ? exchangeLimitPassed() : err;
+}
+
+void LimitedExchange::cutOff() {
+  std::lock_guard lock(mu_);
+  if (cut_) return;
+  cut_ = true;
+  winHttp().close(x.request.get());
+  x.request.release();
 }
 
 Result<int> receiveStatus(HINTERNET request) {

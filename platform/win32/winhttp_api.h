@@ -5,8 +5,15 @@
 #include <winhttp.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "common/error.h"
 #include "platform/win32/system_library.h"
@@ -58,6 +65,8 @@ class InternetHandle {
   InternetHandle(const InternetHandle&) = delete;
   InternetHandle& operator=(const InternetHandle&) = delete;
   HINTERNET get() const { return h_; }
+  // Gives the handle up without closing it (someone else closed it).
+  void release() { h_ = nullptr; }
   explicit operator bool() const { return h_ != nullptr; }
 
  private:
@@ -82,5 +91,66 @@ Error openExchange(Exchange& x, const wchar_t* verb, const std::string& host, in
 
 // The reply's status code, once the request was sent.
 Result<int> receiveStatus(HINTERNET request);
+
+// One exchange limited as a whole. WinHTTP's own limits hold per step, so a
+// peer sending a byte now and then would keep a plain exchange for ever. The
+// steps run on a thread of their own (runWithinDeadline), each given no more
+// time than is left; at the deadline the request is closed, which ends a step
+// blocked on it, and the caller goes with the deadline's error even where the
+// system does not end the step (wine): the thread then finishes alone.
+class LimitedExchange {
+ public:
+  explicit LimitedExchange(std::chrono::steady_clock::time_point deadline) : deadline_(deadline) {}
+  LimitedExchange(const LimitedExchange&) = delete;
+  LimitedExchange& operator=(const LimitedExchange&) = delete;
+
+  Exchange x;
+  std::chrono::steady_clock::time_point deadline() const { return deadline_; }
+  // The request; none once it was closed at the deadline.
+  HINTERNET request();
+  // Before each step: the deadline's error once it passed; otherwise the
+  // step's limits are set to what is left.
+  Error beforeStep();
+  // A step's error, or the deadline's when it passed meanwhile.
+  Error failed(Error err);
+  // At the deadline: closes the request.
+  void cutOff();
+
+ private:
+  const std::chrono::steady_clock::time_point deadline_;
+  std::mutex mu_;
+  bool cut_ = false;  // guarded by mu_
+};
+
+Error exchangeLimitPassed();
+
+// The steps' result, or the deadline's error when they did not end before it.
+template <class Reply>
+Result<Reply> runWithinDeadline(std::shared_ptr<LimitedExchange> x,
+                                std::function<Result<Reply>(LimitedExchange&)> steps) {
+  struct Outcome {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::optional<Result<Reply>> result;  // guarded by mu
+  };
+  auto outcome = std::make_shared<Outcome>();
+  // The thread holds what it uses: it may outlive this call.
+  try {
+    std::thread([x, outcome, steps = std::move(steps)] {
+      Result<Reply> r = steps(*x);
+      std::lock_guard lock(outcome->mu);
+      outcome->result = std::move(r);
+      outcome->cv.notify_all();
+    }).detach();
+  } catch (const std::system_error& e) {
+    return {{}, Error(std::string("no thread for the exchange: ") + e.what())};
+  }
+  std::unique_lock lock(outcome->mu);
+  if (outcome->cv.wait_until(lock, x->deadline(), [&] { return outcome->result.has_value(); }))
+    return std::move(*outcome->result);
+  lock.unlock();
+  x->cutOff();
+  return {{}, exchangeLimitPassed()};
+}
 
 }  // namespace twk::platform::winhttp

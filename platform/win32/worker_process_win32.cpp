@@ -144,6 +144,7 @@ WorkerOutcome runWorkerProcess(const WorkerRun& run) {
     return out;
   }
   out.started = true;
+  out.processId = pi.dwProcessId;
   if (!AssignProcessToJobObject(job, pi.hProcess)) {
     // Without the job it could outlive us: it does not run at all.
     out.startError = systemErrorText(GetLastError());

@@ -11,15 +11,18 @@
 #include <boost/beast/http.hpp>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "common/file_write.h"
 #include "common/path_text.h"
+#include "common/text.h"
 #include "online/agent_routes.h"
 #include "online/agent_server.h"
 #include "online/online_messages.h"
+#include "online/tests/log_secrets_scope.h"
 #include "online/tests/upload_test_server.h"
 #include "online/worker_supervisors.h"
 #include "platform/win32/wide.h"
@@ -89,7 +92,8 @@ class AgentProcessAlone : public ::testing::Test {
   int deviceUdpPort = freePort();  // nothing answers there: the bridge's probe finds no device
   std::unique_ptr<testing::ProgramProcess> agent;
 
-  void startAgent(const std::wstring& browserMode, const std::wstring& runLimitMs = L"120000") {
+  void startAgent(const std::wstring& browserMode, const std::wstring& runLimitMs = L"120000",
+                  const std::wstring& uploadLimitMs = L"45000") {
     ASSERT_TRUE(driver.ok());
     registration = std::make_unique<testing::ScopedPassThruRegistration>(
         L"TWK Online Sim", std::map<std::wstring, std::wstring>{
@@ -110,6 +114,7 @@ class AgentProcessAlone : public ::testing::Test {
                                              {L"TWK_STANDIN_MODE", browserMode},
                                              {L"TWK_TEST_ONLINE_RUN_LIMIT_MS", runLimitMs},
                                              {L"TWK_TEST_ONLINE_PROBE_LIMIT_MS", L"20000"},
+                                             {L"TWK_TEST_UPLOAD_LIMIT_MS", uploadLimitMs},
                                              {L"TWK_TEST_COMMANDER_ADDRESS", w("127.0.0.1:" + std::to_string(deviceUdpPort))}});
     fs::create_directories(tmp.path() / "temp");
     ASSERT_TRUE(agent->started());
@@ -121,6 +126,15 @@ class AgentProcessAlone : public ::testing::Test {
   }
 
   std::string log() { return readWholeFile(tmp.path() / "Tarnwick" / "TWKDIAGConnector" / "logs" / "connector.log").value; }
+
+  // What the runs left in the temporary folder of the agent and its workers.
+  std::vector<std::string> runFoldersLeft() {
+    std::vector<std::string> left;
+    std::error_code ec;
+    for (fs::directory_iterator it(tmp.path() / "temp" / "TarnwickOnline", ec), end; !ec && it != end; it.increment(ec))
+      left.push_back(utf8FromPath(it->path().filename()));
+    return left;
+  }
 
   // Every file the agent and its workers left that could hold the token.
   void expectTokenNowhere(const std::vector<Reply>& replies) {
@@ -198,6 +212,9 @@ TEST_F(AgentProcessAlone, RunsAReportAndRefusesWhatItMustRefuse) {
       {"foreign origin on /probe", agentPort, "POST", "/probe", "", {{"Origin", "null"}}, 403, "origin not allowed\n"},
       {"malformed body", agentPort, "POST", "/run", std::string("{\"token\":\"") + kToken + "\",", {{"Origin", kOrigin}}, 400, "{" + polishBad + "unexpected end of JSON input"},
       {"oversized body", agentPort, "POST", "/run", std::string(70000, ' '), {{"Origin", kOrigin}}, 400, "{" + polishBad + "the request is larger than allowed"},
+      {"oversized probe body", agentPort, "POST", "/probe", std::string(70000, ' '), {{"Origin", kOrigin}}, 400, "{invalid probe request"},
+      {"probe body of blanks", bridgePort, "POST", "/probe", "  \r\n", {{"Origin", kOrigin}}, 400, "{invalid probe request"},
+      {"token too short", agentPort, "POST", "/run", json{{"session_id", "S"}, {"upload_url", url(service)}, {"token", "tok"}}.dump(), {{"Origin", kOrigin}}, 400, "{" + onlineMsg(0, "bad_request")},
       {"redirecting service", agentPort, "POST", "/run", runBody("S-3", url(redirecting)), {{"Origin", kOrigin}}, 502, "{" + onlineMsg(1, "upload")},
       {"refusing service", agentPort, "POST", "/run", runBody("S-4", url(refusing), 3), {{"Origin", kOrigin}}, 502, "{" + onlineMsg(3, "upload")},
   };
@@ -225,11 +242,71 @@ TEST_F(AgentProcessAlone, HungBrowserEndsTheJobAtTheLimitAndFreesTheListener) {
   EXPECT_EQ(hung.status, 502);
   EXPECT_EQ(json::parse(hung.body)["message"], onlineMsg(2, "worker_crash"));
   EXPECT_NE(log().find("WORKER EXIT err=\"deadline of 25000 ms passed\" stage=\""), std::string::npos) << log();
+  // The killed worker's report files went with it.
+  EXPECT_EQ(joinTexts(runFoldersLeft(), ", "), "");
   // The listener takes the next job (it is refused for its own reason, not as busy).
   const Reply next = call(agentPort, "POST", "/run", R"({"session_id":" ","token":"x-long-token"})");
   EXPECT_EQ(next.status, 400);
   EXPECT_TRUE(service.received().empty());
   expectTokenNowhere({hung, next});
+}
+
+// A report service that answers a byte at a time: the whole upload exchange is
+// limited (shortened here), so the run ends with the upload message, not when
+// the service is done.
+TEST_F(AgentProcessAlone, SlowReportServiceEndsTheRunWithTheUploadMessage) {
+  startAgent(L"print", L"120000", L"3000");
+  testing::CannedAnswer slow;
+  slow.everyByte = std::chrono::milliseconds(200);  // some 50 s for the whole reply
+  testing::UploadTestServer service("", "", slow);
+  const std::string url = "http://127.0.0.1:" + std::to_string(service.port()) + "/upload";
+  const Reply r = call(agentPort, "POST", "/run", runBody("Sesja-W", url, 4));
+  EXPECT_EQ(r.status, 502) << r.body;
+  EXPECT_EQ(json::parse(r.body)["message"], onlineMsg(4, "upload")) << r.body;
+  ASSERT_TRUE(service.waitForServed(1, std::chrono::seconds(120)));
+  EXPECT_EQ(service.wholeReplies(), 0);
+  EXPECT_NE(log().find("upload error: \"nie udało się przesłać raportu na serwer: "), std::string::npos) << log();
+  EXPECT_EQ(joinTexts(runFoldersLeft(), ", "), "");
+  expectTokenNowhere({r});
+}
+
+// Clients that hold their connections (a header a byte at a time, or bytes
+// after the reply) never lock others out: "/health" is answered every time.
+TEST_F(AgentProcessAlone, TricklingClientsDoNotLockOutHealth) {
+  startAgent(L"print");
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> clients;
+  for (int i = 0; i < 40; ++i) {
+    clients.emplace_back([&, i] {
+      while (!stop) {
+        asio::io_context ioc;
+        tcp::socket s(ioc);
+        boost::system::error_code ec;
+        s.connect({asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(agentPort)}, ec);
+        if (ec) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          continue;
+        }
+        const std::string request = "GET /health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(agentPort) + "\r\n\r\n";
+        // Even ones send the whole request first, odd ones only a part of the header.
+        asio::write(s, asio::buffer(i % 2 == 0 ? request : request.substr(0, 12)), ec);
+        while (!ec && !stop) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(250));
+          asio::write(s, asio::buffer("x", 1), ec);
+        }
+      }
+    });
+  }
+  // For some 15 s, once every half second: each call is answered.
+  int answered = 0, unanswered = 0;
+  for (int i = 0; i < 30; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    (call(agentPort, "GET", "/health", {}, {}).status == 200 ? answered : unanswered)++;
+  }
+  stop = true;
+  for (auto& t : clients) t.join();
+  EXPECT_EQ(unanswered, 0);
+  EXPECT_EQ(answered, 30);
 }
 
 TEST_F(AgentProcessAlone, SlowClientIsCutOff) {
@@ -252,6 +329,7 @@ TEST_F(AgentProcessAlone, SlowClientIsCutOff) {
 TEST(AgentWorkerCrash, FailedWorkerGives502AndTheLockIsFree) {
   testing::TempDir tmp("agent_crash");
   testing::ScopedEnvironmentVariable local("LOCALAPPDATA", tmp.text());
+  testing::ScopedLogSecrets secrets;
   OnlineWorkerLaunch launch;
   launch.program = testing::besideTestProgram(L"twk_standin_browser.exe");  // refuses "--online-worker"
   setOnlineWorkerLaunchForTests(launch);
