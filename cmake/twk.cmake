@@ -117,7 +117,9 @@ function(twk_tests name)
   # One CTest test per program: all its cases in one process, as a developer
   # runs the program, each result into test-results/ for scripts/test (a
   # shuffled run sets GTEST_SHUFFLE and GTEST_RANDOM_SEED in the environment).
-  set(_results "${CMAKE_BINARY_DIR}/test-results")
+  # Relative to the program's folder: under wine a path beginning with "/" is
+  # one on the program's drive.
+  file(RELATIVE_PATH _results "${CMAKE_CURRENT_BINARY_DIR}" "${CMAKE_BINARY_DIR}/test-results")
   set(_filter)
   if(WIN32)
     set(_filter "--gtest_filter=-*Screenshots.*:*Alone.*")  # they run as tests of their own, below

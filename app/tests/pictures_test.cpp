@@ -21,6 +21,9 @@ class Pictures : public ::testing::Test {
     savedAppDir_ = appDir;
     appDir = dir_.text();
     writeMissingBuiltinFiles();
+    // A window of an earlier test in this process may have left its picture.
+    packBitmap = 0;
+    batteryView = 0;
     window_ = ws_.fake.createWindow(0, "#main", "", 0, 0, 0, 100, 100, 0, 0);
     batteryPackImage = ws_.fake.createWindow(0, "STATIC", "", 0x5000000E, 0, 0, 880, 560, window_, 0);
     resetPackBitmapSize();

@@ -95,7 +95,11 @@ TEST_F(DiscoveryBundleSaveTest, SevenFilesAManifestAndAFreshFolderEachTime) {
   ASSERT_EQ(made.size(), 2u);
   const std::string base = made[0].filename().string();
   EXPECT_EQ(base.rfind("ZOE_DISCOVERY_UNKNOWN_VIN_", 0), 0u) << base;
-  EXPECT_EQ(made[1].filename().string().rfind(base, 0), 0u);
+  // In the same second the second folder takes a suffix; a save that fell into
+  // the next second has a name of its own.
+  const std::string second = made[1].filename().string();
+  EXPECT_TRUE(second == base + "_2" || (second.rfind("ZOE_DISCOVERY_UNKNOWN_VIN_", 0) == 0 && second > base))
+      << base << " / " << second;
   std::size_t files = 0;
   for (const auto& e : fs::directory_iterator(made[0])) files += e.is_regular_file() ? 1 : 0;
   EXPECT_EQ(files, 7u);

@@ -154,6 +154,7 @@ class AdminWindow : public ::testing::Test {
   void TearDown() override {
     mail.release();
     pumpUntil([&] { return !onWindow([] { return commandTaskRunning(1806) || commandTaskRunning(1812); }); });
+    s.onWindowThread([] { adminUnlocked = false; });  // the next window of this process starts locked
     EXPECT_EQ(s.close(), 0);
     adminStoreClock = [] { return now(); };
   }

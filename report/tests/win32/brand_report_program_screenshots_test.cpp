@@ -55,6 +55,15 @@ int tilesWithVoltage(HWND w, int groups) {
   return n;
 }
 
+// The numbers of the tiles that show no voltage, for a failure's message.
+std::string tilesWithoutVoltage(HWND w, int groups) {
+  std::string out;
+  for (int t = 0; t < groups; ++t) {
+    if (!hasVoltage(w, t)) out += " " + std::to_string(t + 1);
+  }
+  return out;
+}
+
 std::wstring environment(const wchar_t* name) {
   std::wstring value(32767, L'\0');
   value.resize(GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size())));
@@ -126,7 +135,8 @@ void BrandReportProgram::readAndReport(const ProgramMake& m) {
                !testing::childTextStartingWith(w, "● CAN RX").empty();
       },
       kReadWait))
-      << tilesWithVoltage(w, m.groups) << " tiles / " << testing::childTextStartingWith(w, "Status: odczyt OBD");
+      << tilesWithVoltage(w, m.groups) << " tiles, without a voltage:" << tilesWithoutVoltage(w, m.groups) << " / "
+      << testing::childTextStartingWith(w, "Status: odczyt OBD");
   EXPECT_TRUE(testing::shootProgram(w, std::string("brand_report_") + m.name + "_battery"));
 
   testing::pressButton(w, kReportButton);
