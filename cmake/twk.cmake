@@ -24,6 +24,12 @@ endif()
 # --- warnings and sanitizers --------------------------------------------------
 add_library(twk_options INTERFACE)
 target_compile_options(twk_options INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
+# In a batch every file but the batch's own counts as a header to gcc, which
+# then warns of a class of one file holding a type of that file's anonymous
+# namespace: nothing a file compiled alone would be warned of.
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(twk_options INTERFACE -Wno-subobject-linkage)
+endif()
 if(TWK_WERROR)
   target_compile_options(twk_options INTERFACE -Werror)
 endif()

@@ -40,7 +40,17 @@ struct ProgramMake {
 };
 
 
-std::string tileText(HWND w, int index) { return DesktopSession::text(GetDlgItem(w, kFirstTileID + index)); }
+// The text of tile index (group index + 1). Looked up among the children, not
+// by identifier alone: the last tiles share theirs with the buttons above them.
+std::string tileText(HWND w, int index) {
+  const std::string head = std::to_string(index + 1) + "\r\n";
+  for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (GetDlgCtrlID(c) != kFirstTileID + index) continue;
+    const std::string t = DesktopSession::text(c);
+    if (t.rfind(head, 0) == 0) return t;
+  }
+  return {};
+}
 
 bool hasVoltage(HWND w, int tile) {
   const std::string t = tileText(w, tile);
