@@ -165,6 +165,9 @@ function(twk_benchmarks name)
     return()
   endif()
   add_executable(${name} ${_src})
+  # Each benchmark file is a program of its own set-up and names; the libraries
+  # under it are still batched.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(${name} PRIVATE twk_core twk_sim twk_testsupport benchmark::benchmark)
   target_compile_definitions(${name} PRIVATE TWK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endfunction()
