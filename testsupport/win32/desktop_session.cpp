@@ -129,6 +129,9 @@ int DesktopSession::close() {
   // The program registers its window class once; the next session of this
   // process registers it again.
   UnregisterClassW(platform::wide(kMainWindowClass).c_str(), GetModuleHandleW(nullptr));
+  // Nor does a later test's work go to the window that is gone: without a
+  // window, what would run on its thread runs on the caller's.
+  mainWindow = 0;
   return result_;
 }
 

@@ -15,6 +15,7 @@
 #include "app/command_tasks.h"
 #include "app/controls.h"
 #include "app/navigation.h"
+#include "app/settings_panels.h"
 #include "services/folders.h"
 #include "services/workspace.h"
 #include "common/file_write.h"
@@ -112,6 +113,7 @@ TEST(CommandDispatchWindow, EveryCommandReachesItsAction) {
   CommandTrace trace;
   DesktopSession s({"nissan"});
   ASSERT_NE(s.window(), nullptr);
+  s.onWindowThread([] { adminUnlocked = false; });  // the administrator's commands are tried locked
 
   constexpr int kClicked = 0, kSelChange = 1, kSetFocus = 3, kKillFocus = 4, kDropDown = 7, kCloseUp = 8,
                 kEditChange = 0x300;

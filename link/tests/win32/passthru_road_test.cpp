@@ -137,6 +137,7 @@ TEST(PassThruRoad, DiscoveryFindsTheRegisteredDriversAndRanksTheOtherMachineLast
 
 TEST(PassThruRoad, FramesFlowFromTheDriverIntoTheSessionStore) {
   workspaceBrand = -1;
+  clearFrames();  // the store counts only this driver's frames
   SimDriver sim;
   ASSERT_TRUE(sim.copy.ok());
   auto [c, err] = sim.open();
