@@ -22,6 +22,7 @@
 #include "report/report_printer.h"
 #include "services/status.h"
 #include "services/workspace.h"
+#include "testsupport/frame_drain.h"
 #include "testsupport/brand_sim_rig.h"
 #include "testsupport/report_fixtures.h"
 #include "vehicle/brand_readers.h"
@@ -79,14 +80,9 @@ class LiveBrandReport : public testing::VehicleRuntimeTest {
     // The Zoe: identified, adopted by the drain, then read by its battery-controller reader.
     startRenaultZoeIdentification(rig.connection());
     const std::string done = "Renault Zoe LBC: odczyt aktywny • " + std::to_string(m.groups) + " cel";
-    const auto until = std::chrono::steady_clock::now() + 90s;
-    while (std::chrono::steady_clock::now() < until) {
-      drainPendingFrames();
-      if (pendingStatusText() == done) {
-        stopRenaultZoeLBC();
-        return ::testing::AssertionSuccess();
-      }
-      std::this_thread::sleep_for(5ms);
+    if (testing::drainFramesUntil([&done] { return pendingStatusText() == done; }, 90s)) {
+      stopRenaultZoeLBC();
+      return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "status: " << pendingStatusText();
   }

@@ -10,6 +10,7 @@
 #include "app/battery_controls.h"
 #include "link/active_connection.h"
 #include "tesla/tesla_state.h"
+#include "testsupport/frame_drain.h"
 #include "testsupport/brand_sim_rig.h"
 #include "testsupport/fake_window_system.h"
 #include "testsupport/sim_scenarios.h"
@@ -85,10 +86,7 @@ TEST_F(BrandPageTrafficTest, RepliesOfTheMakesReaderShowAsCANRX) {
     BrandSimRig rig(BrandSimRig::scenario(c.node, R"("latency_ms": 1)"));
     ASSERT_TRUE(rig.connection()) << rig.error();
     startBrandReaderForProfile(c.profile, rig.connection());
-    const auto until = std::chrono::steady_clock::now() + 60s;
-    while (!snapshotHasBatteryData(c.snapshot()) && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(10ms);
-    }
+    testing::drainFramesUntil([&c] { return snapshotHasBatteryData(c.snapshot()); }, 60s);
     ASSERT_TRUE(snapshotHasBatteryData(c.snapshot()));
     populateRenaultBatteryView();
     stopAllBrandReaders();
@@ -111,10 +109,7 @@ TEST_F(BrandPageTrafficTest, SentRequestsWithoutRepliesAndAClearedSession) {
   BrandSimRig rig(testing::simScenarioText("silent_car"));
   ASSERT_TRUE(rig.connection()) << rig.error();
   startBrandReaderForProfile(4, rig.connection());
-  const auto until = std::chrono::steady_clock::now() + 30s;
-  while (nissanLeafReader().traffic().sentRequests == 0 && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(10ms);
-  }
+  testing::drainFramesUntil([] { return nissanLeafReader().traffic().sentRequests > 0; }, 30s);
   stopAllBrandReaders();
   ASSERT_GT(nissanLeafReader().traffic().sentRequests, 0);
   EXPECT_EQ(nissanLeafReader().traffic().receivedFrames, 0);
