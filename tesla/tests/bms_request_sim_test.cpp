@@ -151,29 +151,33 @@ TEST_F(BMSRequestSimTest, TheRequestFillsEveryGroupAndStopsWritingWhenStopped) {
 }
 
 TEST_F(BMSRequestSimTest, ACarThatStopsSending0x333EndsTheRequestAndNoStaleBaseIsUsed) {
-  BrandSimRig rig(parkedCar(96, R"(, "own_333_stops_after_ms": 2500)"));
+  // Late enough that a loaded machine has the car identified by then.
+  static constexpr auto kStopsAfter = 4000ms;
+  BrandSimRig rig(parkedCar(96, R"(, "own_333_stops_after_ms": 4000)"));
   ASSERT_TRUE(rig.connection()) << rig.error();
   ASSERT_TRUE(waitForCar("3"));
-  ASSERT_LT(simNow(), 2000ms) << "the car must still be sending its 0x333";
+  ASSERT_LT(simNow(), kStopsAfter - 500ms) << "the car must still be sending its 0x333";
   startBMSLoggingRequest();
   EXPECT_EQ(waitForEnd(), "Przerwano żądanie BMS — samochód od 3 s nie wysyła ramki 0x333.");
   const auto sent = sentOnBus();
   ASSERT_GT(count333(sent), 0u);
-  // The car's last 0x333 left before 2.5 s: no frame was built on a base older than 1 s.
-  for (const auto& r : sent) EXPECT_LE(r.at, 2500ms + 1000ms + 150ms);
+  // The car's last 0x333 left before it stopped: no frame was built on a base older than 1 s.
+  for (const auto& r : sent) EXPECT_LE(r.at, kStopsAfter + 1000ms + 150ms);
   const std::size_t n = sent.size();
-  ASSERT_TRUE(drainUntil([] { return simNow() > 7000ms; }));
+  ASSERT_TRUE(drainUntil([] { return simNow() > kStopsAfter + 4500ms; }));
   EXPECT_EQ(sentOnBus().size(), n);
 }
 
 TEST_F(BMSRequestSimTest, ACarAskingForTheChargePortHoldsTheRequestAndTheStatusSaysSo) {
   // The car's 0x333 carries a charge-port request for longer than the 15 s in
   // which a request without any fresh 0x333 would give up.
-  static constexpr auto kAskingUntil = 17500ms;
-  BrandSimRig rig(parkedCar(96, R"(, "own_333_request_until_ms": 17500)"));
+  // Far enough out that a loaded machine has the car identified with time to spare.
+  static constexpr auto kAskingUntil = 19500ms;
+  BrandSimRig rig(parkedCar(96, R"(, "own_333_request_until_ms": 19500)"));
   ASSERT_TRUE(rig.connection()) << rig.error();
   ASSERT_TRUE(waitForCar("3"));
-  ASSERT_LT(simNow(), 2000ms) << "the request must start more than 15 s before the car stops asking";
+  // The look below comes 300 ms before the car stops asking, and must fall past the 15 s.
+  ASSERT_LT(simNow(), kAskingUntil - 15s - 500ms) << "the request must start more than 15 s before the car stops asking";
   startBMSLoggingRequest();
   EXPECT_TRUE(drainUntil([] { return pendingStatusText() == bmsRequestHeldStatusText(); }, 5s)) << pendingStatusText();
   EXPECT_EQ(pendingStatusText(),
