@@ -157,8 +157,11 @@ TEST_P(BrandPagesWindow, AConnectedCarFillsTheBatteryPageAndTheVitals) {
   }
   ASSERT_NE(loadActiveConnection(), nullptr);
 
-  ASSERT_TRUE(waitUntil([&] { return c.snapshot().CellVoltages.size() >= c.cells; }, std::chrono::seconds(90)))
-      << c.snapshot().CellVoltages.size() << " cells";
+  // The make's reader fills the snapshot itself; the page calls the car
+  // connected once the window's drain has seen its frames (canActive).
+  ASSERT_TRUE(waitUntil([&] { return c.snapshot().CellVoltages.size() >= c.cells && canActive.load() == 1; },
+                        std::chrono::seconds(90)))
+      << c.snapshot().CellVoltages.size() << " cells, canActive " << canActive.load();
   const multibrand::BatterySnapshot snap = c.snapshot();
   EXPECT_EQ(snap.CellVoltages.size(), c.cells);
   EXPECT_TRUE(snap.PackVoltage.Valid);
