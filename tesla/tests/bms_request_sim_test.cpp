@@ -153,7 +153,7 @@ TEST_F(BMSRequestSimTest, TheRequestFillsEveryGroupAndStopsWritingWhenStopped) {
 TEST_F(BMSRequestSimTest, ACarThatStopsSending0x333EndsTheRequestAndNoStaleBaseIsUsed) {
   // Late enough that a loaded machine has the car identified by then.
   static constexpr auto kStopsAfter = 4000ms;
-  BrandSimRig rig(parkedCar(96, R"(, "own_333_stops_after_ms": 4000)"));
+  BrandSimRig rig(parkedCar(96, R"(, "own_333_stops_after_ms": )" + std::to_string(kStopsAfter.count())));
   ASSERT_TRUE(rig.connection()) << rig.error();
   ASSERT_TRUE(waitForCar("3"));
   ASSERT_LT(simNow(), kStopsAfter - 500ms) << "the car must still be sending its 0x333";
@@ -173,7 +173,7 @@ TEST_F(BMSRequestSimTest, ACarAskingForTheChargePortHoldsTheRequestAndTheStatusS
   // which a request without any fresh 0x333 would give up.
   // Far enough out that a loaded machine has the car identified with time to spare.
   static constexpr auto kAskingUntil = 19500ms;
-  BrandSimRig rig(parkedCar(96, R"(, "own_333_request_until_ms": 19500)"));
+  BrandSimRig rig(parkedCar(96, R"(, "own_333_request_until_ms": )" + std::to_string(kAskingUntil.count())));
   ASSERT_TRUE(rig.connection()) << rig.error();
   ASSERT_TRUE(waitForCar("3"));
   // The look below comes 300 ms before the car stops asking, and must fall past the 15 s.
