@@ -38,3 +38,15 @@ cmake_language(DEFER CALL _twk_tests_need_sim_drivers)
 # Boost.Asio's sockets on Windows (the online transports, the simulated Wi-Fi OBD device).
 target_link_libraries(twk_online PUBLIC ws2_32 mswsock)
 target_link_libraries(twk_sim PUBLIC ws2_32 mswsock)
+
+# The window's answer times under wine (scripts/bench): the built program
+# against the simulated Model 3/Y, walked through its commands.
+if(TWK_TESTS)
+  add_executable(twk_window_bench app/bench/win32/window_walk.cpp)
+  target_link_libraries(twk_window_bench PRIVATE twk_core twk_sim twk_testsupport)
+  target_compile_definitions(twk_window_bench PRIVATE TWK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  add_dependencies(twk_window_bench TarnwickDiagnostics twk_passthru_sim twk_standin_powershell)
+  if(TARGET twk_chromium_bridge)
+    add_dependencies(twk_window_bench twk_chromium_bridge)
+  endif()
+endif()

@@ -37,6 +37,8 @@ std::optional<int> answerFromEnvironment(const DialogRequest& r) {
   const char* answer = std::getenv("TWK_TEST_DIALOG_ANSWER");
   const bool yesNo = (r.flags & 0x0F) == 0x04;
   if (!yesNo) return 1;
+  // "ask": a yes/no box is shown, for a test that answers it as a person would.
+  if (answer && std::string_view(answer) == "ask") return std::nullopt;
   return (answer && std::string_view(answer) == "yes") ? 6 : 7;
 }
 #else

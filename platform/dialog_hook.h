@@ -4,7 +4,7 @@
 // tests install a function; a program of the x86_64 test build (TWK_TEST_HOOKS)
 // started by a test is told by the environment: TWK_TEST_DIALOG_LOG names a
 // file that receives one line per request, and TWK_TEST_DIALOG_ANSWER ("yes"
-// or "no") answers yes/no boxes. The product has no environment hook.
+// or "no") answers yes/no boxes, or ("ask") shows them for the test to answer. The product has no environment hook.
 #include <cstdint>
 #include <functional>
 #include <optional>

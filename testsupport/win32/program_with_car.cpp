@@ -12,7 +12,8 @@ std::wstring wideAscii(const std::string& s) { return std::wstring(s.begin(), s.
 std::map<std::wstring, std::wstring> withDriverEnvironment(std::map<std::wstring, std::wstring> env,
                                                            const std::filesystem::path& simLog) {
   env.emplace(L"TWK_STANDIN_POWERSHELL", wideAscii(kStandInPresent));
-  env[L"TWK_SIM_LOG_FILE"] = simLog.wstring();
+  // An empty name given by the caller keeps the driver from writing its log.
+  env.emplace(L"TWK_SIM_LOG_FILE", simLog.wstring());
   return env;
 }
 

@@ -21,8 +21,8 @@ class ProgramWithCar {
  public:
   // The scenario's text; the library's file name (unique per run); the folder
   // for the driver's log; environment variables of the program beside the
-  // USB stand-in's answer and the log's name; the program's arguments (the
-  // workspace brand).
+  // USB stand-in's answer and the log's name (TWK_SIM_LOG_FILE empty: no
+  // log); the program's arguments (the workspace brand).
   ProgramWithCar(const std::string& scenarioJSON, const std::wstring& libraryFile, const std::filesystem::path& folder,
                  std::map<std::wstring, std::wstring> env = {}, DWORD waitMs = 20000,
                  const std::vector<std::string>& args = {"tesla"});

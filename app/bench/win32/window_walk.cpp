@@ -1,0 +1,277 @@
+// The window's answer times: the built program as its own process, connected
+// through the simulated pass-thru driver to the simulated Model 3/Y, walked
+// through the commands a technician uses while a second thread keeps asking
+// the window a sent message. For each step it prints the longest time the
+// window thread did not answer, and at the end the frames the pending queue
+// dropped over the whole walk, each as "<name> <value> <unit>". It exits
+// non-zero, naming the step, when the program or a step did not get there.
+// An argument runs only the steps whose names hold it; TWK_WINDOW_WALK_TRACE
+// set also prints every answer that took over 50 ms, with its time in the step.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/file_write.h"
+#include "testsupport/sim_scenarios.h"
+#include "testsupport/temp_dir.h"
+#include "testsupport/win32/desktop_session.h"
+#include "testsupport/win32/program_with_car.h"
+
+namespace twk {
+namespace {
+
+using testing::childTextStartingWith;
+using testing::pumpUntil;
+
+constexpr DWORD kWait = 60000;
+constexpr DWORD kSettleMs = 1500;  // what a step sets off after it returns counts too
+
+bool tracing() {
+  static const bool on = std::getenv("TWK_WINDOW_WALK_TRACE") != nullptr;
+  return on;
+}
+
+double nowMs() {
+  static const LARGE_INTEGER freq = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER c;
+  QueryPerformanceCounter(&c);
+  return static_cast<double>(c.QuadPart) * 1000.0 / static_cast<double>(freq.QuadPart);
+}
+
+// Asks the window a sent message every few milliseconds and keeps how long
+// each took to be answered.
+class AnswerProbe {
+ public:
+  explicit AnswerProbe(HWND w) : window_(w), thread_([this] { run(); }) {}
+  ~AnswerProbe() {
+    stop_ = true;
+    thread_.join();
+  }
+  // The longest wait of a question asked from `from` on.
+  double longestSince(double from) {
+    std::lock_guard lock(mu_);
+    double longest = 0;
+    for (const auto& [at, took] : samples_) {
+      if (at >= from) longest = std::max(longest, took);
+    }
+    // A question still open counts for as long as it has waited.
+    if (openSince_ >= from && openSince_ > 0) longest = std::max(longest, nowMs() - openSince_);
+    if (tracing()) {
+      for (const auto& [at, took] : samples_) {
+        if (at >= from && took > 50) std::printf("  late answer at +%.0f ms: %.0f ms\n", at - from, took);
+      }
+    }
+    return longest;
+  }
+
+ private:
+  void run() {
+    while (!stop_) {
+      const double at = nowMs();
+      {
+        std::lock_guard lock(mu_);
+        openSince_ = at;
+      }
+      DWORD_PTR ignored = 0;
+      SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &ignored);
+      const double took = nowMs() - at;
+      {
+        std::lock_guard lock(mu_);
+        openSince_ = 0;
+        samples_.emplace_back(at, took);
+      }
+      Sleep(10);
+    }
+  }
+
+  HWND window_;
+  std::atomic<bool> stop_{false};
+  std::mutex mu_;
+  std::vector<std::pair<double, double>> samples_;  // guarded by mu_
+  double openSince_ = 0;                           // guarded by mu_
+  std::thread thread_;
+};
+
+bool failed = false;
+
+void figure(const std::string& name, double value, const char* unit) {
+  std::printf("%s %.0f %s\n", name.c_str(), value, unit);
+  std::fflush(stdout);
+}
+
+void fail(const std::string& what) {
+  std::printf("window_walk: %s\n", what.c_str());
+  std::fflush(stdout);
+  failed = true;
+}
+
+// A message box of the program's, open now.
+HWND programBox(DWORD pid) {
+  struct Find {
+    DWORD pid;
+    HWND found;
+  } f{pid, nullptr};
+  EnumWindows(
+      [](HWND h, LPARAM lp) -> BOOL {
+        auto* f = reinterpret_cast<Find*>(lp);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(h, &owner);
+        wchar_t name[16] = {};
+        if (owner == f->pid && IsWindowVisible(h) && GetClassNameW(h, name, 16) && std::wstring(name) == L"#32770") {
+          f->found = h;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&f));
+  return f.found;
+}
+
+class Walk {
+ public:
+  // Only the steps whose names hold `only` (every step for an empty text).
+  Walk(HWND w, AnswerProbe& probe, std::string only) : w_(w), probe_(probe), only_(std::move(only)) {
+    GetWindowThreadProcessId(w, &pid_);
+  }
+
+  // Runs a step: what it sets off, the condition that ends it (within the
+  // wait), then the settle time; its figure is the longest wait of the window.
+  void step(const std::string& name, const std::function<void()>& act, const std::function<bool()>& done = {},
+            DWORD settleMs = kSettleMs) {
+    if (name != "connect" && name.find(only_) == std::string::npos) return;
+    const double from = nowMs();
+    if (tracing()) std::printf("  step %s\n", name.c_str());
+    act();
+    if (done && !pumpUntil(done, kWait)) fail(name + " did not finish");
+    if (!testing::programCaughtUp(w_, kWait)) fail(name + ": the window did not answer");
+    pumpUntil([] { return false; }, settleMs);
+    figure("window_stall_" + name, probe_.longestSince(from), "ms");
+  }
+
+  void command(int id) { testing::pressButton(w_, id); }
+  // A command that only sets up the next step: done and settled before it.
+  void setUp(int id) {
+    command(id);
+    if (!testing::programCaughtUp(w_, kWait)) fail("the window did not answer command " + std::to_string(id));
+    pumpUntil([] { return false; }, kSettleMs);
+  }
+
+  // Answers the program's open message box with the button (IDYES, IDNO).
+  bool answerBox(int button) {
+    HWND box = nullptr;
+    if (!pumpUntil([&] { return (box = programBox(pid_)) != nullptr; }, kWait)) return false;
+    if (tracing()) std::printf("  the box is open at %.0f ms\n", nowMs());
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+    return pumpUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }, kWait);
+  }
+
+  bool textShown(const std::string& prefix) { return !childTextStartingWith(w_, prefix).empty(); }
+
+  // Chooses the interface language as the combo box would.
+  void language(int index) {
+    const HWND combo = GetDlgItem(w_, 1750);
+    SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    PostMessageW(w_, WM_COMMAND, MAKEWPARAM(1750, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+  }
+
+ private:
+  HWND w_;
+  AnswerProbe& probe_;
+  std::string only_;
+  DWORD pid_ = 0;
+};
+
+// Every child text that holds "utracone: N" or "Utracono N": the frames the
+// pending queue dropped, as the program counts them.
+long droppedFrames(HWND w) {
+  long dropped = -1;
+  static const std::regex count("(?:utracone|Utracono)[^0-9]*([0-9]+)");
+  for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    std::smatch m;
+    const std::string text = testing::DesktopSession::text(c);
+    if (std::regex_search(text, m, count)) dropped = std::max(dropped, std::stol(m[1]));
+  }
+  return std::max(dropped, 0L);
+}
+
+int walk(const std::string& only) {
+  testing::TempDir dir("window_walk");
+  // Opens are written down, not carried out; yes/no boxes are shown and answered here.
+  testing::ProgramWithCar p(testing::simScenarioText("tesla_model3y_request"), L"window_walk.dll", dir.path(),
+                            {{L"TWK_TEST_DIALOG_LOG", (dir.path() / "dialogs.log").wstring()},
+                             {L"TWK_TEST_DIALOG_ANSWER", L"ask"},
+                             // The driver's log, rewritten whole four times a second on the
+                             // reader's calls, would be measured as the program's work.
+                             {L"TWK_SIM_LOG_FILE", L""}},
+                            kWait);
+  const HWND w = p.window();
+  if (!w) {
+    fail("the program did not show its window");
+    return 1;
+  }
+  // The window is found while it builds its controls: the walk begins once it is shown and idle.
+  if (!pumpUntil([&] { return IsWindowVisible(w) != FALSE; }, kWait) || !testing::programCaughtUp(w, kWait)) {
+    fail("the program's window did not come up");
+    return 1;
+  }
+  pumpUntil([] { return false; }, kSettleMs);
+  AnswerProbe probe(w);
+  Walk walk(w, probe, only);
+
+  const std::filesystem::path dialogs = dir.path() / "dialogs.log";
+  // A PDF is done once the program asks the shell to open it.
+  const auto pdfOpens = [&] {
+    const std::string log = readWholeFile(dialogs).value;
+    std::size_t n = 0;
+    for (std::size_t at = log.find(".pdf\n"); at != std::string::npos; at = log.find(".pdf\n", at + 1)) ++n;
+    return n;
+  };
+
+  walk.step("connect", [&] { walk.command(1501); }, [&] { return walk.textShown("VIN: 5YJ3"); });
+  // The parked car sends its cell groups while the request runs: it is
+  // asked for first, so that the pages and the report have them.
+  walk.setUp(1002);
+  walk.step("bms_question_no", [&] {
+    walk.command(1702);
+    if (!walk.answerBox(IDNO)) fail("no BMS question to answer No");
+  });
+  walk.step("bms_question_yes", [&] {
+    walk.command(1702);
+    if (!walk.answerBox(IDYES)) fail("no BMS question to answer Yes");
+  });
+  for (int id : {1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1011, 1002}) {
+    walk.step("page_" + std::to_string(id), [&] { walk.command(id); });
+  }
+  walk.setUp(1004);
+  walk.step("vitals_save_1761", [&] { walk.command(1761); },
+            [&] { return walk.textShown("Zapisano snapshot VITALS"); });
+  walk.step("vitals_pdf_1763", [&] { walk.command(1763); }, [&] { return pdfOpens() >= 1; });
+  walk.step("language_en", [&] { walk.language(1); });
+  walk.step("language_pl", [&] { walk.language(0); });
+  walk.setUp(1002);
+  walk.step("report_1704", [&] { walk.command(1704); }, [&] { return pdfOpens() >= 2; }, 3000);
+  walk.step("bms_stop", [&] { walk.command(1702); });
+  walk.setUp(1008);
+  figure("window_walk_frames_dropped", static_cast<double>(droppedFrames(w)), "frames");
+  (void)p.close();
+  if (failed) std::printf("window_walk: the program's message boxes:\n%s", readWholeFile(dialogs).value.c_str());
+  return failed ? 1 : 0;
+}
+
+}  // namespace
+}  // namespace twk
+
+int main(int argc, char** argv) { return twk::walk(argc > 1 ? argv[1] : ""); }
