@@ -68,14 +68,31 @@ _wine_install_browser() {
   mkdir -p "$app" && cp -f "$bridge" "$app/chrome.exe"
 }
 
+# Our virtual display has no window manager. Wine lets a window manager
+# manage the windows it would decorate, and when such a window goes (a closed
+# message box) the closing thread waits up to 2 s for the manager's answer
+# ("wait_for_withdrawn_state ... wait timed out"): on our display nobody
+# manages windows. On a person's display the manager does.
+_wine_window_management() {
+  local want=Y current
+  [ "$1" = 1 ] && want=N
+  current="$(cat "$WINEPREFIX/.twk-managed" 2>/dev/null || true)"
+  [ "$current" = "$want" ] && return 0
+  "$WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d "$want" /f >/dev/null 2>&1 </dev/null &&
+    echo "$want" >"$WINEPREFIX/.twk-managed"
+}
+
 # wine_env_start [--own-display]: without the option a working display the
 # caller already has is used (a person running the program sees it there).
 wine_env_start() {
+  local own=0
   if [ "${1:-}" = "--own-display" ] || [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
     _wine_own_display || return 1
+    own=1
   fi
   /usr/lib/wine/wineserver -p 2>/dev/null || true
   "$WINE64" wineboot -u >/dev/null 2>&1 </dev/null
+  _wine_window_management "$own"
   if [ "$_wine_kind" = tests ]; then
     _wine_private_user_folders || return 1
   fi
