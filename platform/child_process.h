@@ -19,6 +19,9 @@ struct ChildRun {
   std::chrono::milliseconds timeLimit{60000};
   std::size_t outputLimit = 1 << 20;   // bytes kept of the output; the rest is read and dropped
   bool hidden = false;                 // no console window (Windows)
+  // Below normal priority, with everything it starts: a background job such
+  // as printing must not take the processor from the window and the CAN reader.
+  bool background = false;
 };
 
 struct ChildOutcome {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,8 @@ namespace {
 
 void endGroup(pid_t group) { kill(-group, SIGKILL); }
 
+constexpr int kBackgroundNice = 10;  // as Windows' below normal priority class is to normal
+
 }  // namespace
 
 Result<ChildOutcome> runChildProcess(const ChildRun& run) {
@@ -34,6 +37,8 @@ Result<ChildOutcome> runChildProcess(const ChildRun& run) {
     close(fds[0]);
     return {{}, errorf("nie można uruchomić {}: {}", program, std::strerror(spawnError))};
   }
+  // The whole group: what the child starts later inherits it.
+  if (run.background) (void)setpriority(PRIO_PGRP, static_cast<id_t>(pid), kBackgroundNice);
 
   ChildOutcome outcome;
   const auto deadline = std::chrono::steady_clock::now() + run.timeLimit;

@@ -153,6 +153,7 @@ Error printBatteryReportHTML(const fs::path& browser, const fs::path& html, cons
     run.program = browser;
     run.arguments = args;
     run.timeLimit = options.attemptLimit;
+    run.background = true;
     auto [outcome, startErr] = platform::runChildProcess(run);
     // The profile goes while the PDF is waited for (at least two poll periods,
     // a browser profile's removal seldom as long); it is gone before the

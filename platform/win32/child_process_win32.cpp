@@ -39,12 +39,15 @@ Result<ChildOutcome> runChildProcess(const ChildRun& run) {
   si.hStdOutput = writeEnd.h;
   si.hStdError = writeEnd.h;
   PROCESS_INFORMATION pi{};
-  const DWORD flags = CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | (run.hidden ? CREATE_NO_WINDOW : 0);
+  const DWORD flags = CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | (run.hidden ? CREATE_NO_WINDOW : 0) |
+                      (run.background ? BELOW_NORMAL_PRIORITY_CLASS : 0);
   if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr, &si,
                       &pi)) {
     return {{}, errorf("nie można uruchomić {}: {}", argv[0], systemErrorText(GetLastError()))};
   }
   OwnedHandle process(pi.hProcess), thread(pi.hThread);
+  // Set again: not every system takes the class from the creation flags.
+  if (run.background) SetPriorityClass(process.h, BELOW_NORMAL_PRIORITY_CLASS);
   AssignProcessToJobObject(job.h, process.h);
   ResumeThread(thread.h);
   writeEnd.reset();

@@ -223,8 +223,15 @@ int run(const std::vector<std::string>& in) {
     return 2;
   }
 
-  std::vector<std::string> argv = {"/bin/sh", "-c", kWrapper, "sh", *hostWork + "/status", *hostWork + "/output.txt",
-                                   std::to_string(kHostLimitSeconds), *hostWork + "/home", kHostBrowser};
+  std::vector<std::string> argv;
+  // A printer that runs the browser below normal priority has it stay there,
+  // as Chrome's processes would inherit it on Windows.
+  const DWORD priority = GetPriorityClass(GetCurrentProcess());
+  if (priority == BELOW_NORMAL_PRIORITY_CLASS || priority == IDLE_PRIORITY_CLASS) {
+    argv = {"/usr/bin/nice", "-n", priority == IDLE_PRIORITY_CLASS ? "19" : "10"};
+  }
+  argv.insert(argv.end(), {"/bin/sh", "-c", kWrapper, "sh", *hostWork + "/status", *hostWork + "/output.txt",
+                           std::to_string(kHostLimitSeconds), *hostWork + "/home", kHostBrowser});
   argv.insert(argv.end(), t.args.begin(), t.args.end());
   std::vector<char*> cargv;
   for (auto& a : argv) cargv.push_back(a.data());
