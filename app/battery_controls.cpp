@@ -1,5 +1,6 @@
 #include "app/battery_controls.h"
 
+#include <algorithm>
 #include <deque>
 #include <string>
 
@@ -26,6 +27,12 @@ std::array<Handle, 3> bmsStatusLines{};
 std::array<int, 3> bmsStatusLineStates{};
 Handle batteryStatusText = 0, versionLabel = 0;
 std::array<Handle, 3> batteryFooterItems{};
+
+bool isUnusedCellTile(Handle h) {
+  platform::Rect r;
+  if (!h || !platform::ws().windowRect(h, r) || (r.right > r.left && r.bottom > r.top)) return false;
+  return std::find(std::begin(cellLabels), std::end(cellLabels), h) != std::end(cellLabels);
+}
 
 namespace {
 

@@ -33,6 +33,10 @@ extern std::array<int, 3> bmsStatusLineStates;
 extern platform::Handle batteryStatusText, versionLabel;
 extern std::array<platform::Handle, 3> batteryFooterItems;
 
+// A cell tile that the layout gave no size (the car has fewer groups): it
+// stays hidden while the page is shown.
+bool isUnusedCellTile(platform::Handle h);
+
 // Creates page 2 under parent and appends its controls, in list order, to page.
 void createBatteryPage(platform::Handle parent, std::vector<platform::Handle>& page);
 

@@ -5,6 +5,7 @@
 #include "app/layout_geometry.h"
 #include "app/navigation.h"
 #include "app/pack_picture.h"
+#include "app/redraw_bracket.h"
 #include "app/ui_ops.h"
 #include "platform/win_messages.h"
 #include "services/workspace.h"
@@ -49,7 +50,13 @@ void applyBattery(const BatteryBoxes& b, bool nonTesla) {
     showControl(batteryPackImage, false);
   }
 
-  for (int t = 0; t < kCellTileCount; ++t) place(cellLabels[t], b.cells[static_cast<std::size_t>(t)]);
+  // A tile not in use has no size and stays hidden: showing and hiding the
+  // hundred unused tiles of a smaller pack was most of a page switch's time.
+  for (int t = 0; t < kCellTileCount; ++t) {
+    const Box& cell = b.cells[static_cast<std::size_t>(t)];
+    place(cellLabels[t], cell);
+    if (currentPage == kPageBattery) showControl(cellLabels[t], cell.width > 0 && cell.height > 0);
+  }
   place(batteryOverlayText, b.overlay);
   placeAll(sectionTitleLabels, b.sectionTitles);
   placeAll(sectionCountLabels, b.sectionCounts);
@@ -113,6 +120,8 @@ void applyListPages(const ListPageBoxes& p) {
 void layoutControls(platform::Handle window) {
   platform::Rect client;
   if (!platform::windowSystem().clientRect(window, client)) return;
+  // Moved controls repaint once, together, not each where it was and where it went.
+  RedrawBracket bracket;
   const bool nonTesla = isNonTeslaBatteryProfile();
   const auto layout = computeLayout({client.right - client.left, client.bottom - client.top, workspaceBrand.load(),
                                      batteryView, batteryCellCount, nonTesla});

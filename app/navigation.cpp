@@ -8,6 +8,7 @@
 #include "app/localized_controls.h"
 #include "app/main_window.h"
 #include "app/pack_picture.h"
+#include "app/redraw_bracket.h"
 #include "app/settings_panels.h"
 #include "services/text_tables.h"
 #include "app/ui_ops.h"
@@ -39,43 +40,6 @@ namespace {
 using platform::ws;
 
 bool validPage(int page) { return page >= 0 && page < kPageCount; }
-
-// Keeps the main window from repainting while groups of controls change, then
-// repaints it whole. Nested brackets open and close with the outermost one.
-// A window not shown yet (still being built) is left alone: turning its
-// redrawing back on would show it half made.
-class RedrawBracket {
- public:
-  RedrawBracket() {
-    if (depth_ > 0) {
-      nested_ = true;
-      ++depth_;
-      return;
-    }
-    const platform::Handle w = mainWindow.load();
-    if (w && ws().isVisible(w)) {
-      window_ = w;
-      depth_ = 1;
-      ws().sendMessage(window_, win::WM_SETREDRAW, 0, 0);
-    }
-  }
-  ~RedrawBracket() {
-    if (nested_) {
-      --depth_;
-    } else if (window_) {
-      depth_ = 0;
-      ws().sendMessage(window_, win::WM_SETREDRAW, 1, 0);
-      ws().invalidate(window_, true);
-    }
-  }
-  RedrawBracket(const RedrawBracket&) = delete;
-  RedrawBracket& operator=(const RedrawBracket&) = delete;
-
- private:
-  platform::Handle window_ = 0;
-  bool nested_ = false;
-  static inline int depth_ = 0;
-};
 
 // The frame's controls besides the sidebar entries.
 std::array<platform::Handle, 10> frameControls() {
@@ -142,6 +106,7 @@ void showPage(int page) {
     bool visible = true;
     if (h == batteryPackImage) visible = packShown;
     if (h == dashBatterySXTile) visible = sxTileShown;
+    if (visible && isUnusedCellTile(h)) visible = false;
     showControl(h, visible);
   }
   currentPage = page;

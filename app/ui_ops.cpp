@@ -18,8 +18,10 @@ Handle createControl(std::string_view className, std::string_view text, uint32_t
   return h;
 }
 
+// Rewriting a text or a place repaints the control even when nothing
+// changed, and pages rewrite theirs on every tick: only a change is made.
 void setText(Handle control, std::string_view text) {
-  if (control) ws().setWindowText(control, text);
+  if (control && getText(control) != text) ws().setWindowText(control, text);
 }
 
 std::string getText(Handle control) {
@@ -82,11 +84,26 @@ void invalidateControl(Handle control) {
 }
 
 void move(Handle control, int x, int y, int width, int height) {
-  if (control) ws().moveWindow(control, x, y, width, height, true);
+  if (!control) return;
+  platform::Rect r;
+  if (ws().windowRect(control, r) && r.left == x && r.top == y && r.right - r.left == width && r.bottom - r.top == height) {
+    return;
+  }
+  ws().moveWindow(control, x, y, width, height, true);
 }
 
 void showControl(Handle control, bool visible) {
   if (control) ws().showWindow(control, visible ? win::SW_SHOW : win::SW_HIDE);
+}
+
+RedrawPaused::RedrawPaused(Handle control) : control_(control) {
+  if (control_) ws().sendMessage(control_, win::WM_SETREDRAW, 0, 0);
+}
+
+RedrawPaused::~RedrawPaused() {
+  if (!control_) return;
+  ws().sendMessage(control_, win::WM_SETREDRAW, 1, 0);
+  invalidateControl(control_);
 }
 
 void enableControl(Handle control, bool enabled) {
@@ -133,8 +150,30 @@ void vitalsAddRow(Handle list, int index, std::string_view name, std::string_vie
   ws().listViewSetItemText(list, index, 2, description);
 }
 
-void vitalsClear(Handle list) {
-  if (list) ws().sendMessage(list, win::LVM_DELETEALLITEMS, 0, 0);
+// Every rewritten cell costs the list a round of notifications: a refresh
+// rewrites only what changed.
+void vitalsSetRow(Handle list, int index, std::string_view name, std::string_view value, std::string_view description) {
+  if (!list) return;
+  if (index >= vitalsRowCount(list)) {
+    vitalsAddRow(list, index, name, value, description);
+    return;
+  }
+  const std::string_view texts[3] = {name, value, description};
+  for (int sub = 0; sub < 3; ++sub) {
+    const std::string cur = ws().listViewItemText(list, index, sub);
+    if (cur != texts[sub]) ws().listViewSetItemText(list, index, sub, texts[sub]);
+  }
+}
+
+int vitalsRowCount(Handle list) {
+  return list ? static_cast<int>(ws().sendMessage(list, win::LVM_GETITEMCOUNT, 0, 0)) : 0;
+}
+
+void vitalsKeepRows(Handle list, int count) {
+  if (!list) return;
+  for (int n = vitalsRowCount(list); n > count; --n) {
+    ws().sendMessage(list, win::LVM_DELETEITEM, static_cast<platform::WParam>(n - 1), 0);
+  }
 }
 
 void vitalsUpdateColumns(int width) { vitalsConfigureColumns(vitalsList, width, false); }

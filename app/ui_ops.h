@@ -34,6 +34,20 @@ void setTitleText(Handle control, std::string_view text, int width);
 // one when none does; a font of 0 cannot be measured and counts as fitting.
 void setFittedText(Handle control, std::string_view text, int width, std::initializer_list<Handle> fonts);
 void invalidateControl(Handle control);
+
+// A list filled row by row repaints (and under some window systems rescrolls)
+// on every row: while this lives, the control is not redrawn; it is painted
+// once at the end.
+class RedrawPaused {
+ public:
+  explicit RedrawPaused(Handle control);
+  ~RedrawPaused();
+  RedrawPaused(const RedrawPaused&) = delete;
+  RedrawPaused& operator=(const RedrawPaused&) = delete;
+
+ private:
+  Handle control_;
+};
 void move(Handle control, int x, int y, int width, int height);
 void showControl(Handle control, bool visible);
 void enableControl(Handle control, bool enabled);
@@ -47,7 +61,12 @@ struct VitalsColumnWidths {
 VitalsColumnWidths vitalsColumnWidths(int width);
 void vitalsConfigureColumns(Handle list, int width, bool insert);
 void vitalsAddRow(Handle list, int index, std::string_view name, std::string_view value, std::string_view description);
-void vitalsClear(Handle list);
+// Row index shows these texts: a row not there yet is added (rows are added
+// in order), a row there has only its changed cells rewritten.
+void vitalsSetRow(Handle list, int index, std::string_view name, std::string_view value, std::string_view description);
+int vitalsRowCount(Handle list);
+// Deletes the rows from index count on.
+void vitalsKeepRows(Handle list, int count);
 void vitalsUpdateColumns(int width);
 
 }  // namespace twk

@@ -42,6 +42,8 @@ constexpr uint32_t LB_GETCURSEL = 0x0188;
 constexpr uint32_t LB_SETCURSEL = 0x0186;
 constexpr uint32_t STM_SETIMAGE = 0x0172;
 
+constexpr uint32_t LVM_GETITEMCOUNT = 0x1004;
+constexpr uint32_t LVM_DELETEITEM = 0x1008;
 constexpr uint32_t LVM_DELETEALLITEMS = 0x1009;
 constexpr uint32_t LVM_SETEXTENDEDLISTVIEWSTYLE = 0x1036;
 

@@ -19,6 +19,7 @@ class NullWindowSystem final : public WindowSystem {
   bool postMessage(Handle, uint32_t, WParam, LParam) override { return false; }
   void moveWindow(Handle, int, int, int, int, bool) override {}
   bool clientRect(Handle, Rect&) override { return false; }
+  bool windowRect(Handle, Rect&) override { return false; }
   void invalidate(Handle, bool) override {}
   void showWindow(Handle, int) override {}
   bool isVisible(Handle) override { return false; }
@@ -27,6 +28,7 @@ class NullWindowSystem final : public WindowSystem {
   void listViewColumn(Handle, int, int, std::string_view, bool) override {}
   void listViewInsertItem(Handle, int, std::string_view) override {}
   void listViewSetItemText(Handle, int, int, std::string_view) override {}
+  std::string listViewItemText(Handle, int, int) override { return {}; }
   Handle stockObject(int) override { return 0; }
   void deleteObject(Handle) override {}
   void fillClientRect(Handle, Handle, Handle) override {}

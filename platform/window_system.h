@@ -40,6 +40,8 @@ class WindowSystem {
   virtual void moveWindow(Handle window, int x, int y, int width, int height, bool repaint) = 0;
   // The size of the window's client area (left and top are 0); false when it cannot be read.
   virtual bool clientRect(Handle window, Rect& out) = 0;
+  // The window's place in its parent's client area; false when it cannot be read.
+  virtual bool windowRect(Handle window, Rect& out) = 0;
   virtual void invalidate(Handle window, bool erase) = 0;
   virtual void showWindow(Handle window, int command) = 0;
   virtual bool isVisible(Handle window) = 0;
@@ -50,6 +52,8 @@ class WindowSystem {
   virtual void listViewColumn(Handle list, int index, int width, std::string_view title, bool insert) = 0;
   virtual void listViewInsertItem(Handle list, int index, std::string_view text) = 0;
   virtual void listViewSetItemText(Handle list, int index, int subItem, std::string_view text) = 0;
+  // The text of one cell ("" for a cell or row that is not there).
+  virtual std::string listViewItemText(Handle list, int index, int subItem) = 0;
 
   // GDI objects and painting.
   virtual Handle stockObject(int which) = 0;

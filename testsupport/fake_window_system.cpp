@@ -6,6 +6,7 @@ namespace {
 constexpr uint32_t kCB_ADDSTRING = 0x0143, kCB_GETCURSEL = 0x0147, kCB_RESETCONTENT = 0x014B, kCB_SETCURSEL = 0x014E;
 constexpr uint32_t kLB_ADDSTRING = 0x0180, kLB_INSERTSTRING = 0x0181, kLB_DELETESTRING = 0x0182,
                    kLB_RESETCONTENT = 0x0184, kLB_GETCOUNT = 0x018B;
+constexpr uint32_t kLVM_GETITEMCOUNT = 0x1004, kLVM_DELETEITEM = 0x1008, kLVM_DELETEALLITEMS = 0x1009;
 constexpr uint32_t kWM_CLOSE = 0x0010, kWM_DESTROY = 0x0002;
 }  // namespace
 
@@ -32,7 +33,10 @@ Handle FakeWindowSystem::createWindow(uint32_t exStyle, std::string_view classNa
   return h;
 }
 
-void FakeWindowSystem::setWindowText(Handle window, std::string_view text) { windows[window].text = text; }
+void FakeWindowSystem::setWindowText(Handle window, std::string_view text) {
+  ++textWrites;
+  windows[window].text = text;
+}
 
 int FakeWindowSystem::windowTextLength(Handle window) {
   ++textLengthCalls;
@@ -53,6 +57,11 @@ LResult FakeWindowSystem::sendMessage(Handle window, uint32_t message, WParam wP
     case kCB_RESETCONTENT:
     case kLB_RESETCONTENT: w.items.clear(); return 0;
     case kLB_GETCOUNT: return static_cast<LResult>(w.items.size());
+    case kLVM_GETITEMCOUNT: return static_cast<LResult>(listViewRows.size());
+    case kLVM_DELETEITEM:
+      if (wParam < listViewRows.size()) listViewRows.erase(listViewRows.begin() + static_cast<std::ptrdiff_t>(wParam));
+      return 1;
+    case kLVM_DELETEALLITEMS: listViewRows.clear(); return 1;
     case kLB_DELETESTRING:
       if (wParam < w.items.size()) w.items.erase(w.items.begin() + static_cast<std::ptrdiff_t>(wParam));
       return static_cast<LResult>(w.items.size());
@@ -92,6 +101,7 @@ bool FakeWindowSystem::postMessage(Handle window, uint32_t message, WParam wPara
 }
 
 void FakeWindowSystem::moveWindow(Handle window, int x, int y, int width, int height, bool) {
+  ++moves;
   FakeWindow& w = windows[window];
   w.x = x, w.y = y, w.width = width, w.height = height;
 }
@@ -100,6 +110,14 @@ bool FakeWindowSystem::clientRect(Handle window, platform::Rect& out) {
   const auto it = windows.find(window);
   if (it == windows.end()) return false;
   out = {0, 0, it->second.width, it->second.height};
+  return true;
+}
+
+bool FakeWindowSystem::windowRect(Handle window, platform::Rect& out) {
+  const auto it = windows.find(window);
+  if (it == windows.end()) return false;
+  const FakeWindow& w = it->second;
+  out = {w.x, w.y, w.x + w.width, w.y + w.height};
   return true;
 }
 
@@ -115,6 +133,7 @@ void FakeWindowSystem::listViewColumn(Handle list, int index, int width, std::st
 }
 
 void FakeWindowSystem::listViewInsertItem(Handle, int index, std::string_view text) {
+  ++listViewTextWrites;
   const std::size_t at = index < 0 ? 0 : static_cast<std::size_t>(index);
   if (at > listViewRows.size()) listViewRows.resize(at);
   listViewRows.insert(listViewRows.begin() + static_cast<std::ptrdiff_t>(at), std::vector<std::string>{std::string(text)});
@@ -122,9 +141,16 @@ void FakeWindowSystem::listViewInsertItem(Handle, int index, std::string_view te
 
 void FakeWindowSystem::listViewSetItemText(Handle, int index, int subItem, std::string_view text) {
   if (index < 0 || static_cast<std::size_t>(index) >= listViewRows.size()) return;
+  ++listViewTextWrites;
   auto& row = listViewRows[static_cast<std::size_t>(index)];
   if (row.size() <= static_cast<std::size_t>(subItem)) row.resize(static_cast<std::size_t>(subItem) + 1);
   row[static_cast<std::size_t>(subItem)] = text;
+}
+
+std::string FakeWindowSystem::listViewItemText(Handle, int index, int subItem) {
+  if (index < 0 || static_cast<std::size_t>(index) >= listViewRows.size() || subItem < 0) return {};
+  const auto& row = listViewRows[static_cast<std::size_t>(index)];
+  return static_cast<std::size_t>(subItem) < row.size() ? row[static_cast<std::size_t>(subItem)] : std::string();
 }
 
 int FakeWindowSystem::messageBox(Handle owner, std::string_view text, std::string_view title, uint32_t flags) {

@@ -65,6 +65,8 @@ class FakeWindowSystem : public platform::WindowSystem {
   std::vector<WParam> killedTimers;
   int quitCode = -1;
   int textLengthCalls = 0, textCalls = 0;
+  int textWrites = 0, moves = 0;  // window texts set, windows moved
+  std::vector<Handle> invalidated;
 
   // Answers.
   int messageBoxAnswer = 1;  // IDOK
@@ -85,7 +87,8 @@ class FakeWindowSystem : public platform::WindowSystem {
   void moveWindow(Handle window, int x, int y, int width, int height, bool repaint) override;
   // The client area of a window is its own width and height.
   bool clientRect(Handle window, platform::Rect& out) override;
-  void invalidate(Handle, bool) override {}
+  bool windowRect(Handle window, platform::Rect& out) override;
+  void invalidate(Handle window, bool) override { invalidated.push_back(window); }
   void showWindow(Handle window, int command) override;
   bool isVisible(Handle window) override;
   void updateWindow(Handle) override {}
@@ -93,6 +96,8 @@ class FakeWindowSystem : public platform::WindowSystem {
   void listViewColumn(Handle list, int index, int width, std::string_view title, bool insert) override;
   void listViewInsertItem(Handle list, int index, std::string_view text) override;
   void listViewSetItemText(Handle list, int index, int subItem, std::string_view text) override;
+  std::string listViewItemText(Handle list, int index, int subItem) override;
+  int listViewTextWrites = 0;  // inserted rows and rewritten cells
   Handle stockObject(int which) override { return 0x5000 + static_cast<Handle>(which); }
   void deleteObject(Handle object) override { deletedObjects.push_back(object); }
   void fillClientRect(Handle, Handle deviceContext, Handle brush) override { fills.emplace_back(deviceContext, brush); }

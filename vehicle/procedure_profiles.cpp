@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "services/folders.h"
@@ -257,9 +258,51 @@ Result<NativeProcedureProfile> loadNativeProcedureProfile(std::string_view key) 
   return {{}, errorf("brak profilu {}", key)};
 }
 
+namespace {
+
+// The procedures page asks for the readiness on every timer tick: the file is
+// decoded again only when its path, time or size changed since the last look.
+struct ReadinessCache {
+  std::mutex mu;
+  std::string path;                     // guarded by mu
+  std::filesystem::file_time_type at{};  // guarded by mu
+  std::uintmax_t size = 0;               // guarded by mu
+  bool filled = false;                   // guarded by mu
+  std::vector<std::string> ready;        // guarded by mu; the keys of the ready profiles, first of each key only
+};
+ReadinessCache readiness;
+
+std::vector<std::string> readyKeys(const NativeProcedureFile& file) {
+  std::vector<std::string> seen, ready;
+  for (const NativeProcedureProfile& p : file.profiles) {
+    if (std::find(seen.begin(), seen.end(), p.key) != seen.end()) continue;
+    seen.push_back(p.key);
+    if (p.verified && !p.steps.empty()) ready.push_back(p.key);
+  }
+  return ready;
+}
+
+}  // namespace
+
 bool nativeProcedureProfileReady(std::string_view key) {
-  auto [p, err] = loadNativeProcedureProfile(key);
-  return !err && p.verified && !p.steps.empty();
+  ensureNativeProcedureProfileTemplate();
+  const std::string path = nativeProcedureProfilePath();
+  std::error_code timeErr, sizeErr;
+  const auto at = std::filesystem::last_write_time(pathFromUtf8(path), timeErr);
+  const auto size = std::filesystem::file_size(pathFromUtf8(path), sizeErr);
+  std::lock_guard lock(readiness.mu);
+  if (timeErr || sizeErr || !readiness.filled || readiness.path != path || readiness.at != at ||
+      readiness.size != size) {
+    auto [text, readErr] = readWholeFile(pathFromUtf8(path));
+    auto [file, err] = readErr ? Result<NativeProcedureFile>{{}, readErr} : decodeNativeProcedureFile(text);
+    readiness.ready = err ? std::vector<std::string>{} : readyKeys(file);
+    // A file that could not be looked at is read again next time.
+    readiness.filled = !timeErr && !sizeErr;
+    readiness.path = path;
+    readiness.at = at;
+    readiness.size = size;
+  }
+  return std::find(readiness.ready.begin(), readiness.ready.end(), key) != readiness.ready.end();
 }
 
 Result<uint32_t> parseProcedureCANID(std::string_view text) {

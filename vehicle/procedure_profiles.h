@@ -58,7 +58,8 @@ std::string nativeProcedureProfilePath();
 void ensureNativeProcedureProfileTemplate();
 // Read anew on every call (the template written first when the file is missing).
 Result<NativeProcedureProfile> loadNativeProcedureProfile(std::string_view key);
-// Loaded, verified and with at least one step.
+// Loaded, verified and with at least one step; the file is decoded again
+// whenever its time or size changed.
 bool nativeProcedureProfileReady(std::string_view key);
 
 Result<uint32_t> parseProcedureCANID(std::string_view text);

@@ -1,5 +1,6 @@
 // The control tree, navigation and layout on the recording window system.
 #include "app/navigation.h"
+#include "tesla/tesla_state.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,14 @@ TEST_F(NavigationTest, EachPageCommandShowsOnlyThatPage) {
         for (Handle h : *panel) want.erase(h);
       }
       want.erase(settingsBackButton);
+    }
+    if (c.page == kPageBattery) {
+      // The tiles a 96-group pack does not use have no size and stay hidden.
+      int unused = 0;
+      for (Handle h : cellLabels) {
+        if (window(h).width == 0 || window(h).height == 0) want.erase(h), ++unused;
+      }
+      EXPECT_EQ(unused, 198 - 96) << c.command;
     }
     EXPECT_EQ(visibleControls(), want) << c.command;
   }
@@ -305,6 +314,29 @@ TEST_F(NavigationTest, OneRedrawBracketAroundAWholeSwitch) {
     if (m.window == w && m.message == 0x000B) redraws.push_back(m.wParam);
   }
   EXPECT_EQ(redraws, (std::vector<platform::WParam>{0, 1}));
+}
+
+TEST_F(NavigationTest, TilesComeAndGoWithTheGroupCountWhileTheBatteryPageIsShown) {
+  const Handle w = start({"tesla"});
+  ws.fake.windows[w].width = 1264;
+  ws.fake.windows[w].height = 861;
+  handleCommand(1002, 0);
+  EXPECT_TRUE(window(cellLabels[95]).visible);
+  EXPECT_FALSE(window(cellLabels[96]).visible);
+  batteryCellCount = 108;
+  layoutControls(w);
+  EXPECT_TRUE(window(cellLabels[107]).visible);
+  EXPECT_FALSE(window(cellLabels[108]).visible);
+  batteryCellCount = 96;
+  layoutControls(w);
+  EXPECT_FALSE(window(cellLabels[96]).visible);
+  // Elsewhere the layout leaves them hidden.
+  handleCommand(1000, 0);
+  batteryCellCount = 108;
+  layoutControls(w);
+  EXPECT_FALSE(window(cellLabels[0]).visible);
+  EXPECT_FALSE(window(cellLabels[100]).visible);
+  batteryCellCount = 96;
 }
 
 TEST_F(NavigationTest, ShowPageOutOfRangeChangesNothing) {

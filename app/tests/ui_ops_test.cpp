@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <vector>
 
 #include "app/controls.h"
 #include "app/main_window.h"
@@ -54,6 +56,45 @@ TEST(UiOps, VitalsRowsFillThreeColumnsAndNothingHappensForNoList) {
   EXPECT_EQ(ws.fake.listViewRows[1], (std::vector<std::string>{"SOC", "80 %", "Stan naładowania"}));
   vitalsConfigureColumns(0, 800, true);
   EXPECT_TRUE(ws.fake.columns.empty());
+}
+
+// Every rewrite repaints a control: the window thread makes only changes.
+TEST(UiOps, TextsAndPlacesAreRewrittenOnlyWhenTheyChange) {
+  ScopedFakeWindowSystem ws;
+  const Handle label = ws.fake.createWindow(0, "STATIC", "SOC 64.5 %", 0, 10, 20, 100, 30, 0, 0);
+  setText(label, "SOC 64.5 %");
+  move(label, 10, 20, 100, 30);
+  EXPECT_EQ(ws.fake.textWrites, 0);
+  EXPECT_EQ(ws.fake.moves, 0);
+  setText(label, "SOC 64.6 %");
+  setText(label, "");
+  move(label, 10, 20, 100, 31);
+  move(label, 0, 0, 0, 0);
+  EXPECT_EQ(ws.fake.textWrites, 2);
+  EXPECT_EQ(ws.fake.moves, 2);
+  EXPECT_EQ(ws.fake.windows[label].text, "");
+  EXPECT_EQ(ws.fake.windows[label].width, 0);
+}
+
+TEST(UiOps, VitalsRowsKeepTheirPlaceAndOnlyChangedCellsAreRewritten) {
+  ScopedFakeWindowSystem ws;
+  const Handle list = ws.fake.createWindow(0, "SysListView32", "", 0, 0, 0, 0, 0, 0, 0);
+  const auto show = [&](const std::vector<std::array<const char*, 3>>& rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) vitalsSetRow(list, static_cast<int>(i), rows[i][0], rows[i][1], rows[i][2]);
+    vitalsKeepRows(list, static_cast<int>(rows.size()));
+  };
+  show({{"VIN", "5YJ3", "Numer VIN"}, {"SOC", "80 %", "Stan"}, {"Gear", "n/a", "Bieg"}});
+  EXPECT_EQ(vitalsRowCount(list), 3);
+  const int writes = ws.fake.listViewTextWrites;
+  show({{"VIN", "5YJ3", "Numer VIN"}, {"SOC", "81 %", "Stan"}});
+  EXPECT_EQ(ws.fake.listViewTextWrites - writes, 1) << "only the changed value";
+  ASSERT_EQ(vitalsRowCount(list), 2);
+  EXPECT_EQ(ws.fake.listViewRows[1], (std::vector<std::string>{"SOC", "81 %", "Stan"}));
+  show({{"VIN", "5YJ3", "VIN number"}, {"SOC", "81 %", "State"}, {"Gear", "P", "Gear"}});
+  EXPECT_EQ(ws.fake.listViewRows[2], (std::vector<std::string>{"Gear", "P", "Gear"}));
+  EXPECT_EQ(ws.fake.listViewRows[0][2], "VIN number");
+  show({});
+  EXPECT_EQ(vitalsRowCount(list), 0);
 }
 
 TEST(UiOps, ComboSelectedTextFallsBackToTheFirstText) {

@@ -20,7 +20,7 @@ void redrawLiveList(const std::vector<DecodedValue>& sorted) {
   const auto selected = sendMessage(liveList, win::LB_GETCURSEL, 0, 0);
   const LiveListEdit edit = updateLiveList(liveListCache, sorted, languageIndex());
 
-  sendMessage(liveList, win::WM_SETREDRAW, 0, 0);
+  RedrawPaused paused(liveList);
   if (edit.rebuild) {
     listClear(liveList);
     for (const std::string& row : edit.rows) listAdd(liveList, row);
@@ -36,11 +36,10 @@ void redrawLiveList(const std::vector<DecodedValue>& sorted) {
     sendMessage(liveList, win::LB_SETTOPINDEX, static_cast<platform::WParam>(std::clamp<platform::LResult>(top, 0, rows - 1)), 0);
     if (selected >= 0 && selected < rows) sendMessage(liveList, win::LB_SETCURSEL, static_cast<platform::WParam>(selected), 0);
   }
-  sendMessage(liveList, win::WM_SETREDRAW, 1, 0);
-  invalidateControl(liveList);
 }
 
 void redrawAlertsList(const std::vector<DecodedValue>& sorted) {
+  RedrawPaused paused(alertsList);
   listClear(alertsList);
   for (const std::string& row : alertsListRows(sorted, workspaceBrand.load() == 2, languageIndex(), now())) {
     listAdd(alertsList, row);

@@ -31,23 +31,13 @@ void scrollToLastRow(Handle list, std::size_t rows) {
   if (rows > 0) sendMessage(list, win::LB_SETTOPINDEX, rows - 1, 0);
 }
 
-// A car sends hundreds of frames per tick: the list is painted once per
-// batch, not once per row.
-struct RedrawPaused {
-  Handle list;
-  explicit RedrawPaused(Handle l) : list(l) { sendMessage(list, win::WM_SETREDRAW, 0, 0); }
-  ~RedrawPaused() {
-    sendMessage(list, win::WM_SETREDRAW, 1, 0);
-    invalidateControl(list);
-  }
-};
-
 }  // namespace
 
 void appendToFrameList(const std::vector<CANFrame>& batch, std::size_t stored, std::size_t values) {
   const auto filter = parseHexFilter(getText(canFilterEdit));
   std::size_t rows;
   {
+    // A car sends hundreds of frames per tick: the list is painted once per batch.
     RedrawPaused paused(canFrameList);
     for (const CANFrame& f : batch) {
       if (matchesFrameFilter(f, filter)) listAdd(canFrameList, formatFrame(f));

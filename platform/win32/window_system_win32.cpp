@@ -54,6 +54,13 @@ class Win32WindowSystem final : public WindowSystem {
     out = {r.left, r.top, r.right, r.bottom};
     return true;
   }
+  bool windowRect(Handle w, Rect& out) override {
+    RECT r;
+    if (!GetWindowRect(hwnd(w), &r)) return false;
+    MapWindowPoints(HWND_DESKTOP, GetParent(hwnd(w)), reinterpret_cast<POINT*>(&r), 2);
+    out = {r.left, r.top, r.right, r.bottom};
+    return true;
+  }
   void invalidate(Handle w, bool erase) override { InvalidateRect(hwnd(w), nullptr, erase); }
   void showWindow(Handle w, int command) override { ShowWindow(hwnd(w), command); }
   bool isVisible(Handle w) override { return IsWindowVisible(hwnd(w)) != FALSE; }
@@ -86,6 +93,18 @@ class Win32WindowSystem final : public WindowSystem {
     item.iSubItem = subItem;
     item.pszText = t.data();
     SendMessageW(hwnd(list), LVM_SETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+  }
+  std::string listViewItemText(Handle list, int index, int subItem) override {
+    // The list copies at most the buffer's size; a longer text is asked for again.
+    for (std::size_t size = 256;; size *= 4) {
+      std::wstring buffer(size, L'\0');
+      LVITEMW item{};
+      item.iSubItem = subItem;
+      item.pszText = buffer.data();
+      item.cchTextMax = static_cast<int>(size);
+      const LRESULT n = SendMessageW(hwnd(list), LVM_GETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+      if (n < static_cast<LRESULT>(size) - 1 || size >= (1u << 20)) return narrow(buffer.c_str());
+    }
   }
 
   Handle stockObject(int which) override { return handle(GetStockObject(which)); }

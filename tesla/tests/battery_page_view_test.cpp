@@ -152,5 +152,30 @@ TEST_F(BatteryPageViewTest, TheBadgeTakesASmallerFontRatherThanBeingCut) {
   }
 }
 
+// The page is redrawn every 650 ms while a car is connected: a tile is
+// rewritten only when its voltage changed, repainted only when its colour did.
+TEST_F(BatteryPageViewTest, ARedrawTouchesOnlyTheTilesThatChanged) {
+  connectWithGroups(groups(3.901, {}));
+  populateBatteryModules();
+  ASSERT_EQ(text(cellLabels[4]), "5\r\n3.901");
+  const auto touched = [&](Handle tile) {
+    int n = 0;
+    for (Handle h : ws.fake.invalidated) n += h == tile;
+    return n;
+  };
+  ws.fake.invalidated.clear();
+  const int writes = ws.fake.textWrites;
+  populateBatteryModules();
+  EXPECT_EQ(ws.fake.textWrites, writes) << "nothing changed";
+  for (int t = 0; t < 96; ++t) EXPECT_EQ(touched(cellLabels[t]), 0) << t;
+
+  connectWithGroups(groups(3.901, {{5, 3.902}}));
+  const std::string before = text(cellLabels[0]);
+  populateBatteryModules();
+  EXPECT_EQ(text(cellLabels[4]), "5\r\n3.902");
+  EXPECT_EQ(text(cellLabels[0]), before);
+  for (int t : {0, 50, 95}) EXPECT_EQ(touched(cellLabels[t]), 0) << t;
+}
+
 }  // namespace
 }  // namespace twk

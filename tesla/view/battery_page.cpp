@@ -69,19 +69,19 @@ void setSimulatorOn(bool on) {
   simulatorEnabled = on;
 }
 
+// A new text repaints its control; a new colour alone has to ask for it.
 void setBatteryStatusItem(int index, int state, std::string_view text) {
   if (index < 0 || index > 2) return;
+  const bool recoloured = bmsStatusLineStates[static_cast<std::size_t>(index)] != state;
   bmsStatusLineStates[static_cast<std::size_t>(index)] = state;
   const platform::Handle h = bmsStatusLines[static_cast<std::size_t>(index)];
   setText(h, text);
-  invalidateControl(h);
+  if (recoloured) invalidateControl(h);
 }
 
 void setBatteryFooter(int index, std::string_view text) {
   if (index < 0 || index > 2) return;
-  const platform::Handle h = batteryFooterItems[static_cast<std::size_t>(index)];
-  setText(h, text);
-  invalidateControl(h);
+  setText(batteryFooterItems[static_cast<std::size_t>(index)], text);
 }
 
 void populateBatteryModules() {
@@ -107,18 +107,21 @@ void populateBatteryModules() {
     batteryCellCount = *p.newCellCount;
     layoutControls(mainWindow.load());
   }
+  // The page is redrawn every 650 ms while a car is connected: only the
+  // tiles whose text or colour changed are painted again.
   for (int i = 0; i < kCellTileCount; ++i) {
-    cellStates[i] = i < p.tileCount ? p.tiles[static_cast<std::size_t>(i)].state : 0;
+    const int state = i < p.tileCount ? p.tiles[static_cast<std::size_t>(i)].state : 0;
+    const bool recoloured = cellStates[i] != state;
+    cellStates[i] = state;
     if (i < p.tileCount && cellLabels[i]) {
       setText(cellLabels[i], p.tiles[static_cast<std::size_t>(i)].text);
-      invalidateControl(cellLabels[i]);
+      if (recoloured) invalidateControl(cellLabels[i]);
     }
   }
   showSmallCardCaptions(p.minCaption, p.maxCaption, p.deltaCaption);
   for (std::size_t i = 0; i < p.cardValues.size(); ++i) setText(statCardValues[i], p.cardValues[i]);
   setText(dashSOCLabel, p.dashSOC);
   setText(dashDeltaLabel, p.dashDelta);
-  for (platform::Handle h : statCardValues) invalidateControl(h);
   setBatteryStatusItem(0, p.lines[0].state, p.lines[0].text);
   setBatteryFooter(0, p.footers[0]);
   setBatteryStatusItem(1, p.lines[1].state, p.lines[1].text);
@@ -126,7 +129,6 @@ void populateBatteryModules() {
   setBatteryStatusItem(2, p.lines[2].state, p.lines[2].text);
   setBatteryFooter(1, p.footers[1]);
   setText(batteryStatusText, p.statusText);
-  invalidateControl(batteryStatusText);
 }
 
 void toggleSimulator() {

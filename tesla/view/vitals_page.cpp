@@ -1,5 +1,7 @@
 #include "tesla/view/vitals_page.h"
 
+#include <optional>
+
 #include "app/controls.h"
 #include "services/folders.h"
 #include "services/language.h"
@@ -18,9 +20,16 @@ void refreshVitalsSnapshot(bool save) {
   if (!vitalsList) return;
   const int language = uiLanguage.load();
   std::vector<VitalItem> rows = currentVitalItems(language);
-  vitalsClear(vitalsList);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    vitalsAddRow(vitalsList, static_cast<int>(i), rows[i].Name, rows[i].Value, rows[i].Description);
+  {
+    // The list keeps its rows and their place: only the cells that changed
+    // are rewritten, each repainting itself. Rows added one by one would each
+    // repaint the whole list, so while rows come or go it is painted once.
+    std::optional<RedrawPaused> paused;
+    if (vitalsRowCount(vitalsList) != static_cast<int>(rows.size())) paused.emplace(vitalsList);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      vitalsSetRow(vitalsList, static_cast<int>(i), rows[i].Name, rows[i].Value, rows[i].Description);
+    }
+    vitalsKeepRows(vitalsList, static_cast<int>(rows.size()));
   }
   const TimePoint at = now();
   const CivilTime c = localCivilTime(at);

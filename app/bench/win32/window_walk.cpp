@@ -16,6 +16,7 @@
 #include <functional>
 #include <mutex>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -232,11 +233,14 @@ int walk(const std::string& only) {
   Walk walk(w, probe, only);
 
   const std::filesystem::path dialogs = dir.path() / "dialogs.log";
-  // A PDF is done once the program asks the shell to open it.
+  // A PDF is done once the program asks the shell to open it: a line
+  // "open", flags, an empty title, the path.
   const auto pdfOpens = [&] {
-    const std::string log = readWholeFile(dialogs).value;
+    std::istringstream log(readWholeFile(dialogs).value);
     std::size_t n = 0;
-    for (std::size_t at = log.find(".pdf\n"); at != std::string::npos; at = log.find(".pdf\n", at + 1)) ++n;
+    for (std::string line; std::getline(log, line);) {
+      if (line.rfind("open\t", 0) == 0 && line.size() > 4 && line.compare(line.size() - 4, 4, ".pdf") == 0) ++n;
+    }
     return n;
   };
 
@@ -258,16 +262,18 @@ int walk(const std::string& only) {
   walk.setUp(1004);
   walk.step("vitals_save_1761", [&] { walk.command(1761); },
             [&] { return walk.textShown("Zapisano snapshot VITALS"); });
-  walk.step("vitals_pdf_1763", [&] { walk.command(1763); }, [&] { return pdfOpens() >= 1; });
+  const std::size_t pdfsBefore = pdfOpens();
+  walk.step("vitals_pdf_1763", [&] { walk.command(1763); }, [&] { return pdfOpens() > pdfsBefore; });
   walk.step("language_en", [&] { walk.language(1); });
   walk.step("language_pl", [&] { walk.language(0); });
   walk.setUp(1002);
-  walk.step("report_1704", [&] { walk.command(1704); }, [&] { return pdfOpens() >= 2; }, 3000);
+  const std::size_t pdfsBeforeReport = pdfOpens();
+  walk.step("report_1704", [&] { walk.command(1704); }, [&] { return pdfOpens() > pdfsBeforeReport; });
   walk.step("bms_stop", [&] { walk.command(1702); });
   walk.setUp(1008);
   figure("window_walk_frames_dropped", static_cast<double>(droppedFrames(w)), "frames");
   (void)p.close();
-  if (failed) std::printf("window_walk: the program's message boxes:\n%s", readWholeFile(dialogs).value.c_str());
+  if (failed || tracing()) std::printf("window_walk: the program's message boxes:\n%s", readWholeFile(dialogs).value.c_str());
   return failed ? 1 : 0;
 }
 
