@@ -31,6 +31,10 @@ class BrandAutoDetectSimTest : public testing::VehicleRuntimeTest {
   void TearDown() override {
     setUSBQueryForTests(nullptr);
     brandAutoDetection.running.store(0);
+    {
+      std::lock_guard lock(brandAutoDetection.mu);
+      brandAutoDetection.resultReady = false;
+    }
     testing::VehicleRuntimeTest::TearDown();
   }
 

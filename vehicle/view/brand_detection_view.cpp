@@ -65,6 +65,9 @@ void applyBrandAutoResult() {
     std::lock_guard lock(brandAutoDetection.mu);
     if (!brandAutoDetection.resultReady) return;  // already applied (the tick or a second message)
     brandAutoDetection.resultReady = false;
+    // A result with no detection running is one left over: applying it would
+    // send a workspace the user opened since back to the start screen.
+    if (brandAutoDetection.running.load() == 0) return;
     brand = brandAutoDetection.resultBrand;
     teslaProfile = brandAutoDetection.resultTeslaProfile;
     text = brandAutoDetection.progressText;

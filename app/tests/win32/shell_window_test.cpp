@@ -111,7 +111,10 @@ TEST(ShellWindow, OnlyTheCurrentPageIsVisible) {
   for (const auto& c : cases) {
     sendCommand(s, c.command);
     std::set<HWND> want = teslaFrame();
-    for (platform::Handle h : pages[static_cast<std::size_t>(c.page)]) want.insert(hwnd(h));
+    for (platform::Handle h : pages[static_cast<std::size_t>(c.page)]) {
+      // A tile the 96 groups leave unused has no size and stays hidden.
+      if (c.page != 2 || !isUnusedCellTile(h)) want.insert(hwnd(h));
+    }
     EXPECT_EQ(visibleChildren(s.window()), want) << c.command;
   }
   sendCommand(s, 1011);  // settings: the menu alone
