@@ -82,6 +82,7 @@ std::vector<DecodedValue> DecodedValues::snapshot() const {
 void DecodedValues::clear() {
   for (Entry& e : entries_) e.present = false;
   count_ = 0;
+  ++removals_;
 }
 
 }  // namespace twk

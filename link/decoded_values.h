@@ -79,6 +79,7 @@ class DecodedValues {
     if (e.present) {
       e.present = false;
       --count_;
+      ++removals_;
     }
   }
   void erase(std::string_view section, std::string_view name);
@@ -100,6 +101,9 @@ class DecodedValues {
 
   // Identifies this store among all stores of the process (for caches bound to one store).
   uint64_t storeID() const { return storeID_; }
+  // Grows whenever an entry goes (erased or cleared): a writer that skips
+  // rewriting values it wrote before must write them again then.
+  uint64_t removals() const { return removals_; }
 
  private:
   struct Entry {
@@ -110,6 +114,7 @@ class DecodedValues {
   std::map<std::string, Slot, std::less<>> index_;  // key -> slot, ordered for prefix walks
   std::vector<std::vector<Slot>> listSlots_;        // by DecodedKeyList id
   std::size_t count_ = 0;
+  uint64_t removals_ = 0;
   uint64_t storeID_;
 };
 

@@ -165,6 +165,7 @@ bool BMWi3Decoder::ApplyCellVoltage(int32_t cell, double volts, TimePoint time) 
   mergeByIndex(snapshot.CellVoltages, indexedNumber(cell, volts, "V", kCellSource, t));
   writeCellExtremesLocked(listExtremesFrom(snapshot.CellVoltages, 10, 0), true, kCellSource, t);
   snapshot.CreatedAt = t;
+  changedLocked();
   return true;
 }
 

@@ -7,7 +7,18 @@
 
 namespace twk::multibrand {
 
-BrandDecoder::BrandDecoder(StartingTexts texts) : snapshot(startingSnapshot(texts)), texts_(std::move(texts)) {}
+namespace {
+
+std::atomic<uint64_t> nextRevision{1};
+
+uint64_t freshRevision() { return nextRevision.fetch_add(1, std::memory_order_relaxed); }
+
+}  // namespace
+
+BrandDecoder::BrandDecoder(StartingTexts texts)
+    : snapshot(startingSnapshot(texts)), texts_(std::move(texts)), revision_(freshRevision()) {}
+
+void BrandDecoder::changedLocked() { revision_.store(freshRevision(), std::memory_order_release); }
 
 BatterySnapshot startingSnapshot(const StartingTexts& texts) {
   BatterySnapshot s;
@@ -25,6 +36,7 @@ void BrandDecoder::Reset() {
   std::unique_lock lock(mu);
   snapshot = startingSnapshot(texts_);
   resetExtrasLocked();
+  changedLocked();
 }
 
 BatterySnapshot BrandDecoder::Snapshot() const {
@@ -42,6 +54,7 @@ void BrandDecoder::succeedLocked(TimePoint t, const std::string& powerSource) {
   snapshot.CreatedAt = t;
   snapshot.Platform = texts_.LivePlatform;
   updatePackPowerLocked(t, powerSource);
+  changedLocked();
 }
 
 void BrandDecoder::writeCellExtremesLocked(const ListExtremes& x, bool withIndexes, const std::string& source,

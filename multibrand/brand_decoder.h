@@ -2,6 +2,8 @@
 // What every brand decoder shares: one snapshot behind a reader/writer lock,
 // Reset to the brand's starting texts, deep copies out, and the success step
 // that ends a decode call that stored something.
+#include <atomic>
+#include <cstdint>
 #include <shared_mutex>
 #include <string>
 
@@ -24,6 +26,10 @@ class BrandDecoder {
   void Reset();
   // A copy of its own: nothing done to it reaches the decoder.
   BatterySnapshot Snapshot() const;
+  // Changes whenever the snapshot may have changed, to a number no decoder
+  // of the process had before: a reader that keeps the revision of its last
+  // copy need not copy an unchanged snapshot again.
+  uint64_t Revision() const { return revision_.load(std::memory_order_acquire); }
 
  protected:
   explicit BrandDecoder(StartingTexts texts);
@@ -37,12 +43,15 @@ class BrandDecoder {
   // "Cell min", "Cell max", "Cell delta" (mV) and, when asked, the two indexes.
   void writeCellExtremesLocked(const ListExtremes& x, bool withIndexes, const std::string& source, TimePoint t);
   void setManufacturerLocked(const std::string& name, double v, const char* unit, const std::string& source, TimePoint t);
+  // Every path that stores into the snapshot ends here (succeedLocked does).
+  void changedLocked();
 
   mutable std::shared_mutex mu;
   BatterySnapshot snapshot;
 
  private:
   StartingTexts texts_;
+  std::atomic<uint64_t> revision_;
 };
 
 }  // namespace twk::multibrand

@@ -37,6 +37,7 @@ bool NissanLeafDecoder::ApplyLBC(uint8_t group, std::span<const uint8_t> reply, 
   if (ok) {
     snapshot.CreatedAt = t;
     updatePackPowerLocked(t, source);
+    changedLocked();
   }
   return ok;
 }

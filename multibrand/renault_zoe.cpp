@@ -135,6 +135,7 @@ void RenaultZoeDecoder::Observe(const FrameView& given) {
   snapshot.ObservedFrames = frames;
   snapshot.UniqueCANIDs = static_cast<int32_t>(stats.trackedIDs());
   refreshDerivedValuesLocked(t);
+  changedLocked();
 }
 
 void RenaultZoeDecoder::observeVINLocked(const FrameView& frame, TimePoint t) {

@@ -181,6 +181,7 @@ void RenaultZoeDecoder::succeedPhaseLocked(bool phase2, TimePoint t) {
   snapshot.PassiveOnly = false;
   snapshot.CreatedAt = t;
   refreshDerivedValuesLocked(t);
+  changedLocked();
 }
 
 }  // namespace twk::multibrand

@@ -84,6 +84,31 @@ BatterySnapshot porscheTaycanSnapshot() {
   return snapshotOf(&VehicleRuntime::porscheTaycan, multibrand::BrandPorsche);
 }
 
+namespace {
+
+template <class Decoder>
+uint64_t revisionOf(std::shared_ptr<Decoder> VehicleRuntime::*field) {
+  std::shared_ptr<Decoder> decoder;
+  {
+    std::shared_lock lock(vehicleRuntime.runtimeMu);
+    decoder = vehicleRuntime.*field;
+  }
+  return decoder ? decoder->Revision() : 0;
+}
+
+}  // namespace
+
+uint64_t currentUniversalSnapshotRevision() {
+  switch (currentVehicleProfileMode()) {
+    case kProfileNissanLeaf: return revisionOf(&VehicleRuntime::nissanLeaf);
+    case kProfileVolkswagenMEB: return revisionOf(&VehicleRuntime::volkswagenMEB);
+    case kProfileBMWi3: return revisionOf(&VehicleRuntime::bmwI3);
+    case kProfileKiaEV6: return revisionOf(&VehicleRuntime::kiaEV6);
+    case kProfilePorscheTaycan: return revisionOf(&VehicleRuntime::porscheTaycan);
+    default: return revisionOf(&VehicleRuntime::renaultZoe);
+  }
+}
+
 BatterySnapshot currentUniversalSnapshot() {
   switch (currentVehicleProfileMode()) {
     case kProfileNissanLeaf: return nissanLeafSnapshot();

@@ -19,6 +19,9 @@ multibrand::BatterySnapshot kiaEV6Snapshot();
 multibrand::BatterySnapshot porscheTaycanSnapshot();
 // The snapshot of the effective brand (profiles 0 to 3: Renault).
 multibrand::BatterySnapshot currentUniversalSnapshot();
+// The revision of the decoder behind currentUniversalSnapshot (BrandDecoder::
+// Revision; 0 while it has none): equal revisions mean an unchanged snapshot.
+uint64_t currentUniversalSnapshotRevision();
 
 std::string currentVehicleVIN();
 std::string currentVehicleDisplayName();

@@ -2,6 +2,7 @@
 
 #include "common/errorf.h"
 #include "link/decoded_values.h"
+#include "vehicle/brand_snapshots.h"
 #include "vehicle/vehicle_profile.h"
 
 namespace twk {
@@ -66,9 +67,29 @@ void writeBrandDecodedValues(const BatterySnapshot& s, TimePoint now, DecodedVal
   }
 }
 
+namespace {
+
+// What the last copy was made from (framesMu): copying the whole snapshot on
+// every drain cost about a hundred allocations a tick while it stood still.
+struct CopiedSnapshot {
+  uint64_t revision = 0;
+  uint64_t storeID = 0, removals = 0;
+  bool made = false;
+};
+CopiedSnapshot copied;  // guarded by framesMu
+
+}  // namespace
+
 void syncRenaultDecodedValuesLocked(TimePoint now) {
   if (!isNonTeslaBatteryProfile()) return;
+  // Read before the copy: a change that lands in between is copied again next time.
+  const uint64_t revision = currentUniversalSnapshotRevision();
+  if (copied.made && revision != 0 && copied.revision == revision && copied.storeID == decodedValues.storeID() &&
+      copied.removals == decodedValues.removals()) {
+    return;
+  }
   writeBrandDecodedValues(currentUniversalSnapshot(), now, decodedValues);
+  copied = {revision, decodedValues.storeID(), decodedValues.removals(), true};
 }
 
 }  // namespace twk

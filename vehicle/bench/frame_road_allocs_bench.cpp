@@ -132,5 +132,49 @@ void frame_road_allocs_bmw_i3(benchmark::State& state) {
 }
 BENCHMARK(frame_road_allocs_bmw_i3)->Iterations(4)->Unit(benchmark::kMillisecond);
 
+// A drain in a brand profile whose snapshot stood still: the batch holds only
+// a frame the BMW i3 decoder does not read. The snapshot is copied into the
+// decoded values only when it changed, so such a tick allocates nothing.
+void brand_drain_unchanged(benchmark::State& state) {
+  const std::string allocsKey = bench::promiseFigure("brand_drain_unchanged_allocs", "allocs/tick");
+  const std::string timeKey = bench::promiseFigure("brand_drain_unchanged_time", "us/tick");
+  bench::RestoredProcessState restored;
+  const Ticks ticks = ticksOfBMWi3();
+  workspaceBrand = kProfileBMWi3;
+  bench::useFreshVehicleRuntime(kProfileBMWi3);
+  clearFrames();
+  for (const auto& tick : ticks) {
+    for (const CANFrame& f : tick) enqueueFrame(f);
+    drainPendingFrames();
+  }
+  CANFrame foreign;
+  foreign.ID = 0x7FF;
+  foreign.Data = {0, 0, 0, 0, 0, 0, 0, 0};
+  uint64_t allocations = 0, drains = 0;
+  Clock::duration spent{};
+  for (auto _ : state) {
+    foreign.Time = now();
+    enqueueFrame(foreign);
+    const uint64_t before = bench::threadHeapAllocations();
+    const auto start = std::chrono::steady_clock::now();
+    drainPendingFrames();
+    spent += std::chrono::steady_clock::now() - start;
+    allocations += bench::threadHeapAllocations() - before;
+    ++drains;
+  }
+  bool decoded;
+  {
+    std::lock_guard lock(framesMu);
+    decoded = decodedValues.size() > 10;
+  }
+  if (!decoded || drains == 0) {
+    state.SkipWithError("the simulated car's frames did not decode");
+    return;
+  }
+  state.counters[allocsKey] = static_cast<double>(allocations) / static_cast<double>(drains);
+  state.counters[timeKey] = std::chrono::duration<double, std::micro>(spent).count() / static_cast<double>(drains);
+}
+BENCHMARK(brand_drain_unchanged)->Iterations(2000);
+
 }  // namespace
 }  // namespace twk

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "link/decoded_values.h"
+#include "link/frames_mutex.h"
+#include "multibrand/bmw_i3.h"
 #include "vehicle/brand_views.h"
 #include "vehicle/tests/runtime_fixture.h"
 #include "vehicle/vehicle_profile.h"
@@ -135,6 +137,47 @@ TEST_F(VehicleRuntimeTest, ACopiedDecoderOutlivesItsReplacement) {
     vehicleRuntime.porscheTaycan = std::make_shared<multibrand::PorscheTaycanDecoder>();
   }
   EXPECT_EQ(held->Snapshot().Brand, multibrand::BrandPorsche);
+}
+
+// The drain copies the brand snapshot only when it changed, and again
+// whenever the decoded values lost entries (a disconnect replaces them).
+TEST_F(VehicleRuntimeTest, TheDrainCopiesTheBrandSnapshotWhenItChangedOrTheValuesWentAway) {
+  setProfile(6);
+  const auto cell = [] {
+    std::lock_guard lock(framesMu);
+    const DecodedValue* v = decodedValues.find("Bateria HV", "Napięcie grupy 001");
+    return v ? v->Value : -1.0;
+  };
+  const auto sync = [] {
+    std::lock_guard lock(framesMu);
+    syncRenaultDecodedValuesLocked(at(10));
+  };
+  ASSERT_TRUE(vehicleRuntime.bmwI3->ApplyCellVoltage(1, 3.71, at(1)));
+  sync();
+  EXPECT_DOUBLE_EQ(cell(), 3.71);
+  const uint64_t revision = currentUniversalSnapshotRevision();
+  sync();
+  EXPECT_EQ(currentUniversalSnapshotRevision(), revision) << "a copy changes nothing";
+  {
+    std::lock_guard lock(framesMu);
+    decodedValues.clear();
+  }
+  sync();
+  EXPECT_DOUBLE_EQ(cell(), 3.71) << "copied again into the emptied values";
+  ASSERT_TRUE(vehicleRuntime.bmwI3->ApplyCellVoltage(1, 3.72, at(2)));
+  EXPECT_NE(currentUniversalSnapshotRevision(), revision);
+  sync();
+  EXPECT_DOUBLE_EQ(cell(), 3.72);
+  // Another decoder of the same make (a fresh runtime) is a change of its own.
+  {
+    std::unique_lock lock(vehicleRuntime.runtimeMu);
+    vehicleRuntime.bmwI3 = std::make_shared<multibrand::BMWi3Decoder>();
+  }
+  ASSERT_TRUE(vehicleRuntime.bmwI3->ApplyCellVoltage(1, 3.69, at(3)));
+  sync();
+  EXPECT_DOUBLE_EQ(cell(), 3.69);
+  std::lock_guard lock(framesMu);
+  decodedValues.clear();
 }
 
 TEST(BrandDecodedValues, RowsOfOneSnapshot) {
