@@ -45,7 +45,7 @@ Handle vitalsRefreshButton = 0, vitalsOpenFolderButton = 0, vitalsPDFButton = 0,
        vitalsList = 0;
 Handle alertsPDFButton = 0, alertsList = 0;
 Handle liveList = 0;
-Handle canFilterEdit = 0, canFrameCountLabel = 0, canFrameList = 0;
+Handle canFilterEdit = 0, canFrameCountLabel = 0, canFrameLossLabel = 0, canFrameList = 0;
 Handle sessionList = 0, sessionsExportButton = 0;
 Handle infoManualButton = 0;
 
@@ -187,7 +187,8 @@ constexpr ControlRow kCANRecorder[] = {
     {L::KeyedButton, 0, 1303, "saveCSV", F::Default, {1040, 108, 110, 34}},
     {L::KeyedButton, 0, 1304, "clear", F::Default, {1040, 150, 110, 32}},
     {L::Static, 0, 0, "Ramki: 0", F::Default, {240, 155, 700, 24}, &canFrameCountLabel},
-    {L::ListBox, 0, 0, "", F::Default, {240, 190, 910, 490}, &canFrameList},
+    {L::Static, 0, 0, "", F::Default, {240, 182, 790, 24}, &canFrameLossLabel},
+    {L::ListBox, 0, 0, "", F::Default, {240, 212, 910, 468}, &canFrameList},
 };
 
 constexpr ControlRow kSessions[] = {

@@ -53,7 +53,7 @@ extern platform::Handle canSpeedCombo, busProfileCombo, vehicleProfileCaption, v
 extern platform::Handle vitalsRefreshButton, vitalsOpenFolderButton, vitalsPDFButton, vitalsSnapshotLabel, vitalsList;
 extern platform::Handle alertsPDFButton, alertsList;
 extern platform::Handle liveList;
-extern platform::Handle canFilterEdit, canFrameCountLabel, canFrameList;
+extern platform::Handle canFilterEdit, canFrameCountLabel, canFrameLossLabel, canFrameList;
 extern platform::Handle sessionList, sessionsExportButton;
 
 // Page 8, information.

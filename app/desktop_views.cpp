@@ -58,6 +58,8 @@ class DesktopFrameRoadView final : public FrameRoadView {
     }
   }
 
+  void showFramesLost(uint64_t lost) override { showFrameLossLine(lost); }
+
   void clearFrameList() override { listClear(canFrameList); }
 
   void refreshSessionList() override { twk::refreshSessionList(); }
@@ -73,6 +75,7 @@ class DesktopFrameRoadView final : public FrameRoadView {
     listClear(liveList);
     clearLiveListCache();
     setText(canFrameCountLabel, "Ramki: 0");
+    showFrameLossLine(0);
   }
 };
 

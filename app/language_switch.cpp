@@ -86,6 +86,7 @@ void applyLanguage() {
   populateBatteryModules();
   if (vitalsList) refreshVitalsSnapshot(false);
   updateConnectionUI();
+  showFrameLossLine(droppedFramesInSession());
 }
 
 void setLanguageFromCombo() {

@@ -111,6 +111,7 @@ void applyListPages(const ListPageBoxes& p) {
   place(alertsPDFButton, p.alertsPDF);
   place(alertsList, p.alertsList);
   place(liveList, p.liveList);
+  place(canFrameLossLabel, p.canFrameLoss);
   place(canFrameList, p.canFrameList);
   place(sessionList, p.sessionList);
 }

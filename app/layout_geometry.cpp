@@ -217,7 +217,9 @@ ListPageBoxes listPageBoxes(const WorkspaceMeasures& k, int H) {
   p.alertsPDF = {L, 155, 180, 34};
   p.alertsList = {L, 198, len, H >= 508 ? H - 258 : 250};
   p.liveList = {L, 160, len, H >= 470 ? H - 220 : 250};
-  p.canFrameList = {L, 190, len, H >= 500 ? H - 250 : 250};
+  // Its own line for frames the full receive queue dropped, left of the clear button.
+  p.canFrameLoss = {L, 182, len >= 920 ? len - 120 : 800, 24};
+  p.canFrameList = {L, 212, len, H >= 522 ? H - 272 : 250};
   p.sessionList = {L, 220, len, H >= 535 ? H - 285 : 250};
   return p;
 }

@@ -80,7 +80,7 @@ struct ListPageBoxes {
   Box procedurePlatform;
   std::array<Box, 4> procedureButtons;  // the three procedures, then finish
   Box procedureOpenLogs, procedureStatus, procedureLog;
-  Box alertsPDF, alertsList, liveList, canFrameList, sessionList;
+  Box alertsPDF, alertsList, liveList, canFrameLoss, canFrameList, sessionList;
 };
 
 struct WindowLayout {

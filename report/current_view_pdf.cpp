@@ -8,6 +8,7 @@
 
 #include "services/folders.h"
 #include "services/language.h"
+#include "services/status.h"
 #include "services/workspace.h"
 #include "common/file_write.h"
 #include "common/path_text.h"
@@ -284,6 +285,12 @@ void generateCurrentViewPDF(int kind, const CurrentViewSetup& setup) {
   shell.openFile(pdfText);
 }
 
-void generateCurrentViewPDF(int kind) { generateCurrentViewPDF(kind, CurrentViewSetup{}); }
+void generateCurrentViewPDF(int kind) {
+  // The status line follows the PDF until it is made.
+  StatusJob job;
+  CurrentViewSetup setup;
+  setup.shell.status = setJobStatus;
+  generateCurrentViewPDF(kind, setup);
+}
 
 }  // namespace twk

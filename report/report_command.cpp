@@ -58,7 +58,7 @@ fs::path withExtension(fs::path base, const char* extension) {
 }  // namespace
 
 ReportCommandSetup withLiveReportServices(ReportCommandSetup setup) {
-  if (!setup.shell.status) setup.shell.status = setStatus;
+  if (!setup.shell.status) setup.shell.status = setJobStatus;
   if (!setup.shell.message) setup.shell.message = showMessage;
   if (!setup.shell.openFile) setup.shell.openFile = openFile;
   if (!setup.profile) setup.profile = currentVehicleProfileMode;
@@ -169,7 +169,11 @@ bool batteryReportRunning() { return reportRunning.load(); }
 bool startBatteryReport(ReportCommandSetup setup) {
   if (reportRunning.exchange(true)) return false;
   startTask([setup = std::move(setup)] {
-    generateBatteryReportPDF(setup);
+    {
+      // The status line follows the report until it ends.
+      StatusJob job;
+      generateBatteryReportPDF(setup);
+    }
     reportRunning.store(false);
   });
   return true;

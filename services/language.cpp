@@ -65,7 +65,7 @@ namespace {
 // Polish text, then English, German, Russian.
 using Translation = std::array<std::string_view, 4>;
 
-constexpr std::array<Translation, 10> kMessages{{
+constexpr std::array<Translation, 11> kMessages{{
     {"Przeładowano mapę sygnałów.", "Signal map reloaded.", "Signalzuordnung neu geladen.", "Карта сигналов перезагружена."},
     {"Odświeżono widok baterii.", "Battery view refreshed.", "Batterieansicht aktualisiert.", "Вид батареи обновлён."},
     {"Automatyczne łączenie interfejsu JLR / J2534…", "Connecting JLR / J2534 interface automatically…",
@@ -73,6 +73,8 @@ constexpr std::array<Translation, 10> kMessages{{
     {"Rozłączono interfejs J2534.", "J2534 interface disconnected.", "J2534-Interface getrennt.", "Интерфейс J2534 отключён."},
     {"Podsłuch CAN uruchomiony — oczekiwanie na pierwszą ramkę.", "CAN listening started — waiting for the first frame.",
      "CAN-Mitschnitt gestartet — warte auf den ersten Frame.", "Прослушивание CAN запущено — ожидание первого кадра."},
+    {"Podsłuch CAN aktywny — odbierane są ramki.", "CAN listening active — frames are being received.",
+     "CAN-Mitschnitt aktiv — Frames werden empfangen.", "Прослушивание CAN активно — кадры принимаются."},
     {"Zatrzymano podsłuch CAN.", "CAN listening stopped.", "CAN-Mitschnitt gestoppt.", "Прослушивание CAN остановлено."},
     {"Wyczyszczono bieżącą sesję.", "Current session cleared.", "Aktuelle Sitzung geleert.", "Текущая сессия очищена."},
     {"Włączono symulator baterii.", "Battery simulator enabled.", "Batteriesimulator aktiviert.", "Симулятор батареи включён."},

@@ -1,6 +1,7 @@
 #include "services/status.h"
 
 #include <mutex>
+#include <optional>
 
 #include "services/language.h"
 #include "services/shell_window.h"
@@ -8,34 +9,89 @@
 
 namespace twk {
 namespace {
-std::mutex pendingStatusMu;
-std::string pendingStatus;          // guarded by pendingStatusMu
-std::string pendingStatusOriginal;  // the same as handed over, before translation; guarded by pendingStatusMu
-}  // namespace
 
-void setStatus(std::string_view text) {
-  std::string localized = localizeRuntimeStatus(text);
-  {
-    std::lock_guard lock(pendingStatusMu);
-    pendingStatus = std::move(localized);
-    pendingStatusOriginal = std::string(text);
-  }
+struct StatusText {
+  std::string shown;     // in the interface language
+  std::string original;  // as handed over, before translation
+};
+
+std::mutex pendingStatusMu;
+std::optional<StatusText> pendingStatus;  // guarded by pendingStatusMu
+std::string lastOriginal;                 // the last text handed over; guarded by pendingStatusMu
+int runningJobs = 0;                      // guarded by pendingStatusMu
+std::optional<StatusText> heldStatus;     // handed over while a job ran; guarded by pendingStatusMu
+
+void post() {
   // With no main window (the online roles) the text is only stored.
   if (const platform::Handle w = mainWindow.load()) platform::windowSystem().postMessage(w, win::WM_APP_STATUS, 0, 0);
 }
 
+void handOverLocked(StatusText t) {
+  lastOriginal = t.original;
+  pendingStatus = std::move(t);
+}
+
+enum class Kind { Plain, Job, Progress };
+
+void hand(std::string_view text, Kind kind) {
+  StatusText t{localizeRuntimeStatus(text), std::string(text)};
+  {
+    std::lock_guard lock(pendingStatusMu);
+    if (runningJobs > 0 && kind == Kind::Progress) return;
+    if (runningJobs > 0 && kind == Kind::Plain) {
+      heldStatus = std::move(t);
+      return;
+    }
+    handOverLocked(std::move(t));
+  }
+  post();
+}
+
+}  // namespace
+
+void setStatus(std::string_view text) { hand(text, Kind::Plain); }
+void setJobStatus(std::string_view text) { hand(text, Kind::Job); }
+void setProgressStatus(std::string_view text) { hand(text, Kind::Progress); }
+
+void replaceStatus(std::string_view ifLast, std::string_view text) {
+  {
+    std::lock_guard lock(pendingStatusMu);
+    if (lastOriginal != ifLast || runningJobs > 0) return;
+    handOverLocked({localizeRuntimeStatus(text), std::string(text)});
+  }
+  post();
+}
+
+StatusJob::StatusJob() {
+  std::lock_guard lock(pendingStatusMu);
+  ++runningJobs;
+}
+
+StatusJob::~StatusJob() {
+  {
+    std::lock_guard lock(pendingStatusMu);
+    if (--runningJobs > 0 || !heldStatus) return;
+    handOverLocked(std::move(*heldStatus));
+    heldStatus.reset();
+  }
+  post();
+}
+
 std::string pendingStatusText() {
   std::lock_guard lock(pendingStatusMu);
-  return pendingStatus;
+  return pendingStatus ? pendingStatus->shown : std::string();
 }
 
 std::string takePendingStatus(std::string* original) {
-  std::string text;
   std::lock_guard lock(pendingStatusMu);
-  text.swap(pendingStatus);
-  if (original) original->swap(pendingStatusOriginal);
-  pendingStatusOriginal.clear();
-  return text;
+  std::optional<StatusText> t;
+  t.swap(pendingStatus);
+  if (!t) {
+    if (original) original->clear();
+    return {};
+  }
+  if (original) *original = std::move(t->original);
+  return std::move(t->shown);
 }
 
 }  // namespace twk

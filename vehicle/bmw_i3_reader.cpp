@@ -77,7 +77,7 @@ Result<double> readCell(BrandReader& reader, const std::shared_ptr<J2534Connecti
 // Cells 1..96; false when the walk ended early.
 bool cellWalk(BrandReader& reader, const std::shared_ptr<J2534Connection>& connection, bool guarded, int* appliedOut) {
   if (!bmwI3Snapshot().PackVoltage.Valid) return true;
-  setStatus("BMW i3: odczyt 96 napięć cel SME…");
+  setProgressStatus("BMW i3: odczyt 96 napięć cel SME…");
   int applied = 0;
   for (int cell = 1; cell <= 96; ++cell) {
     if (currentVehicleProfileMode() != kProfileBMWi3 || reader.stopRequested()) return false;
@@ -89,7 +89,7 @@ bool cellWalk(BrandReader& reader, const std::shared_ptr<J2534Connection>& conne
     }
     if (!reader.pause(20ms)) return false;
   }
-  if (applied > 0) setStatus(fmt::format("BMW i3: odczyt SME gotowy — napięcia cel: {}/96", applied));
+  if (applied > 0) setProgressStatus(fmt::format("BMW i3: odczyt SME gotowy — napięcia cel: {}/96", applied));
   if (appliedOut) *appliedOut += applied;
   return true;
 }

@@ -28,8 +28,11 @@ std::mutex readerMu;                  // serialises starting and stopping
 std::optional<StopSignal> readerStop;  // guarded by readerMu
 WaitGroup readerWG;
 
+constexpr std::string_view kWaitingForFrames = "Podsłuch CAN uruchomiony — oczekiwanie na pierwszą ramkę.";
+
 void readerTask(StopSignal stop, std::shared_ptr<J2534Connection> connection) {
-  setStatus("Podsłuch CAN uruchomiony — oczekiwanie na pierwszą ramkę.");
+  setStatus(kWaitingForFrames);
+  bool received = false;
   while (!stop.closed()) {
     auto [frame, err] = connection->ReadFrame(kReadTimeoutMs);
     if (err.is(errNoFrame)) continue;
@@ -39,6 +42,11 @@ void readerTask(StopSignal stop, std::shared_ptr<J2534Connection> connection) {
       continue;
     }
     enqueueFrame(frame);
+    // The line waited for this frame; a text set since stays.
+    if (!received && !frame.isTX()) {
+      received = true;
+      replaceStatus(kWaitingForFrames, "Podsłuch CAN aktywny — odbierane są ramki.");
+    }
   }
   readerRunning.store(0);
   readerWG.done();

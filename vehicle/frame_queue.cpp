@@ -23,13 +23,14 @@ namespace twk {
 FrameRing pendingFrames(kPendingFrameLimit);
 FrameRing storedFrames(kStoredFrameLimit);
 std::atomic<uint64_t> droppedPendingFrames{0};
+uint64_t droppedAtSessionStart = 0;  // guarded by framesMu
 
 namespace {
 
 // Window thread only.
 std::string lastShownVIN;
 std::vector<CANFrame> batch;  // reused by every drain
-uint64_t droppedReported = 0;
+uint64_t lostShown = 0;       // the session's dropped frames the view shows
 
 }  // namespace
 
@@ -102,16 +103,23 @@ void drainPendingFrames() {
     canActive.store(1);
     if (view) view->showCarConnected();
   }
-  // Frames the full queue had to drop are never lost silently.
-  if (const uint64_t dropped = droppedPendingFrames.load(); dropped != droppedReported) {
-    setStatus(fmt::format("Utracono {} ramek CAN: kolejka odbioru była pełna.", dropped - droppedReported));
-    droppedReported = dropped;
+  // Frames the full queue had to drop are never lost silently: the CAN
+  // recorder page has a line for them, which keeps the status line free for
+  // what is running.
+  if (const uint64_t lost = droppedFramesInSession(); lost != lostShown) {
+    lostShown = lost;
+    if (view) view->showFramesLost(lost);
   }
 
   if (view) view->showDrainedFrames(batch, stored, values);
 }
 
 void forgetShownVIN() { lastShownVIN.clear(); }
+
+uint64_t droppedFramesInSession() {
+  std::lock_guard lock(framesMu);
+  return droppedPendingFrames.load() - droppedAtSessionStart;
+}
 
 std::vector<DecodedValue> snapshotDecodedValues() {
   std::lock_guard lock(framesMu);
@@ -133,7 +141,9 @@ void clearFrames() {
     pendingFrames.clear();
     decodedValues.clear();
     vehicleVitals = VehicleVitalsState{};
+    droppedAtSessionStart = droppedPendingFrames.load();
   }
+  lostShown = 0;
   FrameRoadView* view = frameRoadView();
   if (view) {
     view->showVIN("");

@@ -21,6 +21,8 @@ extern FrameRing storedFrames;   // the session store, oldest first; the newest 
 
 // Frames the full pending queue had to drop, since the process started.
 extern std::atomic<uint64_t> droppedPendingFrames;
+// Those of them dropped since the session was last cleared.
+uint64_t droppedFramesInSession();
 
 // Any task: offers the frame to the brand readers, then queues it.
 void enqueueFrame(const CANFrame& frame);

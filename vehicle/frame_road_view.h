@@ -3,6 +3,7 @@
 // view at start; the online roles install none, and then draining and
 // clearing only change the records. Every call comes on the window thread.
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +21,9 @@ class FrameRoadView {
   virtual void showCarConnected() = 0;
   // A drained batch: the page shown takes the new frames or the fresh values.
   virtual void showDrainedFrames(const std::vector<CANFrame>& batch, std::size_t stored, std::size_t values) = 0;
+  // The count of frames the full pending queue dropped in this session
+  // changed (0 after a clearing).
+  virtual void showFramesLost(uint64_t lost) = 0;
   // A cleared session: the CAN frame list empties.
   virtual void clearFrameList() = 0;
   // A cleared session, after the Tesla reset: the cell tiles, the battery

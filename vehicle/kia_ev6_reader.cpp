@@ -26,7 +26,7 @@ void kiaTask(BrandReader& reader, std::shared_ptr<J2534Connection> connection) {
     if (*tick == 0) {
       walkRequests(reader, connection, kKiaFastDIDs, kKiaFast, applyKiaDID);
     } else {
-      setStatus("KIA / HYUNDAI E-GMP: odczyt zmapowanego bloku napięć cel BMS…");
+      setProgressStatus("KIA / HYUNDAI E-GMP: odczyt zmapowanego bloku napięć cel BMS…");
       walkRequests(reader, connection, kKiaCellDIDs, kKiaCells, applyKiaDID);
     }
   }

@@ -26,7 +26,7 @@ void nissanTask(BrandReader& reader, std::shared_ptr<J2534Connection> connection
     if (*tick == 0) {
       walkRequests(reader, connection, kNissanFastGroups, kNissanFast, applyLBC);
     } else {
-      setStatus("Nissan Leaf: odczyt 96 napięć cel LBC…");
+      setProgressStatus("Nissan Leaf: odczyt 96 napięć cel LBC…");
       walkRequests(reader, connection, kNissanCellGroups, kNissanCells, applyLBC);
     }
   }

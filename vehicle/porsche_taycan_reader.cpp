@@ -49,7 +49,7 @@ void porscheTask(BrandReader& reader, std::shared_ptr<J2534Connection> connectio
     if (*tick == 0) {
       whole = walkRequests(reader, connection, kPorscheFastDIDs, kPorscheFast, applyPorscheDID);
     } else if (*tick == 1) {
-      setStatus("Porsche Taycan / J1: odczyt napięć modułów BMS (read-only)…");
+      setProgressStatus("Porsche Taycan / J1: odczyt napięć modułów BMS (read-only)…");
       whole = walkModules(reader, connection, kPorscheModuleCellDIDs, cellCursor, kPorscheCells);
     } else {
       whole = walkRequests(reader, connection, kPorscheSlowDIDs, kSlow, applyPorscheDID) &&

@@ -24,7 +24,7 @@ void vwTask(BrandReader& reader, std::shared_ptr<J2534Connection> connection) {
     if (*tick == 0) {
       walkRequests(reader, connection, kVWFastDIDs, kWalk, applyMEBDID);
     } else {
-      setStatus("Volkswagen ID / MEB: odczyt napięć cel BMS…");
+      setProgressStatus("Volkswagen ID / MEB: odczyt napięć cel BMS…");
       walkRequests(reader, connection, kVWCellDIDs, kWalk, applyMEBDID);
     }
   }

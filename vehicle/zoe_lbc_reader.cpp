@@ -72,7 +72,7 @@ bool cellSweep(BrandReader& reader, const std::shared_ptr<J2534Connection>& conn
 bool slowWalk(BrandReader& reader, const std::shared_ptr<J2534Connection>& connection, Generation g) {
   const auto decoder = walkDecoder(connection);
   if (!decoder) return true;
-  setStatus(slowWalkText());
+  setProgressStatus(slowWalkText());
   if (g == Generation::Phase1) {
     const bool ran = walkRequests(reader, connection, kZoePhase1CellGroups, {kProfileRenaultZoe, false, 3500ms},
                                   [&](const ReadRequest& item, const std::vector<uint8_t>& reply) {
@@ -83,7 +83,7 @@ bool slowWalk(BrandReader& reader, const std::shared_ptr<J2534Connection>& conne
   } else if (g == Generation::Phase2) {
     if (!cellSweep(reader, connection, *decoder)) return false;
   }
-  setStatus(fmt::format("Renault Zoe LBC: odczyt aktywny • {} cel", decoder->Snapshot().CellVoltages.size()));
+  setProgressStatus(fmt::format("Renault Zoe LBC: odczyt aktywny • {} cel", decoder->Snapshot().CellVoltages.size()));
   return true;
 }
 

@@ -90,7 +90,7 @@ class NavigationTest : public ::testing::Test {
 
 TEST_F(NavigationTest, TheTreeHasEveryPageAndList) {
   start();
-  const std::size_t sizes[kPageCount] = {14, 12, 290, 7, 4, 3, 9, 7, 4, 31, 10};
+  const std::size_t sizes[kPageCount] = {14, 12, 290, 7, 4, 3, 10, 7, 4, 31, 10};
   for (int p = 0; p < kPageCount; ++p) {
     EXPECT_EQ(pages[static_cast<std::size_t>(p)].size(), sizes[p]) << p;
     for (Handle h : pages[static_cast<std::size_t>(p)]) EXPECT_NE(h, 0u) << p;

@@ -58,12 +58,15 @@ TEST(CanReader, ReadsQueuesReportsErrorsAndStops) {
   } stopOnExit;
   for (uint32_t i = 0; i < 20; ++i) drv.script().incoming.push_back(FakeJ2534Driver::message(0x100 + i, {1, 2}));
 
+  (void)takePendingStatus();
   startReader();
   EXPECT_EQ(readerRunning.load(), 1);
   startReader();  // already running: nothing more
   // The reader reads, queues, then reads again: once the 21st read has begun,
   // the frames of the 20 before it are queued.
   ASSERT_TRUE(drv.waitForReadCalls(21));
+  // The line that waited for the first frame says that frames come.
+  EXPECT_EQ(pendingStatusText(), "Podsłuch CAN aktywny — odbierane są ramki.");
   std::vector<uint32_t> ids = pendingIDs();
   ASSERT_EQ(ids.size(), 20u);
   EXPECT_EQ(ids[0], 0x100u);

@@ -12,6 +12,8 @@
 #include "link/active_connection.h"
 #include "link/decoded_values.h"
 #include "link/frames_mutex.h"
+#include "link/view/frame_list.h"
+#include "services/language.h"
 #include "platform/win_messages.h"
 #include "tesla/tesla_state_view.h"
 #include "link/j2534_connection.h"
@@ -45,13 +47,13 @@ class FrameQueueTest : public ::testing::Test {
     drainPendingStatus();
     installDesktopViews();
     for (Handle* h : {&vinBadge, &dashStatusLine, &connectionStateText, &canFrameList, &canFrameCountLabel,
-                      &canFilterEdit, &liveList, &alertsList, &statusLine}) {
+                      &canFrameLossLabel, &canFilterEdit, &liveList, &alertsList, &statusLine}) {
       *h = ws.fake.createWindow(0, "STATIC", "", 0x50000000, 0, 0, 0, 0, 0, 0);
     }
   }
   void TearDown() override {
     for (Handle* h : {&vinBadge, &dashStatusLine, &connectionStateText, &canFrameList, &canFrameCountLabel,
-                      &canFilterEdit, &liveList, &alertsList, &statusLine}) {
+                      &canFrameLossLabel, &canFilterEdit, &liveList, &alertsList, &statusLine}) {
       *h = 0;
     }
     currentPage = -1;
@@ -74,7 +76,12 @@ TEST_F(FrameQueueTest, FramesReachTheStoreInOrder) {
   EXPECT_TRUE(pendingFrames.empty());
 }
 
+// The CAN recorder page counts the lost frames of the session on a line of
+// its own; the status line stays with what is running.
 TEST_F(FrameQueueTest, AFullQueueKeepsTheNewestAndSaysWhatWasLost) {
+  clearFrames();
+  drainPendingStatus();
+  setText(statusLine, "Generowanie raportu baterii PDF…");
   const uint64_t droppedBefore = droppedPendingFrames.load();
   for (uint32_t i = 0; i < 3001; ++i) enqueueFrame(queuedFrame(i));
   EXPECT_EQ(droppedPendingFrames.load() - droppedBefore, 1u);
@@ -84,7 +91,18 @@ TEST_F(FrameQueueTest, AFullQueueKeepsTheNewestAndSaysWhatWasLost) {
   EXPECT_EQ(s.front().ID, 1u);
   EXPECT_EQ(s.back().ID, 3000u);
   drainPendingStatus();
-  EXPECT_EQ(textOf(statusLine), "Utracono 1 ramek CAN: kolejka odbioru była pełna.");
+  EXPECT_EQ(textOf(canFrameLossLabel), "Utracono 1 ramek CAN: kolejka odbioru była pełna.");
+  EXPECT_EQ(textOf(statusLine), "Generowanie raportu baterii PDF…");
+  for (uint32_t i = 0; i < 3002; ++i) enqueueFrame(queuedFrame(i));
+  drainPendingFrames();
+  EXPECT_EQ(textOf(canFrameLossLabel), "Utracono 3 ramek CAN: kolejka odbioru była pełna.") << "the session's total";
+  uiLanguage = 1;
+  showFrameLossLine(droppedFramesInSession());
+  EXPECT_EQ(textOf(canFrameLossLabel), "3 CAN frames lost: the receive queue was full.");
+  uiLanguage = 0;
+  clearFrames();
+  EXPECT_EQ(textOf(canFrameLossLabel), "") << "a new session has lost nothing";
+  EXPECT_EQ(droppedFramesInSession(), 0u);
 }
 
 TEST_F(FrameQueueTest, TheStoreKeepsTheNewestTenThousand) {

@@ -11,6 +11,7 @@
 #include "link/decoded_values.h"
 #include "link/frames_mutex.h"
 #include "link/frame_text.h"
+#include "services/language.h"
 #include "platform/win_messages.h"
 #include "vehicle/brand_views.h"
 #include "vehicle/frame_queue.h"
@@ -19,10 +20,8 @@ namespace twk {
 namespace {
 
 std::string counterLine(std::size_t stored, std::size_t rows, std::size_t values) {
-  std::string line = fmt::format("Ramki w sesji: {} | widoczne: {} | sygnały: {} | {}", stored, rows, values,
-                                 currentDecoderCounterText());
-  if (const uint64_t dropped = droppedPendingFrames.load()) line += fmt::format(" | utracone: {}", dropped);
-  return line;
+  return fmt::format("Ramki w sesji: {} | widoczne: {} | sygnały: {} | {}", stored, rows, values,
+                     currentDecoderCounterText());
 }
 
 std::size_t listRowCount(Handle list) { return static_cast<std::size_t>(sendMessage(list, win::LB_GETCOUNT, 0, 0)); }
@@ -32,6 +31,17 @@ void scrollToLastRow(Handle list, std::size_t rows) {
 }
 
 }  // namespace
+
+void showFrameLossLine(uint64_t lost) {
+  if (lost == 0) return setText(canFrameLossLabel, "");
+  setText(canFrameLossLabel,
+          fmt::format(fmt::runtime(localizedStatus("Utracono {} ramek CAN: kolejka odbioru była pełna.",
+                                                   "{} CAN frames lost: the receive queue was full.",
+                                                   "{} CAN-Frames verloren: die Empfangswarteschlange war voll.",
+                                                   "Потеряно кадров CAN: {} — очередь приёма была переполнена.",
+                                                   "Ztraceno {} rámců CAN: přijímací fronta byla plná.")),
+                      lost));
+}
 
 void appendToFrameList(const std::vector<CANFrame>& batch, std::size_t stored, std::size_t values) {
   const auto filter = parseHexFilter(getText(canFilterEdit));

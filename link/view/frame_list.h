@@ -1,6 +1,7 @@
 #pragma once
 // The CAN recorder page's frame list and its counter line. Window thread only.
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "common/can_frame.h"
@@ -16,5 +17,9 @@ void appendToFrameList(const std::vector<CANFrame>& batch, std::size_t stored, s
 
 // Rebuilds the frame list from the store while its page is shown.
 void refreshFrameListFromStored();
+
+// The page's line for the frames the full receive queue dropped in this
+// session, in the interface language; empty while none was lost.
+void showFrameLossLine(uint64_t lost);
 
 }  // namespace twk

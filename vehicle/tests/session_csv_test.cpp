@@ -36,6 +36,7 @@ class CountingRoadView final : public FrameRoadView {
   void showVIN(std::string_view) override {}
   void showCarConnected() override {}
   void showDrainedFrames(const std::vector<CANFrame>&, std::size_t, std::size_t) override {}
+  void showFramesLost(uint64_t) override {}
   void clearFrameList() override {}
   void showEmptySession() override {}
   void refreshSessionList() override { ++refreshes; }
