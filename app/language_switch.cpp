@@ -8,6 +8,7 @@
 #include "app/layout.h"
 #include "app/localized_controls.h"
 #include "app/main_window.h"
+#include "app/redraw_bracket.h"
 #include "app/redraw_seams.h"
 #include "app/status.h"
 #include "services/text_tables.h"
@@ -56,6 +57,9 @@ void applyStartScreenLanguage() {
 }
 
 void applyLanguage() {
+  // Every text of the window changes: the window repaints once, at the end,
+  // not every visible control as its text is set.
+  RedrawBracket bracket;
   applyStartScreenLanguage();
   for (const auto& [control, key] : localizedControls()) setText(control, tr(key));
   reapplyLiveTexts();
