@@ -22,8 +22,8 @@ void showSmallCardCaptions(std::string_view lowest, std::string_view highest, st
     platform::Rect r;
     int width = std::numeric_limits<int>::max();
     if (caption && platform::windowSystem().clientRect(caption, r)) width = r.right - r.left;
+    // A new text or font repaints the caption itself.
     setFittedText(caption, texts[i], width, {bodyFont, smallFont});
-    invalidateControl(caption);
   }
 }
 

@@ -20,8 +20,10 @@ Handle createControl(std::string_view className, std::string_view text, uint32_t
 
 // Rewriting a text or a place repaints the control even when nothing
 // changed, and pages rewrite theirs on every tick: only a change is made.
-void setText(Handle control, std::string_view text) {
-  if (control && getText(control) != text) ws().setWindowText(control, text);
+bool setText(Handle control, std::string_view text) {
+  if (!control || getText(control) == text) return false;
+  ws().setWindowText(control, text);
+  return true;
 }
 
 std::string getText(Handle control) {
@@ -58,8 +60,10 @@ platform::LResult sendMessage(Handle control, uint32_t message, platform::WParam
   return control ? ws().sendMessage(control, message, wParam, lParam) : 0;
 }
 
+// A new font repaints the control at once: the same font again is left alone.
 void setControlFont(Handle control, Handle font) {
-  if (control && font) ws().sendMessage(control, win::WM_SETFONT, font, 1);
+  if (!control || !font || static_cast<Handle>(ws().sendMessage(control, win::WM_GETFONT, 0, 0)) == font) return;
+  ws().sendMessage(control, win::WM_SETFONT, font, 1);
 }
 
 void setTitleText(Handle control, std::string_view text, int width) {
@@ -92,8 +96,11 @@ void move(Handle control, int x, int y, int width, int height) {
   ws().moveWindow(control, x, y, width, height, true);
 }
 
+// A page switch goes through every control of two pages, most already as
+// they should be; each real show or hide costs the window system a round trip.
 void showControl(Handle control, bool visible) {
-  if (control) ws().showWindow(control, visible ? win::SW_SHOW : win::SW_HIDE);
+  if (!control || ws().visibleFlag(control) == visible) return;
+  ws().showWindow(control, visible ? win::SW_SHOW : win::SW_HIDE);
 }
 
 RedrawPaused::RedrawPaused(Handle control) : control_(control) {

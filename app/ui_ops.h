@@ -17,7 +17,8 @@ using platform::Handle;
 
 Handle createControl(std::string_view className, std::string_view text, uint32_t style, uint32_t exStyle, int id,
                      Handle parent, int x, int y, int width, int height);
-void setText(Handle control, std::string_view text);
+// Writes the text only when it differs; true when it wrote (a static repaints itself then).
+bool setText(Handle control, std::string_view text);
 std::string getText(Handle control);
 void comboAdd(Handle combo, std::string_view text);
 std::string comboSelectedText(Handle combo, const std::vector<std::string>& texts);

@@ -23,6 +23,7 @@ class NullWindowSystem final : public WindowSystem {
   void invalidate(Handle, bool) override {}
   void showWindow(Handle, int) override {}
   bool isVisible(Handle) override { return false; }
+  bool visibleFlag(Handle) override { return false; }
   void updateWindow(Handle) override {}
   bool enableWindow(Handle, bool) override { return false; }
   void listViewColumn(Handle, int, int, std::string_view, bool) override {}

@@ -45,6 +45,9 @@ class WindowSystem {
   virtual void invalidate(Handle window, bool erase) = 0;
   virtual void showWindow(Handle window, int command) = 0;
   virtual bool isVisible(Handle window) = 0;
+  // Whether the window's own visible flag is set, whatever its parent's: while
+  // the main window's redrawing is paused, isVisible is false for every control.
+  virtual bool visibleFlag(Handle window) = 0;
   virtual void updateWindow(Handle window) = 0;
   virtual bool enableWindow(Handle window, bool enable) = 0;
 
@@ -59,7 +62,8 @@ class WindowSystem {
   virtual Handle stockObject(int which) = 0;
   virtual void deleteObject(Handle object) = 0;
   virtual void fillClientRect(Handle window, Handle deviceContext, Handle brush) = 0;
-  // The width in pixels of one line of text in the font; 0 when it cannot be measured.
+  // The width in pixels of one line of text in the font; 0 when it cannot be
+  // measured. Window thread only.
   virtual int textWidth(Handle font, std::string_view text) = 0;
 
   // Message boxes (owned by owner) and the shell. messageBox returns the button id.

@@ -25,6 +25,7 @@ struct FakeWindow {
   bool visible = true;
   bool enabled = true;
   std::vector<std::string> items;  // list box / combo box rows
+  Handle font = 0;                 // WM_SETFONT's, answered to WM_GETFONT
   int selection = -1;              // CB_GETCURSEL answer
 };
 
@@ -91,6 +92,7 @@ class FakeWindowSystem : public platform::WindowSystem {
   void invalidate(Handle window, bool) override { invalidated.push_back(window); }
   void showWindow(Handle window, int command) override;
   bool isVisible(Handle window) override;
+  bool visibleFlag(Handle window) override;
   void updateWindow(Handle) override {}
   bool enableWindow(Handle window, bool enable) override;
   void listViewColumn(Handle list, int index, int width, std::string_view title, bool insert) override;

@@ -33,7 +33,10 @@ void scrollToLastRow(Handle list, std::size_t rows) {
 }  // namespace
 
 void showFrameLossLine(uint64_t lost) {
-  if (lost == 0) return setText(canFrameLossLabel, "");
+  if (lost == 0) {
+    setText(canFrameLossLabel, "");
+    return;
+  }
   setText(canFrameLossLabel,
           fmt::format(fmt::runtime(localizedStatus("Utracono {} ramek CAN: kolejka odbioru była pełna.",
                                                    "{} CAN frames lost: the receive queue was full.",

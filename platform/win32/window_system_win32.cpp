@@ -64,6 +64,7 @@ class Win32WindowSystem final : public WindowSystem {
   void invalidate(Handle w, bool erase) override { InvalidateRect(hwnd(w), nullptr, erase); }
   void showWindow(Handle w, int command) override { ShowWindow(hwnd(w), command); }
   bool isVisible(Handle w) override { return IsWindowVisible(hwnd(w)) != FALSE; }
+  bool visibleFlag(Handle w) override { return (GetWindowLongW(hwnd(w), GWL_STYLE) & WS_VISIBLE) != 0; }
   void updateWindow(Handle w) override { UpdateWindow(hwnd(w)); }
   bool enableWindow(Handle w, bool enable) override { return EnableWindow(hwnd(w), enable); }
 
@@ -116,14 +117,16 @@ class Win32WindowSystem final : public WindowSystem {
   }
 
   int textWidth(Handle font, std::string_view text) override {
-    HDC dc = GetDC(nullptr);
+    // A memory context, kept: taking the screen's own for every measure cost
+    // a round trip to the display, and the battery page measures its texts on
+    // every redraw.
+    static const HDC dc = CreateCompatibleDC(nullptr);
     if (!dc) return 0;
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(font));
     const std::wstring w = wide(text);
     SIZE size{};
     const BOOL ok = GetTextExtentPoint32W(dc, w.c_str(), static_cast<int>(w.size()), &size);
     SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
     return ok ? static_cast<int>(size.cx) : 0;
   }
 

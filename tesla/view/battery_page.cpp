@@ -75,8 +75,8 @@ void setBatteryStatusItem(int index, int state, std::string_view text) {
   const bool recoloured = bmsStatusLineStates[static_cast<std::size_t>(index)] != state;
   bmsStatusLineStates[static_cast<std::size_t>(index)] = state;
   const platform::Handle h = bmsStatusLines[static_cast<std::size_t>(index)];
-  setText(h, text);
-  if (recoloured) invalidateControl(h);
+  // A new text is painted in the new colour already.
+  if (!setText(h, text) && recoloured) invalidateControl(h);
 }
 
 void setBatteryFooter(int index, std::string_view text) {
@@ -114,8 +114,10 @@ void populateBatteryModules() {
     const bool recoloured = cellStates[i] != state;
     cellStates[i] = state;
     if (i < p.tileCount && cellLabels[i]) {
-      setText(cellLabels[i], p.tiles[static_cast<std::size_t>(i)].text);
-      if (recoloured) invalidateControl(cellLabels[i]);
+      // A new text is painted at once, in the new colour: only a new colour alone asks for a repaint.
+      if (!setText(cellLabels[i], p.tiles[static_cast<std::size_t>(i)].text) && recoloured) {
+        invalidateControl(cellLabels[i]);
+      }
     }
   }
   showSmallCardCaptions(p.minCaption, p.maxCaption, p.deltaCaption);

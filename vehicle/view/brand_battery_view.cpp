@@ -67,13 +67,14 @@ void populateRenaultBatteryView() {
     batteryCellCount = page.count;
     layoutControls(mainWindow.load());
   }
-  // A new text repaints its tile; a new colour alone has to ask for it.
+  // A new text repaints its tile in its new colour; a new colour alone has to ask for it.
   for (int i = 0; i < kCellTileCount && i < kBrandBatteryTiles; ++i) {
     const bool recoloured = cellStates[i] != page.tiles[static_cast<std::size_t>(i)].state;
     cellStates[i] = page.tiles[static_cast<std::size_t>(i)].state;
     if (!cellLabels[i]) continue;
-    setText(cellLabels[i], page.tiles[static_cast<std::size_t>(i)].text);
-    if (recoloured) invalidateControl(cellLabels[i]);
+    if (!setText(cellLabels[i], page.tiles[static_cast<std::size_t>(i)].text) && recoloured) {
+      invalidateControl(cellLabels[i]);
+    }
   }
   showPlatformBadge(page.badge);
   showBrandBatteryPageControls(page);
