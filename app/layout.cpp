@@ -43,12 +43,10 @@ void applyBattery(const BatteryBoxes& b, bool nonTesla) {
   place(simulatorButton, b.simulatorButton);
   place(batteryReportButton, b.reportButton);
   place(batteryPackImage, b.packImage);
-  if (currentPage == kPageBattery && !nonTesla) {
-    showControl(batteryPackImage, true);
-    loadBatteryPackImageSized(b.packImage.width, b.packImage.height);
-  } else {
-    showControl(batteryPackImage, false);
-  }
+  // Loaded at its size before the page is shown: the page switch that shows
+  // it then has no file to read and no picture to scale.
+  if (!nonTesla) loadBatteryPackImageSized(b.packImage.width, b.packImage.height);
+  showControl(batteryPackImage, currentPage == kPageBattery && !nonTesla);
 
   // A tile not in use has no size and stays hidden: showing and hiding the
   // hundred unused tiles of a smaller pack was most of a page switch's time.

@@ -235,12 +235,16 @@ void setBatteryView(int view) {
   const int old = batteryView;
   batteryView = view;
   setTitleText(batteryTitle, view == 1 ? "Battery / BMS Legacy S/X" : "Battery / BMS 3/Y", kBatteryTitleWidth);
-  if (view != old || !packImageLoaded()) {
-    forgetPackImageSize();
+  const bool reload = view != old || !packImageLoaded();
+  if (reload) forgetPackImageSize();
+  populateBatteryModules();
+  if (const platform::Handle w = mainWindow.load()) {
+    // The layout loads the view's picture at the size it is shown at: loading
+    // it at its own size first would read and scale the file twice.
+    layoutControls(w);
+  } else if (reload) {
     loadBatteryPackImage();
   }
-  populateBatteryModules();
-  if (const platform::Handle w = mainWindow.load()) layoutControls(w);
 }
 
 }  // namespace twk

@@ -20,8 +20,12 @@
 #include "app/ui_ops.h"
 #include "services/workspace.h"
 #include "app/theme.h"
+#include "app/window_pictures.h"
+#include "services/folders.h"
 #include "link/usb_monitor.h"
+#include "testsupport/fake_painting.h"
 #include "testsupport/fake_window_system.h"
+#include "testsupport/temp_dir.h"
 
 namespace twk {
 namespace {
@@ -412,6 +416,44 @@ TEST_F(NavigationTest, ABatteryTitleTooWideForItsBoxTakesTheHeadingFont) {
   EXPECT_EQ(lastFont(), titleFont);
   titleFont = fonts[0];
   headingFont = fonts[1];
+}
+
+// Reading and scaling the picture took a page switch most of its time: it is
+// ready at its size before the page is shown, and the page is shown at once.
+TEST_F(NavigationTest, TheBatteryPageShowsAPackPictureLoadedAtItsSizeBeforeTheSwitch) {
+  testing::ScopedFakePainting paint;
+  testing::TempDir dir("navigation_pictures");
+  const std::string savedAppDir = appDir;
+  appDir = dir.text();
+  writeMissingBuiltinFiles();
+  packBitmap = 0;
+  resetPackBitmapSize();
+  const auto packLoads = [&] {
+    std::vector<testing::ImageLoad> out;
+    for (const auto& l : paint.fake.loads) {
+      if (l.path.extension() == ".bmp") out.push_back(l);
+    }
+    return out;
+  };
+  start({"tesla"});
+  const auto atStart = packLoads();
+  ASSERT_FALSE(atStart.empty());
+  const Box box = rectOf(batteryPackImage);
+  EXPECT_EQ(atStart.back().path.filename(), "battery_pack_model3.bmp");
+  EXPECT_EQ(atStart.back().width, box.width);
+  EXPECT_EQ(atStart.back().height, box.height);
+  for (int id : {1002, 1000, 1002}) handleCommand(id, 0);
+  EXPECT_TRUE(window(batteryPackImage).visible);
+  EXPECT_EQ(packLoads().size(), atStart.size());
+  // Without a known platform 1003 is the S/X view: its picture is loaded once, at the same size.
+  handleCommand(1003, 0);
+  ASSERT_EQ(packLoads().size(), atStart.size() + 1);
+  EXPECT_EQ(packLoads().back().path.filename(), "battery_pack_sx.bmp");
+  EXPECT_EQ(packLoads().back().width, box.width);
+  setBatteryView(0);
+  packBitmap = 0;
+  resetPackBitmapSize();
+  appDir = savedAppDir;
 }
 
 }  // namespace
