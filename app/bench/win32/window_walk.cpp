@@ -256,9 +256,11 @@ int walk(const std::string& only) {
     walk.command(1702);
     if (!walk.answerBox(IDYES)) fail("no BMS question to answer Yes");
   });
-  for (int id : {1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1011, 1002}) {
+  for (int id : {1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1011}) {
     walk.step("page_" + std::to_string(id), [&] { walk.command(id); });
   }
+  // Back from the settings to the battery page, which the steps below start from.
+  walk.step("page_1002_back", [&] { walk.command(1002); });
   walk.setUp(1004);
   walk.step("vitals_save_1761", [&] { walk.command(1761); },
             [&] { return walk.textShown("Zapisano snapshot VITALS"); });
