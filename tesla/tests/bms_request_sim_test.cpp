@@ -210,41 +210,40 @@ TEST_F(BMSRequestSimTest, ACarAskingForTheChargePortThroughoutEndsTheRequestAfte
   EXPECT_TRUE(takeBMSRequestEnded());
 }
 
+// The texts of a request that the car's charge-port request holds back: while
+// it waits, and when it ends for it.
 TEST(BMSRequestHeldStatus, SaysTheSameInEveryLanguage) {
-  const int saved = uiLanguage.load();
-  const char* texts[] = {
-      "Aktywny odczyt BMS — ramka 0x333 z samochodu zawiera żądanie portu ładowania; oczekiwanie na ramkę bez niego.",
-      "Active BMS reading — the vehicle's 0x333 frame carries a charge-port request; waiting for a frame without it.",
-      "Aktiver BMS-Lesevorgang — der 0x333-Frame vom Fahrzeug enthält eine Ladeport-Anforderung; warte auf einen Frame "
-      "ohne sie.",
-      "Активное чтение BMS — кадр 0x333 от автомобиля содержит запрос порта зарядки; ожидание кадра без него.",
-      "Aktivní čtení BMS — rámec 0x333 z vozidla obsahuje požadavek nabíjecího portu; čekání na rámec bez něj.",
+  struct Case {
+    const char* what;
+    std::function<std::string()> text;
+    const char* texts[5];
   };
-  for (int language = 0; language < 5; ++language) {
-    uiLanguage.store(language);
-    EXPECT_EQ(bmsRequestHeldStatusText(), texts[language]);
-    // The status hand-off passes it on as it is.
-    setStatus(bmsRequestHeldStatusText());
-    EXPECT_EQ(takePendingStatus(), texts[language]);
-  }
-  uiLanguage.store(saved);
-}
-
-TEST(BMSRequestHeldStatus, TheEndSaysWhyInEveryLanguage) {
-  const int saved = uiLanguage.load();
-  const char* texts[] = {
-      "Przerwano żądanie BMS — nic nie wysłano przez 15 s: ramki 0x333 z samochodu zawierały żądanie portu ładowania.",
-      "BMS request stopped — nothing sent for 15 s: the vehicle's 0x333 frames carried a charge-port request.",
-      "BMS-Anforderung abgebrochen — 15 s nichts gesendet: Die 0x333-Frames vom Fahrzeug enthielten eine "
-      "Ladeport-Anforderung.",
-      "Запрос BMS прерван — 15 с ничего не отправлено: кадры 0x333 от автомобиля содержали запрос порта зарядки.",
-      "Požadavek BMS přerušen — 15 s nic neodesláno: rámce 0x333 z vozidla obsahovaly požadavek nabíjecího portu.",
+  const Case cases[] = {
+      {"waiting", [] { return bmsRequestHeldStatusText(); },
+       {"Aktywny odczyt BMS — ramka 0x333 z samochodu zawiera żądanie portu ładowania; oczekiwanie na ramkę bez niego.",
+        "Active BMS reading — the vehicle's 0x333 frame carries a charge-port request; waiting for a frame without it.",
+        "Aktiver BMS-Lesevorgang — der 0x333-Frame vom Fahrzeug enthält eine Ladeport-Anforderung; warte auf einen "
+        "Frame ohne sie.",
+        "Активное чтение BMS — кадр 0x333 от автомобиля содержит запрос порта зарядки; ожидание кадра без него.",
+        "Aktivní čtení BMS — rámec 0x333 z vozidla obsahuje požadavek nabíjecího portu; čekání na rámec bez něj."}},
+      {"ended after 15 s", [] { return bmsRequestHeldEndStatusText(15s); },
+       {"Przerwano żądanie BMS — nic nie wysłano przez 15 s: ramki 0x333 z samochodu zawierały żądanie portu ładowania.",
+        "BMS request stopped — nothing sent for 15 s: the vehicle's 0x333 frames carried a charge-port request.",
+        "BMS-Anforderung abgebrochen — 15 s nichts gesendet: Die 0x333-Frames vom Fahrzeug enthielten eine "
+        "Ladeport-Anforderung.",
+        "Запрос BMS прерван — 15 с ничего не отправлено: кадры 0x333 от автомобиля содержали запрос порта зарядки.",
+        "Požadavek BMS přerušen — 15 s nic neodesláno: rámce 0x333 z vozidla obsahovaly požadavek nabíjecího portu."}},
   };
-  for (int language = 0; language < 5; ++language) {
-    uiLanguage.store(language);
-    EXPECT_EQ(bmsRequestHeldEndStatusText(15s), texts[language]);
-    setStatus(bmsRequestHeldEndStatusText(15s));
-    EXPECT_EQ(takePendingStatus(), texts[language]);
+  const int saved = uiLanguage.load();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int language = 0; language < 5; ++language) {
+      uiLanguage.store(language);
+      EXPECT_EQ(c.text(), c.texts[language]);
+      // The status hand-off passes it on as it is.
+      setStatus(c.text());
+      EXPECT_EQ(takePendingStatus(), c.texts[language]);
+    }
   }
   uiLanguage.store(saved);
 }
