@@ -10,6 +10,7 @@
 #include "app/navigation.h"
 #include "app/settings_panels.h"
 #include "app/ui_ops.h"
+#include "common/secret_text.h"
 #include "common/text.h"
 #include "report/mail_settings.h"
 #include "services/dialogs.h"
@@ -117,12 +118,12 @@ void adminChangePassword() {
 
 void adminSaveMailboxPassword() {
   if (!adminUnlocked) return;
-  const std::string password = getText(smtpPasswordEdit);
+  const SecretText password(getText(smtpPasswordEdit));
   if (password.empty()) {
     showMessage("SMTP", "Wpisz nowe hasło skrzynki " + mailSettings().senderAddress + ".", kWarningBox);
     return;
   }
-  if (Error err = saveSMTPPassword(password)) {
+  if (Error err = saveSMTPPassword(password.reveal())) {
     showMessage("SMTP", "Nie udało się zapisać hasła: " + err.text(), kErrorBox);
     return;
   }

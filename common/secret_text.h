@@ -1,22 +1,51 @@
 #pragma once
 // Secrets held in memory only as long as needed and wiped when let go.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <string>
-#include <utility>
+#include <string_view>
+#include <vector>
 
 namespace twk {
 
-// Overwrites the text's bytes (the compiler may not drop it) and empties it.
+// Overwrites the bytes; the writes are volatile, so the compiler may not drop
+// them even when the memory is freed right after.
+inline void wipeMemory(void* data, std::size_t size) {
+  volatile unsigned char* p = static_cast<volatile unsigned char*>(data);
+  for (std::size_t i = 0; i < size; ++i) p[i] = 0;
+}
+
+// Overwrites every byte of the text's buffer, the spare room past its end
+// included (an earlier, longer text may still lie there), and empties it.
 inline void wipeText(std::string& text) {
-  volatile char* p = text.data();
-  for (size_t i = 0; i < text.size(); ++i) p[i] = 0;
+  text.resize(text.capacity());  // within the capacity: the buffer stays where it is
+  wipeMemory(text.data(), text.size());
   text.clear();
 }
 
-// A text wiped when it goes out of scope; never copied.
+// The same for bytes.
+inline void wipeBytes(std::vector<uint8_t>& bytes) {
+  bytes.resize(bytes.capacity());
+  wipeMemory(bytes.data(), bytes.size());
+  bytes.clear();
+}
+
+// A text wiped when it goes out of scope; never copied. Its bytes live in a
+// buffer of its own on the heap, never in the object itself, so a move hands
+// the buffer over instead of copying the text, and what a move leaves behind
+// is wiped too.
 class SecretText {
  public:
   SecretText() = default;
-  explicit SecretText(std::string text) : text_(std::move(text)) {}
+  // Copies the text; wiping the source is its owner's task.
+  explicit SecretText(std::string_view text) { hold(text); }
+  explicit SecretText(const char* text) : SecretText(std::string_view(text)) {}
+  // Takes the text and wipes the string it came in.
+  explicit SecretText(std::string&& text) {
+    hold(text);
+    wipeText(text);
+  }
   SecretText(SecretText&& other) noexcept : text_(std::move(other.text_)) { wipeText(other.text_); }
   SecretText& operator=(SecretText&& other) noexcept {
     if (this != &other) {
@@ -34,6 +63,13 @@ class SecretText {
   bool empty() const { return text_.empty(); }
 
  private:
+  void hold(std::string_view text) {
+    // More room than a string keeps inside itself: the text goes to the heap
+    // at once and stays in that one buffer.
+    text_.reserve(std::max(text.size(), sizeof(std::string)));
+    text_.assign(text.data(), text.size());
+  }
+
   std::string text_;
 };
 

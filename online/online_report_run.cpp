@@ -162,10 +162,12 @@ std::filesystem::path onlineReportsFolder(const std::filesystem::path& tempRoot)
   return ec || temp.empty() ? std::filesystem::path() : temp / "TarnwickOnline";
 }
 
-std::string onlineRunFolderPrefix(uint32_t processId) { return "run_" + std::to_string(processId) + "_"; }
+std::string onlineRunFolderPrefix(const platform::ProcessIdentity& worker) {
+  return fmt::format("run_{}_{}_", worker.id, worker.startTime);
+}
 
-void removeOnlineRunFoldersOf(uint32_t processId, const std::filesystem::path& tempRoot) {
-  const std::string prefix = onlineRunFolderPrefix(processId);
+void removeOnlineRunFoldersOf(const platform::ProcessIdentity& worker, const std::filesystem::path& tempRoot) {
+  const std::string prefix = onlineRunFolderPrefix(worker);
   const std::filesystem::path parent = onlineReportsFolder(tempRoot);
   if (parent.empty()) return;
   std::error_code ec;
@@ -298,7 +300,7 @@ Result<OnlineRunResult> executeOnlineTeslaReport(const OnlineRunRequest& req, co
                      s.ValidGroupCount, s.PackVoltage);
   onlineTechnicalLog("session {}: PDF generation", session);
   // Every run has a folder of its own, and nothing of it outlives the run: what
-  // a killed worker leaves, its supervisor finds by the worker's process id.
+  // a killed worker leaves, its supervisor finds by the worker's identity.
   const std::filesystem::path parent = onlineReportsFolder(services.tempRoot);
   if (parent.empty()) {
     onlineTechnicalLog("PDF error: {}", Error("the temporary folder is unknown"));
@@ -307,7 +309,8 @@ Result<OnlineRunResult> executeOnlineTeslaReport(const OnlineRunRequest& req, co
   std::error_code ec;
   std::filesystem::create_directories(parent, ec);
   std::filesystem::permissions(parent, std::filesystem::perms::owner_all, ec);
-  auto [folder, folderErr] = platform::createThrowAwayFolder(onlineRunFolderPrefix(platform::currentProcessId()), parent);
+  auto [folder, folderErr] =
+      platform::createThrowAwayFolder(onlineRunFolderPrefix(platform::currentProcessIdentity()), parent);
   if (folderErr) {
     onlineTechnicalLog("PDF error: {}", folderErr);
     return {{}, failWith(lang, "pdf")};

@@ -13,6 +13,7 @@
 #include "common/error.h"
 #include "online/online_records.h"
 #include "online/online_transport.h"
+#include "platform/process.h"
 #include "report/report_printer.h"
 #include "report/report_snapshot.h"
 
@@ -61,11 +62,12 @@ Result<OnlineRunResult> executeOnlineTeslaReport(const OnlineRunRequest& req,
 // "TarnwickOnline" in the temporary folder (or in tempRoot): each run makes
 // its own throw-away folder there, named with onlineRunFolderPrefix of its worker.
 std::filesystem::path onlineReportsFolder(const std::filesystem::path& tempRoot = {});
-// "run_<process id>_": the run folders of one worker process begin so.
-std::string onlineRunFolderPrefix(uint32_t processId);
+// "run_<process id>_<start time>_": the run folders of one worker process
+// begin so, and those of no other process (an id alone is reused).
+std::string onlineRunFolderPrefix(const platform::ProcessIdentity& worker);
 // Removes whatever run folders a worker process left behind (one that was
 // killed or crashed never removes its own). Errors are ignored.
-void removeOnlineRunFoldersOf(uint32_t processId, const std::filesystem::path& tempRoot = {});
+void removeOnlineRunFoldersOf(const platform::ProcessIdentity& worker, const std::filesystem::path& tempRoot = {});
 
 // The report's PDF in the run's folder, or the detailed (log-only) error.
 Result<std::filesystem::path> renderOnlineBatteryReport(const BatteryReportSnapshot& s, const std::string& sessionID,

@@ -72,10 +72,11 @@ Result<OnlineRunResult> runOnlineWorkerProcess(const OnlineRunRequest& req) {
   run.arguments = {"--online-worker"};
   run.input = encodeOnlineRunRequest(req);
   run.deadline = launch.runLimit;
+  // A worker that was killed or crashed left its report files behind. They go
+  // once nothing of its job can hold them, and while its id names it alone.
+  run.whenEnded = [](const platform::ProcessIdentity& worker) { removeOnlineRunFoldersOf(worker); };
   onlineTechnicalLog("session {}: supervisor starting diagnostic worker", fromOutside(req.sessionID));
   const platform::WorkerOutcome o = platform::runWorkerProcess(run);
-  // A worker that was killed or crashed left its report files behind.
-  if (o.started) removeOnlineRunFoldersOf(o.processId);
   if (!o.started || o.timedOut || o.exitCode != 0) {
     onlineTechnicalLog("session {}: WORKER EXIT err={} stage={} stderr={}", fromOutside(req.sessionID),
                        fromOutside(waitErrorText(o, launch.runLimit)), fromOutside(readOnlineLastStage()),

@@ -4,6 +4,10 @@
 #include <fcntl.h>
 #include <spawn.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
 extern char** environ;
 
 namespace twk::platform {
@@ -32,6 +36,21 @@ SpawnedGroup spawnInOwnGroup(const std::string& program, const std::vector<std::
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   return g;
+}
+
+uint64_t processStartTime(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  std::getline(in, stat);
+  // The name in parentheses may hold blanks: the fields are counted after it.
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string field;
+  for (int n = 3; fields >> field; ++n) {
+    if (n == 22) return std::strtoull(field.c_str(), nullptr, 10);
+  }
+  return 0;
 }
 
 }  // namespace twk::platform

@@ -4,6 +4,8 @@
 #ifndef _WIN32
 #include <sys/types.h>
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -18,6 +20,10 @@ struct SpawnedGroup {
 // /dev/null when in is -1), its output and error go to out and err.
 SpawnedGroup spawnInOwnGroup(const std::string& program, const std::vector<std::string>& arguments, int in, int out,
                              int err);
+
+// When the process started (field 22 of /proc/<pid>/stat, which an ended
+// process that has not been waited for still has); 0 when unknown.
+uint64_t processStartTime(pid_t pid);
 
 }  // namespace twk::platform
 #endif

@@ -27,6 +27,14 @@ std::filesystem::path executablePath();
 // This process's identifier.
 uint32_t currentProcessId();
 
+// One process for good: an id is given to another process once its process
+// has ended and nothing holds it; an id with its process's start time never.
+struct ProcessIdentity {
+  uint32_t id = 0;
+  uint64_t startTime = 0;  // in the system's own units; 0 when unknown
+};
+ProcessIdentity currentProcessIdentity();
+
 // An environment variable's value, nothing when it is not set.
 std::optional<std::string> environmentVariable(const std::string& name);
 

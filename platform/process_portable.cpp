@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/posix_spawn_group.h"
 #include "platform/process.h"
 
 namespace twk::platform {
@@ -26,6 +27,8 @@ std::filesystem::path executablePath() {
 }
 
 uint32_t currentProcessId() { return static_cast<uint32_t>(getpid()); }
+
+ProcessIdentity currentProcessIdentity() { return {currentProcessId(), processStartTime(getpid())}; }
 
 std::optional<std::string> environmentVariable(const std::string& name) {
   const char* v = std::getenv(name.c_str());

@@ -3,14 +3,18 @@
 // fixed arguments, hidden, inheriting only their three standard pipe ends, fed
 // their input from a thread of its own, with standard output and error
 // collected apart under their own caps. On Windows each worker sits in a job
-// object whose handle we hold, so it ends with us whatever way we end.
+// object whose handle we hold, so it ends with us whatever way we end; on
+// POSIX systems in a process group of its own.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/process.h"
 
 namespace twk::platform {
 
@@ -21,11 +25,13 @@ struct WorkerRun {
   std::optional<std::chrono::milliseconds> deadline;  // then the worker and all it started are ended
   std::size_t outputLimit = 1 << 20;  // bytes kept; the rest is read and dropped
   std::size_t errorLimit = 64 << 10;
+  // Runs once the worker and every process it started have ended, while the
+  // worker is still held: its identity then names it and no other process.
+  std::function<void(const ProcessIdentity& worker)> whenEnded;
 };
 
 struct WorkerOutcome {
   bool started = false;
-  uint32_t processId = 0;  // once started
   std::string startError;  // why it did not start
   bool timedOut = false;
   int exitCode = 0;

@@ -54,7 +54,6 @@ WorkerOutcome runWorkerProcess(const WorkerRun& run) {
     return out;
   }
   out.started = true;
-  out.processId = static_cast<uint32_t>(pid);
   // A worker that never reads must not block us: its input has a writer of its own.
   std::thread writer([fd = in[1], &input = run.input] {
     signal(SIGPIPE, SIG_IGN);
@@ -71,14 +70,17 @@ WorkerOutcome runWorkerProcess(const WorkerRun& run) {
   pollfd fds[2] = {{o[0], POLLIN, 0}, {e[0], POLLIN, 0}};
   int open = 2;
   char buffer[8192];
-  int status = 0;
-  bool reaped = false;
-  while (open > 0 || !reaped) {
+  // The worker's end is seen without waiting for it: until it is waited for,
+  // its id (and its group's) is given to no other process.
+  bool ended = false;
+  while (open > 0 || !ended) {
     if (deadline && std::chrono::steady_clock::now() >= *deadline && !out.timedOut) {
       out.timedOut = true;
       kill(-pid, SIGKILL);
     }
-    if (!reaped && waitpid(pid, &status, WNOHANG) == pid) reaped = true;
+    siginfo_t info{};
+    if (!ended && waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+      ended = true;
     if (open == 0) {
       pollfd none{};
       poll(&none, 0, 10);
@@ -86,7 +88,7 @@ WorkerOutcome runWorkerProcess(const WorkerRun& run) {
     }
     if (poll(fds, 2, 20) <= 0) {
       // The worker is gone but something it started still holds a pipe: that one goes too.
-      if (reaped) kill(-pid, SIGKILL);
+      if (ended) kill(-pid, SIGKILL);
       continue;
     }
     for (int i = 0; i < 2; ++i) {
@@ -102,8 +104,12 @@ WorkerOutcome runWorkerProcess(const WorkerRun& run) {
                    i == 0 ? run.outputLimit : run.errorLimit);
     }
   }
+  // Whatever else of the group still runs is killed, and dies before it runs again.
   kill(-pid, SIGKILL);
   writer.join();
+  if (run.whenEnded) run.whenEnded({static_cast<uint32_t>(pid), processStartTime(pid)});
+  int status = 0;
+  waitpid(pid, &status, 0);
   if (!out.timedOut) out.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return out;
 }

@@ -16,10 +16,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void wipeBytes(std::vector<uint8_t>& bytes) {
-  volatile uint8_t* p = bytes.data();
-  for (size_t i = 0; i < bytes.size(); ++i) p[i] = 0;
-  bytes.clear();
+// The secret straight from the unprotected bytes, which are wiped then: no
+// other copy of it is made.
+SecretText takeSecret(std::vector<uint8_t>& plain) {
+  SecretText secret(std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size()));
+  wipeBytes(plain);
+  return secret;
 }
 
 // The override's text, or an empty secret when it cannot be read back.
@@ -30,9 +32,7 @@ SecretText readOverride() {
   if (!decoded || decoded->empty()) return {};
   auto [plain, unprotectError] = unprotectSMTPPassword(*decoded);
   if (unprotectError) return {};
-  SecretText password(std::string(plain.begin(), plain.end()));
-  wipeBytes(plain);
-  return password;
+  return takeSecret(plain);
 }
 
 }  // namespace
@@ -60,9 +60,7 @@ Result<SecretText> smtpBootstrapPassword() {
   if (sealed.empty()) return {SecretText(), {}};
   auto [plain, err] = platform::unprotectForMachine(sealed);
   if (err) return {{}, err};
-  SecretText password(std::string(plain.begin(), plain.end()));
-  wipeBytes(plain);
-  return {std::move(password), {}};
+  return {takeSecret(plain), {}};
 }
 
 bool smtpBootstrapPasswordInstalled() { return !installationBytes(kSmtpBootstrapPasswordSetting).empty(); }

@@ -5,6 +5,7 @@
 
 #include "services/language.h"
 #include "services/status.h"
+#include "common/errorf.h"
 #include "common/sync.h"
 #include "common/text.h"
 #include "common/time_difference.h"
@@ -60,69 +61,33 @@ StepOutcome stop(std::string text) { return {false, std::move(text)}; }
 
 constexpr std::string_view kWaitingText = "Aktywny odczyt BMS — oczekiwanie na świeżą ramkę RX 0x333 z samochodu.";
 
-// What the steps of one request have seen so far.
-struct RequestProgress {
-  TimePoint start{};
-  TimePoint lastSend{};  // the last frame sent; zero before the first
-  TimePoint lastHeld{};  // the last fresh car frame that carried a momentary request
-  bool holding = false;  // the status says the request waits for a frame without it
-};
+constexpr auto kNoSendAtFirst = std::chrono::seconds(15);
+constexpr auto kNoSendAfterASend = std::chrono::seconds(10);
 
-StepOutcome requestStep(RequestProgress& p) {
-  const TimePoint start = p.start;
-  TimePoint& lastSend = p.lastSend;
+StepOutcome requestStep(BMSRequestProgress& p) {
   const std::shared_ptr<J2534Connection> connection = loadActiveConnection();
   if (!connection || canActive.load() == 0) return stop("Przerwano żądanie BMS — utracono połączenie CAN.");
   if (const BMSInterlock il = checkBMSInterlocks(currentBMSInterlockInputs()); il != BMSInterlock::Ok) {
     return stop(bmsInterlockStatusText(il, true));
   }
   const TimePoint t = now();
-  const TimePoint heardAt = std::max(carLast333At(), start);
+  const TimePoint heardAt = std::max(carLast333At(), p.start);
   if (t - heardAt > kCar333Silence) {
-    if (isZeroTime(lastSend)) {
+    if (isZeroTime(p.lastSend)) {
       return stop("Przerwano żądanie BMS — samochód od 3 s nie wysyła ramki 0x333. Przełącz profil OBD 6/14 ↔ 3/11 "
                   "i sprawdź właściwe złącze diagnostyczne.");
     }
     return stop("Przerwano żądanie BMS — samochód od 3 s nie wysyła ramki 0x333.");
   }
-  BMSSendResult r = sendBMSRequestFrame(connection);
-  if (r.error) return stop("Błąd żądania BMS: " + r.error.text());
-  if (r.sent) {
-    bmsRequestSentCount.fetch_add(1);
-    lastSend = t;
-    if (p.holding) {
-      p.holding = false;
-      setStatus(kWaitingText);
-    }
-    return {};
-  }
-  // The car's own frame asks for the charge port: nothing goes out, and the
-  // status says why, for as long as the car keeps asking.
-  if (r.momentary) {
-    p.lastHeld = t;
-    if (!p.holding) {
-      p.holding = true;
-      setStatus(bmsRequestHeldStatusText());
-    }
-    return {};
-  }
-  // A stale base frame: this tick is skipped. A fresh frame that was held
-  // back counts as one received.
-  if (!isZeroTime(lastSend)) {
-    if (t - std::max(lastSend, p.lastHeld) > std::chrono::seconds(10)) {
-      return stop("Przerwano żądanie BMS — przez 10 s nie odebrano świeżej ramki 0x333.");
-    }
-    return {};
-  }
-  if (t > std::max(start, p.lastHeld) + std::chrono::seconds(15)) {
-    return stop("Nie odebrano świeżej ramki 0x333 przez 15 s. Przełącz profil OBD 6/14 ↔ 3/11 i sprawdź właściwe "
-                "złącze diagnostyczne.");
-  }
-  return {};
+  const BMSSendResult r = sendBMSRequestFrame(connection);
+  if (r.sent) bmsRequestSentCount.fetch_add(1);
+  BMSStepDecision d = bmsRequestAfterSend(p, t, r);
+  if (!d.status.empty()) setStatus(d.status);
+  return {d.goOn, std::move(d.endText)};
 }
 
 void runRequestTask(std::shared_ptr<StopSignal> signal) {
-  RequestProgress progress;
+  BMSRequestProgress progress;
   progress.start = now();
   const auto deadline = std::chrono::steady_clock::now() + kBMSRequestLimit;
   std::string endText;
@@ -161,6 +126,43 @@ void runRequestTask(std::shared_ptr<StopSignal> signal) {
 void installBMSRequestRoad(const BMSRequestRoad& r) {
   std::lock_guard lock(roadMu);
   road = r;
+}
+
+BMSStepDecision bmsRequestAfterSend(BMSRequestProgress& p, TimePoint t, const BMSSendResult& r) {
+  BMSStepDecision d;
+  if (r.error) return {false, "Błąd żądania BMS: " + r.error.text(), {}};
+  if (r.sent) {
+    p.lastSend = t;
+    if (p.holding) {
+      p.holding = false;
+      d.status = kWaitingText;
+    }
+    return d;
+  }
+  // The car's own frame asks for the charge port: nothing goes out, and the
+  // status says why, for as long as the car keeps asking or until the request
+  // has waited as long as for a fresh frame.
+  if (r.momentary) {
+    p.lastHeld = t;
+    if (!p.holding) {
+      p.holding = true;
+      d.status = bmsRequestHeldStatusText();
+    }
+  }
+  const bool sentBefore = !isZeroTime(p.lastSend);
+  const TimePoint since = sentBefore ? p.lastSend : p.start;
+  const bool over = sentBefore ? t - since > kNoSendAfterASend : t > since + kNoSendAtFirst;
+  if (!over) return d;
+  d.goOn = false;
+  if (p.lastHeld > since) {
+    d.endText = bmsRequestHeldEndStatusText(sentBefore ? kNoSendAfterASend : kNoSendAtFirst);
+  } else if (sentBefore) {
+    d.endText = "Przerwano żądanie BMS — przez 10 s nie odebrano świeżej ramki 0x333.";
+  } else {
+    d.endText = "Nie odebrano świeżej ramki 0x333 przez 15 s. Przełącz profil OBD 6/14 ↔ 3/11 i sprawdź właściwe "
+                "złącze diagnostyczne.";
+  }
+  return d;
 }
 
 Tesla333Payload latestTesla333RequestPayload(TeslaBMSState& bms, TimePoint t) {
@@ -237,6 +239,26 @@ std::string bmsRequestHeldStatusText() {
       "Frame ohne sie.",
       "Активное чтение BMS — кадр 0x333 от автомобиля содержит запрос порта зарядки; ожидание кадра без него.",
       "Aktivní čtení BMS — rámec 0x333 z vozidla obsahuje požadavek nabíjecího portu; čekání na rámec bez něj.");
+}
+
+std::string bmsRequestHeldEndStatusText(std::chrono::seconds waited) {
+  const auto n = waited.count();
+  return localizedStatus(
+      fmt::format("Przerwano żądanie BMS — nic nie wysłano przez {} s: ramki 0x333 z samochodu zawierały żądanie portu "
+                  "ładowania.",
+                  n),
+      fmt::format("BMS request stopped — nothing sent for {} s: the vehicle's 0x333 frames carried a charge-port "
+                  "request.",
+                  n),
+      fmt::format("BMS-Anforderung abgebrochen — {} s nichts gesendet: Die 0x333-Frames vom Fahrzeug enthielten eine "
+                  "Ladeport-Anforderung.",
+                  n),
+      fmt::format("Запрос BMS прерван — {} с ничего не отправлено: кадры 0x333 от автомобиля содержали запрос порта "
+                  "зарядки.",
+                  n),
+      fmt::format("Požadavek BMS přerušen — {} s nic neodesláno: rámce 0x333 z vozidla obsahovaly požadavek nabíjecího "
+                  "portu.",
+                  n));
 }
 
 void startBMSLoggingRequest() {

@@ -100,6 +100,28 @@ struct BMSSendResult {
 };
 BMSSendResult sendBMSRequestFrame(const std::shared_ptr<J2534Connection>& connection);
 
+// What the steps of one request have seen so far.
+struct BMSRequestProgress {
+  TimePoint start{};
+  TimePoint lastSend{};  // the last frame sent; zero before the first
+  TimePoint lastHeld{};  // the last fresh car frame that carried a momentary request
+  bool holding = false;  // the status says the request waits for a frame without it
+};
+// What a step's send attempt at time t means for the request: whether it goes
+// on (else its end text) and a status to show now (empty: none). Nothing sent
+// ends it 15 s after the start, or more than 10 s after the last send, whether
+// the car's frames were stale or asked for the charge port. Decided on t
+// alone, so that a request can be run on simulated time.
+struct BMSStepDecision {
+  bool goOn = true;
+  std::string endText;
+  std::string status;
+};
+BMSStepDecision bmsRequestAfterSend(BMSRequestProgress& progress, TimePoint t, const BMSSendResult& result);
+// The end of a request that sent nothing for that long because every fresh
+// 0x333 of the car asked for the charge port, in the interface language.
+std::string bmsRequestHeldEndStatusText(std::chrono::seconds waited);
+
 // Records a frame the program sent as "TX" on the frame road.
 void recordTXFrame(uint32_t id, std::span<const uint8_t> data);
 

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "common/file_write.h"
+#include "common/text.h"
 #include "online/online_messages.h"
 #include "online/online_report_run.h"
 #include "online/technical_log.h"
@@ -96,14 +98,18 @@ TEST_F(WorkerSupervisors, RunOutcomes) {
 }
 
 // A worker that is killed at the limit or crashes never removes its run
-// folder; the supervisor does, and leaves every other run's alone.
+// folder; the supervisor does, and leaves every other run's alone: also one
+// of another process that had the same id (ids are reused, an id with its
+// start time never).
 TEST_F(WorkerSupervisors, TheRunFolderOfAKilledOrCrashedWorkerGoes) {
   const fs::path temp = tmp.path() / "temp";
   const fs::path reports = temp / "TarnwickOnline";
-  fs::create_directories(reports / "run_1_other");
+  fs::create_directories(reports / "run_1_1_other");
   testing::ScopedEnvironmentVariable tmpdir("TMPDIR", temp.string());
   ASSERT_EQ(onlineReportsFolder(), reports);
-  const std::string makeFolder = "d=\"$TMPDIR/TarnwickOnline/run_$$_k3Qz\"; mkdir -p \"$d\"; "
+  // The start time as the system gives it (field 22 of /proc/<pid>/stat).
+  const std::string makeFolder = "st=$(cut -d' ' -f22 /proc/$$/stat); r=\"$TMPDIR/TarnwickOnline\"; "
+                                 "d=\"$r/run_$$_${st}_k3Qz\"; mkdir -p \"$d\" \"$r/run_$$_$((st + 1))_other\"; "
                                  "echo '<html>' > \"$d/TARNWICK_Tesla_Battery_Report_S-9.html\"; "
                                  "echo '%PDF' > \"$d/TARNWICK_Tesla_Battery_Report_S-9.pdf\"; ";
   struct Case {
@@ -122,7 +128,11 @@ TEST_F(WorkerSupervisors, TheRunFolderOfAKilledOrCrashedWorkerGoes) {
     EXPECT_EQ(runOnlineWorkerProcess(request()).error.text(), onlineMsg(2, "worker_crash"));
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(reports)) left.push_back(e.path().filename().string());
-    EXPECT_EQ(left, std::vector<std::string>{"run_1_other"});
+    std::partition(left.begin(), left.end(), [](const std::string& name) { return name == "run_1_1_other"; });
+    ASSERT_EQ(left.size(), 2u) << joinTexts(left, ", ");
+    EXPECT_EQ(left[0], "run_1_1_other");
+    EXPECT_TRUE(left[1].ends_with("_other")) << left[1];  // the other process's
+    fs::remove(reports / left[1]);
   }
 }
 

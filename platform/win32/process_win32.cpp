@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/process.h"
+#include "platform/win32/process_start_time.h"
 #include "platform/win32/wide.h"
 
 namespace twk::platform {
@@ -45,6 +46,8 @@ std::filesystem::path executablePath() {
 }
 
 uint32_t currentProcessId() { return GetCurrentProcessId(); }
+
+ProcessIdentity currentProcessIdentity() { return {GetCurrentProcessId(), processStartTime(GetCurrentProcess())}; }
 
 std::optional<std::string> environmentVariable(const std::string& name) {
   const std::wstring n = wide(name);

@@ -3,10 +3,14 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
+#include <vector>
 
 #include "common/path_text.h"
 #include "platform/child_process.h"
+#include "platform/win32/process_start_time.h"
 #include "platform/win32/wide.h"
 #include "platform/worker_process.h"
 
@@ -60,6 +64,52 @@ void finishThread(HANDLE thread, DWORD graceMs) {
 }
 
 constexpr DWORD kGraceMs = 5000;
+
+// The processes of the job, each opened so that its end can be waited for:
+// a process counts as ended for the job a moment before its handles close.
+std::vector<HANDLE> openJobProcesses(HANDLE job) {
+  // The list's header, then room for as many ids as one wait takes handles.
+  constexpr std::size_t kIdsAt = offsetof(JOBOBJECT_BASIC_PROCESS_ID_LIST, ProcessIdList);
+  std::vector<ULONG_PTR> words(kIdsAt / sizeof(ULONG_PTR) + MAXIMUM_WAIT_OBJECTS + 1);
+  std::vector<HANDLE> processes;
+  const DWORD bytes = static_cast<DWORD>(words.size() * sizeof(ULONG_PTR));
+  if (!QueryInformationJobObject(job, JobObjectBasicProcessIdList, words.data(), bytes, nullptr)) return processes;
+  const auto* list = reinterpret_cast<const JOBOBJECT_BASIC_PROCESS_ID_LIST*>(words.data());
+  const auto* ids = reinterpret_cast<const ULONG_PTR*>(reinterpret_cast<const char*>(words.data()) + kIdsAt);
+  const DWORD n = std::min<DWORD>(list->NumberOfProcessIdsInList, MAXIMUM_WAIT_OBJECTS);
+  for (DWORD i = 0; i < n; ++i) {
+    if (HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(ids[i]))) processes.push_back(h);
+  }
+  return processes;
+}
+
+// Ends every process of the job and waits, up to the time, until none runs
+// any more; the port (when there is one) wakes the wait on each message of
+// the job.
+void endJob(HANDLE job, HANDLE port, DWORD limitMs) {
+  const ULONGLONG deadline = GetTickCount64() + limitMs;
+  const auto left = [deadline] {
+    const ULONGLONG now = GetTickCount64();
+    return now >= deadline ? DWORD{0} : static_cast<DWORD>(deadline - now);
+  };
+  std::vector<HANDLE> processes = openJobProcesses(job);
+  TerminateJobObject(job, 1);
+  for (;;) {
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
+    if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info, nullptr) ||
+        info.ActiveProcesses == 0 || left() == 0)
+      break;
+    DWORD message = 0;
+    ULONG_PTR key = 0;
+    LPOVERLAPPED detail = nullptr;
+    const DWORD wait = std::min<DWORD>(left(), 50);
+    if (!port || (!GetQueuedCompletionStatus(port, &message, &key, &detail, wait) && GetLastError() != WAIT_TIMEOUT))
+      Sleep(std::min<DWORD>(wait, 10));
+  }
+  if (!processes.empty())
+    WaitForMultipleObjects(static_cast<DWORD>(processes.size()), processes.data(), TRUE, left());
+  for (HANDLE h : processes) CloseHandle(h);
+}
 
 }  // namespace
 
@@ -117,6 +167,19 @@ WorkerOutcome runWorkerProcess(const WorkerRun& run) {
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
   limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
   SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  // The job's messages tell when its last process has ended.
+  HANDLE port = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1);
+  if (port) {
+    JOBOBJECT_ASSOCIATE_COMPLETION_PORT association{job, port};
+    if (!SetInformationJobObject(job, JobObjectAssociateCompletionPortInformation, &association, sizeof association)) {
+      CloseHandle(port);
+      port = nullptr;
+    }
+  }
+  const auto closeJob = [&] {
+    CloseHandle(job);
+    if (port) CloseHandle(port);
+  };
 
   STARTUPINFOEXW si{};
   si.StartupInfo.cb = sizeof si;
@@ -139,12 +202,11 @@ WorkerOutcome runWorkerProcess(const WorkerRun& run) {
   inRead = outWrite = errWrite = nullptr;
   if (!ok) {
     out.startError = systemErrorText(startError);
-    CloseHandle(job);
+    closeJob();
     closeAll();
     return out;
   }
   out.started = true;
-  out.processId = pi.dwProcessId;
   if (!AssignProcessToJobObject(job, pi.hProcess)) {
     // Without the job it could outlive us: it does not run at all.
     out.startError = systemErrorText(GetLastError());
@@ -153,7 +215,7 @@ WorkerOutcome runWorkerProcess(const WorkerRun& run) {
     WaitForSingleObject(pi.hProcess, kGraceMs);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
-    CloseHandle(job);
+    closeJob();
     closeAll();
     return out;
   }
@@ -173,19 +235,21 @@ WorkerOutcome runWorkerProcess(const WorkerRun& run) {
   if (run.deadline) waitMs = static_cast<DWORD>(std::min<long long>(run.deadline->count(), 0xFFFFFFFELL));
   if (WaitForSingleObject(pi.hProcess, waitMs) == WAIT_TIMEOUT) out.timedOut = true;
   // At the deadline the worker goes; after its end whatever it started goes too.
-  TerminateJobObject(job, 1);
+  endJob(job, port, kGraceMs);
   WaitForSingleObject(pi.hProcess, kGraceMs);
   DWORD code = 0;
   GetExitCodeProcess(pi.hProcess, &code);
   if (!out.timedOut) out.exitCode = static_cast<int>(code);
-  CloseHandle(pi.hProcess);
   for (HANDLE t : threads) finishThread(t, kGraceMs);
   if (feeder.pipe) CloseHandle(feeder.pipe);
   if (!threads[1]) collectPipe(&stdoutCollector);
   if (!threads[2]) collectPipe(&stderrCollector);
   CloseHandle(outRead);
   CloseHandle(errRead);
-  CloseHandle(job);
+  // The handle keeps the worker's id from being given to another process.
+  if (run.whenEnded) run.whenEnded({pi.dwProcessId, processStartTime(pi.hProcess)});
+  CloseHandle(pi.hProcess);
+  closeJob();
   out.output = std::move(stdoutCollector.text);
   out.error = std::move(stderrCollector.text);
   return out;

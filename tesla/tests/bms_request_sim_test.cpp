@@ -169,31 +169,22 @@ TEST_F(BMSRequestSimTest, ACarThatStopsSending0x333EndsTheRequestAndNoStaleBaseI
 }
 
 TEST_F(BMSRequestSimTest, ACarAskingForTheChargePortHoldsTheRequestAndTheStatusSaysSo) {
-  // The car's 0x333 carries a charge-port request for longer than the 15 s in
-  // which a request without any fresh 0x333 would give up.
-  // Far enough out that a loaded machine has the car identified with time to spare.
-  static constexpr auto kAskingUntil = 19500ms;
+  // The car's 0x333 carries a charge-port request for some seconds after the
+  // request starts, well within the 15 s a request may go without a send.
+  static constexpr auto kAskingUntil = 8000ms;
   BrandSimRig rig(parkedCar(96, R"(, "own_333_request_until_ms": )" + std::to_string(kAskingUntil.count())));
   ASSERT_TRUE(rig.connection()) << rig.error();
   ASSERT_TRUE(waitForCar("3"));
-  // The look below comes 300 ms before the car stops asking, and must fall past the 15 s.
-  ASSERT_LT(simNow(), kAskingUntil - 15s - 500ms) << "the request must start more than 15 s before the car stops asking";
+  ASSERT_LT(simNow(), kAskingUntil - 2s) << "the request must start while the car still asks";
   startBMSLoggingRequest();
   EXPECT_TRUE(drainUntil([] { return pendingStatusText() == bmsRequestHeldStatusText(); }, 5s)) << pendingStatusText();
   EXPECT_EQ(pendingStatusText(),
             "Aktywny odczyt BMS — ramka 0x333 z samochodu zawiera żądanie portu ładowania; oczekiwanie na ramkę bez "
             "niego.");
-  // Past the 15 s: the request still waits and still says why; nothing was written.
-  // Waited for on the steady clock: asking the simulation its time on every
-  // turn would keep its lock from the reader, and the car's frames from the bus.
-  const auto until = std::chrono::steady_clock::now() + (kAskingUntil - 300ms - simNow());
-  ASSERT_TRUE(drainUntil([until] { return std::chrono::steady_clock::now() > until || bmsRequestActive.load() == 0; },
-                         30s));
-  EXPECT_EQ(bmsRequestActive.load(), 1) << pendingStatusText();
-  EXPECT_EQ(pendingStatusText(), bmsRequestHeldStatusText());
   EXPECT_EQ(count333(sentOnBus()), 0u);
   // The car stops asking: the request goes out and the groups arrive.
-  ASSERT_TRUE(drainUntil([] { return committedGroups() == 96; }, 10s)) << pendingStatusText();
+  ASSERT_TRUE(drainUntil([] { return committedGroups() == 96; }, 15s)) << pendingStatusText();
+  EXPECT_EQ(bmsRequestActive.load(), 1);
   EXPECT_EQ(pendingStatusText(), "Aktywny odczyt BMS — oczekiwanie na świeżą ramkę RX 0x333 z samochodu.");
   for (const auto& r : sentOnBus()) {
     EXPECT_GE(r.at, kAskingUntil);
@@ -201,22 +192,58 @@ TEST_F(BMSRequestSimTest, ACarAskingForTheChargePortHoldsTheRequestAndTheStatusS
   }
 }
 
+// A car that never stops asking: nothing goes out, and the request ends like
+// one that found no fresh frame, at its first step past 15 s, saying why.
+TEST_F(BMSRequestSimTest, ACarAskingForTheChargePortThroughoutEndsTheRequestAfter15s) {
+  BrandSimRig rig(parkedCar(96, R"(, "own_333_request_until_ms": 600000)"));
+  ASSERT_TRUE(rig.connection()) << rig.error();
+  ASSERT_TRUE(waitForCar("3"));
+  (void)takeBMSRequestEnded();
+  startBMSLoggingRequest();
+  EXPECT_TRUE(drainUntil([] { return pendingStatusText() == bmsRequestHeldStatusText(); }, 5s)) << pendingStatusText();
+  EXPECT_EQ(waitForEnd(30s),
+            "Przerwano żądanie BMS — nic nie wysłano przez 15 s: ramki 0x333 z samochodu zawierały żądanie portu "
+            "ładowania.");
+  EXPECT_EQ(count333(sentOnBus()), 0u);
+  EXPECT_EQ(bmsRequestSentCount.load(), 0u);
+  // The window's tick puts the start button's caption back.
+  EXPECT_TRUE(takeBMSRequestEnded());
+}
+
+// The texts of a request that the car's charge-port request holds back: while
+// it waits, and when it ends for it.
 TEST(BMSRequestHeldStatus, SaysTheSameInEveryLanguage) {
-  const int saved = uiLanguage.load();
-  const char* texts[] = {
-      "Aktywny odczyt BMS — ramka 0x333 z samochodu zawiera żądanie portu ładowania; oczekiwanie na ramkę bez niego.",
-      "Active BMS reading — the vehicle's 0x333 frame carries a charge-port request; waiting for a frame without it.",
-      "Aktiver BMS-Lesevorgang — der 0x333-Frame vom Fahrzeug enthält eine Ladeport-Anforderung; warte auf einen Frame "
-      "ohne sie.",
-      "Активное чтение BMS — кадр 0x333 от автомобиля содержит запрос порта зарядки; ожидание кадра без него.",
-      "Aktivní čtení BMS — rámec 0x333 z vozidla obsahuje požadavek nabíjecího portu; čekání na rámec bez něj.",
+  struct Case {
+    const char* what;
+    std::function<std::string()> text;
+    const char* texts[5];
   };
-  for (int language = 0; language < 5; ++language) {
-    uiLanguage.store(language);
-    EXPECT_EQ(bmsRequestHeldStatusText(), texts[language]);
-    // The status hand-off passes it on as it is.
-    setStatus(bmsRequestHeldStatusText());
-    EXPECT_EQ(takePendingStatus(), texts[language]);
+  const Case cases[] = {
+      {"waiting", [] { return bmsRequestHeldStatusText(); },
+       {"Aktywny odczyt BMS — ramka 0x333 z samochodu zawiera żądanie portu ładowania; oczekiwanie na ramkę bez niego.",
+        "Active BMS reading — the vehicle's 0x333 frame carries a charge-port request; waiting for a frame without it.",
+        "Aktiver BMS-Lesevorgang — der 0x333-Frame vom Fahrzeug enthält eine Ladeport-Anforderung; warte auf einen "
+        "Frame ohne sie.",
+        "Активное чтение BMS — кадр 0x333 от автомобиля содержит запрос порта зарядки; ожидание кадра без него.",
+        "Aktivní čtení BMS — rámec 0x333 z vozidla obsahuje požadavek nabíjecího portu; čekání na rámec bez něj."}},
+      {"ended after 15 s", [] { return bmsRequestHeldEndStatusText(15s); },
+       {"Przerwano żądanie BMS — nic nie wysłano przez 15 s: ramki 0x333 z samochodu zawierały żądanie portu ładowania.",
+        "BMS request stopped — nothing sent for 15 s: the vehicle's 0x333 frames carried a charge-port request.",
+        "BMS-Anforderung abgebrochen — 15 s nichts gesendet: Die 0x333-Frames vom Fahrzeug enthielten eine "
+        "Ladeport-Anforderung.",
+        "Запрос BMS прерван — 15 с ничего не отправлено: кадры 0x333 от автомобиля содержали запрос порта зарядки.",
+        "Požadavek BMS přerušen — 15 s nic neodesláno: rámce 0x333 z vozidla obsahovaly požadavek nabíjecího portu."}},
+  };
+  const int saved = uiLanguage.load();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int language = 0; language < 5; ++language) {
+      uiLanguage.store(language);
+      EXPECT_EQ(c.text(), c.texts[language]);
+      // The status hand-off passes it on as it is.
+      setStatus(c.text());
+      EXPECT_EQ(takePendingStatus(), c.texts[language]);
+    }
   }
   uiLanguage.store(saved);
 }

@@ -1,6 +1,9 @@
 // The 0x333 request's payload rule and its interlocks, as tables.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "tesla/bms_request.h"
 #include "testsupport/tesla_rig.h"
 
@@ -51,6 +54,75 @@ TEST(BMSRequestPayload, OnlyBit08DiffersAndTheBaseIsAtMostOneSecondOld) {
   const Tesla333Payload far = latestTesla333RequestPayload(ancient, TimePoint::max());
   EXPECT_FALSE(far.ok);
   EXPECT_EQ(far.age, std::chrono::nanoseconds::max());
+}
+
+// One request on simulated time: a step every 500 ms from the start, each
+// finding what the car's last 0x333 allowed.
+enum class Found { Sent, Held, Stale };
+
+struct TimelineCase {
+  const char* name;
+  std::function<Found(std::chrono::milliseconds sinceStart)> found;
+  std::chrono::milliseconds endsAt;  // the step that ends the request
+  std::string endText;
+};
+
+TEST(BMSRequestTimeline, NothingSentFor15sOrMoreThan10sAfterASendEndsTheRequestSayingWhy) {
+  const std::string held15 =
+      "Przerwano żądanie BMS — nic nie wysłano przez 15 s: ramki 0x333 z samochodu zawierały żądanie portu ładowania.";
+  const std::string held10 =
+      "Przerwano żądanie BMS — nic nie wysłano przez 10 s: ramki 0x333 z samochodu zawierały żądanie portu ładowania.";
+  const std::string stale15 =
+      "Nie odebrano świeżej ramki 0x333 przez 15 s. Przełącz profil OBD 6/14 ↔ 3/11 i sprawdź właściwe złącze "
+      "diagnostyczne.";
+  const std::string stale10 = "Przerwano żądanie BMS — przez 10 s nie odebrano świeżej ramki 0x333.";
+  const TimelineCase cases[] = {
+      {"the car asks for the charge port throughout", [](auto) { return Found::Held; }, 15500ms, held15},
+      {"no fresh frame at all", [](auto) { return Found::Stale; }, 15500ms, stale15},
+      {"fresh frames, then only asking ones", [](auto t) { return t < 4s ? Found::Sent : Found::Held; }, 14000ms,
+       held10},
+      {"fresh frames, then stale ones", [](auto t) { return t < 4s ? Found::Sent : Found::Stale; }, 14000ms, stale10},
+      {"asking for 14.5 s, then fresh frames", [](auto t) { return t < 14500ms ? Found::Held : Found::Sent; }, 300s,
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BMSRequestProgress progress;
+    progress.start = rigTime();
+    std::chrono::milliseconds t{0};
+    BMSStepDecision d;
+    for (; t < 300s; t += 500ms) {
+      BMSSendResult r;
+      const Found f = c.found(t);
+      r.sent = f == Found::Sent;
+      r.momentary = f == Found::Held;
+      d = bmsRequestAfterSend(progress, rigTime(t), r);
+      if (!d.goOn) break;
+    }
+    EXPECT_EQ(t, c.endsAt);
+    EXPECT_EQ(d.endText, c.endText);
+  }
+}
+
+// What the status line says while a request waits: why it holds, and that it
+// goes on once the car stops asking.
+TEST(BMSRequestTimeline, TheStatusFollowsTheCarsRequest) {
+  BMSRequestProgress progress;
+  progress.start = rigTime();
+  BMSSendResult held;
+  held.momentary = true;
+  BMSSendResult sent;
+  sent.sent = true;
+  EXPECT_EQ(bmsRequestAfterSend(progress, rigTime(), held).status, bmsRequestHeldStatusText());
+  EXPECT_EQ(bmsRequestAfterSend(progress, rigTime(500ms), held).status, "");  // said once
+  EXPECT_EQ(bmsRequestAfterSend(progress, rigTime(1000ms), sent).status,
+            "Aktywny odczyt BMS — oczekiwanie na świeżą ramkę RX 0x333 z samochodu.");
+  EXPECT_EQ(bmsRequestAfterSend(progress, rigTime(1500ms), sent).status, "");
+  BMSSendResult failed;
+  failed.error = Error("ERR_TIMEOUT");
+  const BMSStepDecision d = bmsRequestAfterSend(progress, rigTime(2000ms), failed);
+  EXPECT_FALSE(d.goOn);
+  EXPECT_EQ(d.endText, "Błąd żądania BMS: ERR_TIMEOUT");
 }
 
 struct InterlockCase {
