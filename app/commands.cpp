@@ -79,7 +79,8 @@ void refreshBattery(int) {
 }
 
 void batteryReport(int) {
-  if (!startBatteryReport({})) setStatus("Raport jest już generowany…");
+  // Said of the running report itself: a plain text would wait for the report's end.
+  if (!startBatteryReport({})) setJobStatus("Raport jest już generowany…");
 }
 
 // One view PDF of each kind at a time, its button disabled meanwhile.

@@ -366,13 +366,16 @@ TEST(CommandDispatchWindow, TheReportCommandStartsOneReportAtATime) {
   ASSERT_TRUE(reportDone(1));
   EXPECT_EQ(reportBoxes(), 1u);
 
-  // Again, and the second press says so in the status line. The second press
-  // comes once the first report has said it collects and waits for the data,
-  // so no status of the first report can come between the press and the check.
+  // Again, and the second press says so in the status line at once, while the
+  // report runs. The second press comes once this report has said it collects
+  // and waits for the data (the status line is emptied first: the first
+  // report's same line is still there), so no status of the report can come
+  // between the press and the check.
   teslaReportDataReady(false);
   bool running = false;
   std::string said;
   s.onWindowThread([&] {
+    SetWindowTextW(hwnd(statusLine), L"");
     SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(1704, 0), 0);
     running = batteryReportRunning();
   });
