@@ -188,12 +188,12 @@ void ReportPageWriter::statusRow(std::string_view label, std::string_view value)
   out_ += "</span></div>";
 }
 
-void ReportPageWriter::metricRow(std::string_view label, std::string_view value) {
-  out_ += "<tr><td class=\"l\">";
+void ReportPageWriter::metricRow(std::string_view label, std::string_view value, Value kind) {
+  out_ += "<div class=\"mrow\"><span class=\"l\">";
   text(label);
-  out_ += "</td><td class=\"v\">";
+  out_ += kind == Value::Number ? "</span><span class=\"v\">" : "</span><span class=\"v text\">";
   text(value);
-  out_ += "</td></tr>";
+  out_ += "</span></div>";
 }
 
 std::string batteryReportHTML(const BatteryReportSnapshot& s, const ReportRenderOptions& options) {

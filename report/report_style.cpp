@@ -38,10 +38,11 @@ h2{font-size:11pt;font-weight:800;margin:0 0 1.5mm}
 .bar .fill{height:100%;background:#2f80ed;border-radius:4mm}
 .status{display:flex;justify-content:space-between;font-size:8.5pt;border-bottom:0.2mm solid #d6dfeb;padding:1.1mm 0}
 .status .v{font-weight:700;color:#2468c8}
-table.metric{width:100%;table-layout:fixed;font-size:7.6pt;border-collapse:collapse}
-table.metric td,table.metric th{border-bottom:0.2mm solid #d6dfeb;padding:1mm 0;text-align:left;overflow:hidden}
-table.metric td.l{width:68%}
-table.metric td.v{width:32%;text-align:right;font-weight:600;white-space:nowrap}
+.metric{font-size:7.6pt}
+.mrow{display:flex;flex-wrap:wrap;border-bottom:0.2mm solid #d6dfeb;padding:1mm 0}
+.mrow .l{flex:0 0 68%;min-width:0;overflow-wrap:break-word}
+.mrow .v{flex:1 0 auto;max-width:100%;text-align:right;font-weight:600;white-space:nowrap}
+.mrow .v.text{white-space:normal;overflow-wrap:anywhere}
 .footer{position:absolute;bottom:8mm;left:24mm;right:14mm;border-top:0.2mm solid #bfcbda;font-size:6.8pt;color:#6d7b8d;display:flex;justify-content:space-between;padding-top:1.5mm}
 .footer b{color:#0e1e36}
 .mono{font-family:Consolas,monospace}
@@ -60,10 +61,11 @@ table.metric td.v{width:32%;text-align:right;font-weight:600;white-space:nowrap}
 .box{border:0.25mm solid #bfcbda;border-radius:1.5mm;padding:2.5mm;text-align:center}
 .box .bl{font-size:6.5pt;color:#6d7b8d;display:block}
 .box .bv{font-size:9pt;font-weight:700;display:block;margin-top:1mm}
-table.mf{margin-top:4mm}
+table.mf{width:100%;table-layout:fixed;font-size:7.6pt;border-collapse:collapse;margin-top:4mm}
+table.mf td,table.mf th{border-bottom:0.2mm solid #d6dfeb;padding:1mm 0;text-align:left;vertical-align:top;overflow-wrap:anywhere}
 table.mf .p{width:30%}
 table.mf .v{width:18%;text-align:right;font-weight:600}
-table.mf .s{width:52%;text-align:left;white-space:normal;font-weight:normal;overflow-wrap:anywhere;padding-left:2mm}
+table.mf .s{width:52%;font-weight:normal;padding-left:2mm}
 )css";
 }
 

@@ -1,6 +1,6 @@
-// The printed report's pages 1 and 2 as Chromium lays them out, read back
-// word by word from the PDF (pdftotext): in every language, with the longest
-// verdict, the two columns stay equal and no number breaks across lines.
+// The printed report's pages as Chromium lays them out, read back word by
+// word from the PDF (pdftotext): in every language, with the longest verdict,
+// the two columns stay equal and no value is cut or broken across lines.
 #ifndef _WIN32
 #include <gtest/gtest.h>
 
@@ -95,6 +95,74 @@ TEST(ReportLayout, EqualColumnsAndWholeNumbersInEveryLanguage) {
           fmt::format("{:.3f} kWh", s.NominalRemain), fmt::format("{:.3f} kWh", s.BeginningOfLife)}) {
       EXPECT_EQ(wordsOnOneLine(page2, value).size(), 1u) << value;
     }
+  }
+}
+
+// A make's own texts on page 2 (as the BMW i3 gives them), a value longer
+// than its column, one longer than the whole row, and a manufacturer page,
+// printed once in each language for the tests below.
+class PrintedReports : public ::testing::Test {
+ protected:
+  static constexpr const char* kBesideLabel = "contactors engaged";
+  static constexpr const char* kOwnRow = "disconnect=2 precharge=1 emergency=0";
+  static constexpr const char* kWrapped =
+      "interlock loop open at the rear junction box, service disconnect removed, isolation warning pending";
+
+  static BatteryReportSnapshot report(int language) {
+    BatteryReportSnapshot s = testing::teslaModel3YReport();
+    s.Language = language;
+    s.HaveHVStatus = s.HaveBMSState = s.HaveHVIL = true;
+    s.HVStatus = kBesideLabel;
+    s.BMSState = kOwnRow;
+    s.HVIL = kWrapped;
+    s.ManufacturerValues = {{"Cell balancing switches", 3, "", "BMS"}};
+    return s;
+  }
+  static void SetUpTestSuite() {
+    if (!testing::canPrintAndReadPages()) return;
+    dir_ = new testing::TempDir("report_pages");
+    const ReportPrinterOptions options = testing::hostChromiumOptions(dir_->path());
+    for (int language = 0; language <= 4; ++language) {
+      const fs::path html = dir_->path() / fmt::format("report_{}.html", language);
+      const fs::path pdf = dir_->path() / fmt::format("report_{}.pdf", language);
+      if (writeFileAtomic(html, batteryReportHTML(report(language))) ||
+          printBatteryReportHTML(kHostChromium, html, pdf, language, options)) {
+        continue;  // the test finds no PDF
+      }
+      testing::keepPrintedPDF(pdf, fmt::format("long_values_{}.pdf", language));
+    }
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  void SetUp() override {
+    if (!testing::canPrintAndReadPages()) GTEST_SKIP() << "needs Chromium and poppler";
+  }
+  static fs::path pdf(int language) { return dir_->path() / fmt::format("report_{}.pdf", language); }
+
+  static testing::TempDir* dir_;
+};
+testing::TempDir* PrintedReports::dir_ = nullptr;
+
+// Beside its label when it fits, else on the row below, and wrapped between
+// words only when even the row is too short: never cut.
+TEST_F(PrintedReports, EveryValueStandsWhole) {
+  const double rightColumnEnd = (210 - 14 - 5.35) * kPointsPerMM;
+  for (int language = 0; language <= 4; ++language) {
+    SCOPED_TRACE("language " + std::to_string(language));
+    ASSERT_EQ(testing::pdfPageCount(pdf(language)), 5);
+    const std::vector<PageWord> page2 = testing::pdfPageWords(pdf(language), 2);
+    for (const std::string value : {kBesideLabel, kOwnRow}) {
+      const std::vector<PageWord> at = wordsOnOneLine(page2, value);
+      ASSERT_EQ(at.size(), 1u) << value;
+      for (const PageWord& w : page2) {
+        if (std::abs(w.yMin - at[0].yMin) < 0.5) {
+          EXPECT_LE(w.xMax, rightColumnEnd + 1) << w.text;
+        }
+      }
+    }
+    EXPECT_EQ(testing::firstBrokenWord(page2, kWrapped), "");
   }
 }
 
