@@ -10,15 +10,15 @@ body{font-family:Arial,"Segoe UI",sans-serif;color:#15243b;background:#fff;-webk
 .page{width:210mm;height:297mm;padding:13mm 14mm 14mm 24mm;box-sizing:border-box;position:relative;overflow:hidden;page-break-after:always;break-after:page}
 .page:last-of-type{page-break-after:auto;break-after:auto}
 .rail{position:absolute;left:0;top:0;width:18mm;height:297mm;box-sizing:border-box;background-color:#eef5ff;border-right:0.3mm solid #d8e5f5;background-image:repeating-linear-gradient(165deg,transparent 0,transparent 7mm,rgba(47,128,237,0.10) 7mm,rgba(47,128,237,0.10) 7.5mm)}
-.header{min-height:35mm;display:flex;justify-content:space-between;align-items:flex-start;gap:4mm}
+.header{min-height:35mm;display:flex;justify-content:space-between;align-items:flex-start}
 .titleblock{flex:1 1 auto;min-width:0}
 .brand{font-size:9pt;color:#0e1e36;font-weight:700;letter-spacing:0.4mm}
-.title{font-size:22pt;font-weight:800;color:#0e1e36;margin-top:1.5mm;line-height:1.15;overflow-wrap:anywhere;hyphens:auto}
+.title{clear:right;font-size:22pt;font-weight:800;color:#0e1e36;padding-top:1.5mm;line-height:1.15}
 .title.long{font-size:16pt}
 .title.longer{font-size:13pt}
-.metawrap{display:flex;align-items:flex-start;flex:none}
-.meta{font-size:7.5pt;text-align:right;color:#6d7b8d;max-width:44mm}
-.logo{width:38mm;height:38mm;margin-top:-4mm;margin-left:5mm}
+.meta{float:right;margin-left:4mm;font-size:7.5pt;text-align:right;color:#6d7b8d}
+.meta .id{white-space:nowrap}
+.logo{flex:none;width:38mm;height:38mm;margin-top:-4mm;margin-left:5mm}
 .section{border:0.35mm solid #2f80ed;border-radius:2mm;padding:9mm 5mm 4.5mm 5mm;margin-bottom:5mm;position:relative}
 .section.disclaimer{background:#f7f9fc}
 .pill{position:absolute;left:5mm;top:3.2mm;background:#2f80ed;color:#fff;font-size:7pt;font-weight:700;border-radius:999px;min-width:18mm;padding:0.5mm 2.5mm;box-sizing:border-box;text-align:center;line-height:1.3}

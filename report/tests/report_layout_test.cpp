@@ -1,6 +1,7 @@
 // The printed report's pages as Chromium lays them out, read back word by
 // word from the PDF (pdftotext): in every language, with the longest verdict,
-// the two columns stay equal and no value is cut or broken across lines.
+// the two columns stay equal, no value is cut or broken across lines, and the
+// report ID stands whole in every header.
 #ifndef _WIN32
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "report/report_texts.h"
 #include "testsupport/printed_pages.h"
 #include "testsupport/report_fixtures.h"
+#include "testsupport/text_checks.h"
 #include "testsupport/temp_dir.h"
 
 namespace twk {
@@ -164,6 +166,52 @@ TEST_F(PrintedReports, EveryValueStandsWhole) {
     }
     EXPECT_EQ(testing::firstBrokenWord(page2, kWrapped), "");
   }
+}
+
+// One word in the report's monospace, at the top right beside the logo, with
+// the brand line and the title clear of it and the title's words whole.
+TEST_F(PrintedReports, TheReportIDStandsWholeInEveryHeader) {
+  // The page's right content edge, the logo (38 mm) and its 5 mm gap.
+  const double metaRight = (210 - 14 - 38 - 5) * kPointsPerMM;
+  for (int language = 0; language <= 4; ++language) {
+    SCOPED_TRACE("language " + std::to_string(language));
+    const BatteryReportSnapshot s = report(language);
+    const std::string id = batteryReportID(s);
+    const std::string titles[] = {reportT(language, rt::kPage1Title), reportT(language, rt::kPage2Title),
+                                  reportT(language, rt::kPage3Title), reportT(language, rt::kPage4Title),
+                                  reportT(language, rt::kManufacturerTitle)};
+    ASSERT_EQ(testing::pdfPageCount(pdf(language)), 5);
+    for (int page = 1; page <= 5; ++page) {
+      SCOPED_TRACE("page " + std::to_string(page));
+      const std::vector<PageWord> words = testing::pdfPageWords(pdf(language), page);
+      const std::vector<PageWord> ids = wordsOnOneLine(words, id);
+      ASSERT_FALSE(ids.empty()) << id;
+      const PageWord& header = ids.front();
+      EXPECT_LT(header.yMax, 48 * kPointsPerMM);  // in the header band
+      EXPECT_LE(header.xMax, metaRight + 1);
+      // The header's words (brand line, title, meta block) left of the logo,
+      // none over another, and the title's words whole.
+      std::vector<PageWord> band;
+      for (const PageWord& w : words) {
+        if (w.yMax < 50 * kPointsPerMM) band.push_back(w);
+      }
+      for (std::size_t i = 0; i < band.size(); ++i) {
+        EXPECT_LE(band[i].xMax, metaRight + 1) << band[i].text;
+        for (std::size_t k = i + 1; k < band.size(); ++k) {
+          // Boxes reach from the font's ascent to its descent: lines set close share a little.
+          const PageWord &a = band[i], &b = band[k];
+          const double shared = 0.25 * std::min(a.yMax - a.yMin, b.yMax - b.yMin);
+          const bool apart = a.xMax <= b.xMin + 0.3 || b.xMax <= a.xMin + 0.3 || a.yMax <= b.yMin + shared ||
+                             b.yMax <= a.yMin + shared;
+          EXPECT_TRUE(apart) << a.text << " over " << b.text;
+        }
+      }
+      EXPECT_EQ(testing::firstBrokenWord(band, titles[page - 1]), "") << titles[page - 1];
+    }
+  }
+  // Set like the VIN.
+  const std::string html = batteryReportHTML(report(1));
+  EXPECT_TRUE(testing::has(html, "<b class=\"mono id\">" + batteryReportID(report(1)) + "</b>"));
 }
 
 }  // namespace
