@@ -129,12 +129,13 @@ class WineSmtp : public ::testing::Test {
     batteryReportsDir = savedReports;
   }
 
-  std::unique_ptr<HostSmtpServer> start(const std::string& cert = "localhost", bool noStartTLS = false) {
+  std::unique_ptr<HostSmtpServer> start(const std::string& cert = "localhost", bool noStartTLS = false,
+                                        const std::string& host = "localhost") {
     auto server = std::make_unique<HostSmtpServer>(certs_->path(), dir.path() / ("srv" + std::to_string(++servers_)),
                                                    password, cert, noStartTLS);
     EXPECT_NE(server->startTLSPort, 0);
     MailSettings s;
-    s.serverHost = "localhost";
+    s.serverHost = host;
     s.senderAddress = kSender;
     s.defaultRecipient = "odbiorca@warsztat.test";
     s.resetAddress = "reset@tarnwick.test";
@@ -196,11 +197,22 @@ TEST_F(WineSmtp, WithoutStartTLSTheResetMailGoesOver465) {
   EXPECT_EQ(m["subject"], "Tarnwick Diagnostics - reset hasła administratora");
 }
 
+// A certificate for another name, or a server reached by its address while
+// its certificate names localhost, is refused with a sentence that says so.
 TEST_F(WineSmtp, BadCertificatesAndAWrongPasswordAreRefused) {
-  const std::pair<const char*, const char*> cases[] = {{"wrongname", ""},
-                                                       {"untrusted", "nieznany wystawca certyfikatu"}};
-  for (const auto& [cert, reason] : cases) {
-    auto server = start(cert);
+  struct Case {
+    const char* cert;
+    const char* host;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"wrongname", "localhost", "certyfikat nie pasuje do nazwy serwera localhost"},
+      {"localhost", "127.0.0.1", "certyfikat nie pasuje do nazwy serwera 127.0.0.1"},
+      {"untrusted", "localhost", "nieznany wystawca certyfikatu"},
+  };
+  for (const auto& [cert, host, reason] : cases) {
+    SCOPED_TRACE(std::string(cert) + " at " + host);
+    auto server = start(cert, false, host);
     const Error err = sendSMTPTestEmail(services(password));
     const std::string refused = std::string("TLS: certyfikat serwera odrzucony: ") + reason;
     EXPECT_EQ(err.text().rfind("SMTP 587/465: " + refused, 0), 0u) << err.text();
