@@ -344,6 +344,7 @@ TEST_F(WineSmtpAlone, TheInstallationsSettingsAndPasswordCarryTheMail) {
   EXPECT_EQ(smtpPasswordState(), SmtpPasswordState::Installed);
 
   auto server = startForInstallation();
+  EXPECT_TRUE(reportMailConfigured(live()));  // page 3 says a copy is mailed
   const fs::path pdf = dir.path() / "reports" / "TARNWICK_Battery_Report_5YJ3E7EB2KF000001_20260812_143000.pdf";
   ASSERT_FALSE(writeFileAtomic(pdf, "%PDF-1.4\n%%EOF\n"));
   BatteryReportSnapshot report;
@@ -372,6 +373,7 @@ TEST_F(WineSmtpAlone, TheInstallationsSettingsAndPasswordCarryTheMail) {
   installed.remove();
   installMailSettingsForTests({});
   EXPECT_EQ(smtpPasswordState(), SmtpPasswordState::NotConfigured);
+  EXPECT_FALSE(reportMailConfigured(live()));
   statuses.clear();
   deliverBatteryReportEmail(report, utf8FromPath(pdf), live());
   EXPECT_NE(readWholeFile(smtpLogPath()).value.find(
@@ -386,7 +388,9 @@ TEST_F(WineSmtpAlone, TheInstallationsSettingsAndPasswordCarryTheMail) {
   EXPECT_TRUE(secretNowhere(password));
 }
 
-// Bytes protected on another computer (here: damaged) are no password.
+// Bytes protected on another computer (here: damaged) are no password, and
+// neither is none at all: no mail is tried and page 3 does not say that a
+// copy is mailed, until the administrator saves a password.
 TEST_F(WineSmtpAlone, AnUnreadableInstalledPasswordIsNoPassword) {
   InstalledMailSettings installed(password);
   ASSERT_TRUE(installed.ok());
@@ -405,6 +409,16 @@ TEST_F(WineSmtpAlone, AnUnreadableInstalledPasswordIsNoPassword) {
   auto server = startForInstallation();
   EXPECT_EQ(sendSMTPTestEmail(live()).text().rfind("brak konfiguracji SMTP", 0), 0u);
   EXPECT_FALSE(stored(1));
+  EXPECT_FALSE(reportMailConfigured(live()));
+
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, platform::wide(kInstallationKey).c_str(), 0, KEY_SET_VALUE, &key),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegDeleteValueW(key, platform::wide(kSmtpBootstrapPasswordSetting).c_str()), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(smtpPasswordState(), SmtpPasswordState::NotConfigured);
+  EXPECT_FALSE(reportMailConfigured(live()));
+  ASSERT_FALSE(saveSMTPPassword(password));
+  EXPECT_TRUE(reportMailConfigured(live()));
 }
 
 }  // namespace
