@@ -26,6 +26,11 @@ class MailConnection {
   virtual void close() = 0;
 };
 
+// Why a certificate was refused that names another server than the one asked for.
+inline std::string certificateNameMismatchText(std::string_view serverName) {
+  return "certyfikat nie pasuje do nazwy serwera " + std::string(serverName);
+}
+
 // Connects to host:port ("[host]" for addresses holding a colon are accepted
 // bare); with implicitTLS the handshake for host runs before it returns. The
 // deadline covers the connection and that handshake.

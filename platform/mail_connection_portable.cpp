@@ -142,6 +142,9 @@ class AsioMailConnection final : public MailConnection {
     }
     if (handshakeError) {
       const long verify = SSL_get_verify_result(ssl);
+      if (verify == X509_V_ERR_HOSTNAME_MISMATCH || verify == X509_V_ERR_IP_ADDRESS_MISMATCH) {
+        return Error("TLS: certyfikat serwera odrzucony: " + certificateNameMismatchText(name));
+      }
       if (verify != X509_V_OK) return errorf("TLS: certyfikat serwera odrzucony: {}", X509_verify_cert_error_string(verify));
       return errorf("TLS: uzgadnianie nieudane: {}", handshakeError.message());
     }

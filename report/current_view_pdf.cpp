@@ -76,6 +76,9 @@ constexpr std::array<Texts, 4> kVitalsColumns{{
     {"Czas źródła", "Source time", "Quellzeit", "Время источника", "Čas zdroje"},
 }};
 
+// The columns take the widths of their contents: a name never breaks inside
+// a word, and the description takes the wrapping. A long list is set compact
+// so that the page stays one page.
 constexpr std::string_view kViewStyle = R"(<style>
 @page{size:A4;margin:13mm}
 *{box-sizing:border-box}
@@ -86,16 +89,28 @@ body{font-family:Arial,"Segoe UI",sans-serif;color:#17263d;margin:0;font-size:9p
 .title{font-size:20pt;font-weight:bold;margin:1mm 0}
 .meta{color:#607086;line-height:1.55}
 .meta b{color:#17263d}
-table{width:100%;border-collapse:collapse;table-layout:fixed}
-th{background:#2f80ed;color:#fff;text-align:left;padding:2.4mm;font-size:8.5pt}
-td{border:1px solid #d7e0ea;padding:2.2mm;vertical-align:top;overflow-wrap:anywhere;word-wrap:break-word}
-.name{font-weight:bold}
-.value{font-weight:bold;color:#174c8f}
+table{width:100%;border-collapse:collapse}
+th{background:#2f80ed;color:#fff;text-align:left;padding:2.4mm;font-size:8.5pt;white-space:nowrap}
+td{border:1px solid #d7e0ea;padding:2.2mm;vertical-align:top;overflow-wrap:break-word}
+.name{font-weight:bold;white-space:nowrap}
+.value{font-weight:bold;color:#174c8f;min-width:26mm}
 .time{white-space:nowrap;font-size:8pt}
 tr{break-inside:avoid}
 .empty{text-align:center;padding:10mm;color:#607086}
 .footer{margin-top:6mm;border-top:1px solid #d7e0ea;padding-top:3mm;color:#708096;font-size:7.5pt}
+.compact .header{gap:6mm;padding-bottom:2.5mm;margin-bottom:3mm}
+.compact .logo{width:15mm;height:15mm}
+.compact .title{font-size:14pt;margin:0.5mm 0}
+.compact .meta{font-size:7.5pt;line-height:1.3}
+.compact th{padding:0.8mm 1.2mm;font-size:6.3pt}
+.compact td{padding:0.25mm 1.2mm;font-size:6pt;line-height:1.1}
+.compact .time{font-size:6pt}
+.compact .value{min-width:16mm}
+.compact .footer{margin-top:2mm;padding-top:1.5mm;font-size:6.5pt}
 </style>)";
+
+// Rows that the page holds in its full size; more are set compact.
+constexpr std::size_t kRoomyRows = 12;
 
 std::string dateTime(TimePoint t) {
   const CivilTime c = localCivilTime(t);
@@ -173,7 +188,8 @@ std::string viewReportHTML(const CurrentViewPage& p, TimePoint created) {
   appendHtmlEscaped(out, title);
   out += "</title>";
   out += kViewStyle;
-  out += "</head><body>";
+  const std::size_t rowCount = p.kind == kViewAlerts ? p.alerts.size() : p.vitals.size();
+  out += rowCount > kRoomyRows ? "</head><body class=\"compact\">" : "</head><body>";
   header(out, p, title, created);
   out += "<table><thead><tr>";
   for (const Texts& column : p.kind == kViewAlerts ? kAlertColumns : kVitalsColumns) {

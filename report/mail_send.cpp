@@ -48,6 +48,15 @@ Error noRecipientError() {
                ", brak adresu zapisanego przez administratora)");
 }
 
+// The password of a report mail: without a server, a sender or a recipient
+// it is not even unprotected.
+Result<SecretText> reportMailPassword(const MailSettings& settings, const std::string& recipient,
+                                      const MailServices& services) {
+  if (Error err = mailSetupError(settings)) return {{}, err};
+  if (recipient.empty()) return {{}, noRecipientError()};
+  return mailPassword(services);
+}
+
 struct TwoRoads {
   Error startTLS;
   Error implicitTLS;
@@ -69,6 +78,10 @@ TwoRoads sendBothRoads(const MailServices& services, const MailSettings& setting
 
 }  // namespace
 
+bool reportMailConfigured(const MailServices& input) {
+  return !reportMailPassword(mailSettings(), loadReportRecipient(), withLiveServices(input)).error;
+}
+
 void sendBatteryReportEmail(BatteryReportSnapshot snapshot, std::string pdfPath) {
   deliverBatteryReportEmail(snapshot, pdfPath, {});
 }
@@ -78,10 +91,7 @@ void deliverBatteryReportEmail(const BatteryReportSnapshot& snapshot, const std:
   const MailServices services = withLiveServices(input);
   const MailSettings settings = mailSettings();
   const std::string recipient = loadReportRecipient();
-  // Without a server, a sender or a recipient the password is not even unprotected.
-  Error unconfigured = mailSetupError(settings);
-  if (!unconfigured && recipient.empty()) unconfigured = noRecipientError();
-  auto [password, passwordError] = unconfigured ? Result<SecretText>{{}, unconfigured} : mailPassword(services);
+  auto [password, passwordError] = reportMailPassword(settings, recipient, services);
   if (passwordError) {
     appendSMTPLog("FAILED-CREDENTIAL", pathFromUtf8(pdfPath), recipient, passwordError.text());
     services.status("Raport zapisany lokalnie. Nie udało się odczytać konfiguracji wysyłki e-mail.");

@@ -21,6 +21,11 @@ struct MailServices {
   MailConnector connect;                              // platform::connectMailServer
 };
 
+// A report mail will be tried: server, sender and recipient are set and a
+// mailbox password can be read. The password is read only once the others
+// are there, and let go at once; page 3 says a copy is mailed only then.
+bool reportMailConfigured(const MailServices& services = {});
+
 void sendBatteryReportEmail(BatteryReportSnapshot snapshot, std::string pdfPath);
 void deliverBatteryReportEmail(const BatteryReportSnapshot& snapshot, const std::string& pdfPath,
                             const MailServices& services);

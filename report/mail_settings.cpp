@@ -53,8 +53,6 @@ Error resetMailSetupError(const MailSettings& s) {
   return missing.empty() ? Error() : missingSettings(missing);
 }
 
-bool reportMailConfigured() { return !mailSetupError(mailSettings()) && !loadReportRecipient().empty(); }
-
 std::string smtpServerLine(const MailSettings& s) {
   const auto missing = missingServerSettings(s);
   if (missing.empty()) return "SMTP: " + s.serverHost + " | " + s.senderAddress;

@@ -50,8 +50,6 @@ void installMailSettingsForTests(const MailSettings& settings);
 Error mailSetupError(const MailSettings& settings);
 // The same for the reset mail, which needs its mailbox too.
 Error resetMailSetupError(const MailSettings& settings);
-// A report is mailed: server, sender and a report recipient are set.
-bool reportMailConfigured();
 
 // The settings page's line about the server ("SMTP: host | sender"), and its
 // note about the reset code, each saying what the installation lacks.

@@ -15,7 +15,7 @@
 #include "common/sync.h"
 #include "common/time_format.h"
 #include "report/bol_references.h"
-#include "report/mail_settings.h"
+#include "report/mail_send.h"
 #include "report/report_html.h"
 #include "report/report_live_capture.h"
 #include "report/report_text_sets.h"
@@ -66,7 +66,7 @@ ReportCommandSetup withLiveReportServices(ReportCommandSetup setup) {
   if (!setup.capture) setup.capture = captureBatteryReportSnapshot;
   if (!setup.findBrowser) setup.findBrowser = findReportBrowser;
   if (!setup.mail) setup.mail = sendBatteryReportEmail;
-  if (!setup.mailConfigured) setup.mailConfigured = reportMailConfigured;
+  if (!setup.mailConfigured) setup.mailConfigured = [] { return reportMailConfigured(); };
   return setup;
 }
 

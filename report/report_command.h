@@ -38,7 +38,7 @@ struct ReportCommandSetup {
   std::function<std::filesystem::path()> findBrowser;
   // Started on a task of its own with a copy of the snapshot once a PDF exists.
   std::function<void(BatteryReportSnapshot, std::string)> mail;
-  // The installation can mail the report (page 3 says a copy is mailed only then).
+  // A mail of the report will be tried (page 3 says a copy is mailed only then).
   std::function<bool()> mailConfigured;
 };
 

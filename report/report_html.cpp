@@ -16,8 +16,8 @@
 namespace twk {
 namespace {
 
-constexpr std::size_t kLongTitleWord = 11;
-constexpr std::size_t kVeryLongTitleWord = 19;
+constexpr std::size_t kLongTitleWord = 17;
+constexpr std::size_t kVeryLongTitleWord = 24;
 
 }  // namespace
 
@@ -83,6 +83,17 @@ void ReportPageWriter::text(std::string_view t) { appendHtmlEscaped(out_, t); }
 
 void ReportPageWriter::beginPage(std::string_view title) {
   out_ += "<section class=\"page\"><div class=\"rail\"></div><div class=\"header\"><div class=\"titleblock\">";
+  // The meta block stands at the top right beside the brand line, and the
+  // title below it has the whole width left of the logo: the ID needs no
+  // break and the title's long words their room.
+  out_ += "<div class=\"meta\">";
+  text(t(rt::kReportWord));
+  // The ID is one word, set like the VIN: it never breaks at its dashes.
+  out_ += ":<br><b class=\"mono id\">";
+  text(reportID_);
+  out_ += "</b><br><br>";
+  text(created_);
+  out_ += "</div>";
   // A title with a very long word (German compounds) is set smaller, and may
   // break after a slash, so that no word is cut.
   std::size_t longest = 0, word = 0;
@@ -103,22 +114,13 @@ void ReportPageWriter::beginPage(std::string_view title) {
     escaped.insert(at + 1, "<wbr>");
   }
   out_ += escaped;
-  out_ += "</div></div><div class=\"metawrap\"><div class=\"meta\">";
-  text(t(rt::kReportWord));
-  out_ += ":<br><b>";
-  // The ID may break after a dash, so that it leaves the title its room.
-  std::string id = htmlEscape(reportID_);
-  for (std::size_t at = id.find('-'); at != std::string::npos; at = id.find('-', at + 6)) id.insert(at + 1, "<wbr>");
-  out_ += id;
-  out_ += "</b><br><br>";
-  text(created_);
-  out_ += "</div>";
+  out_ += "</div></div>";
   if (const std::string& logo = reportLogoDataURL(); !logo.empty()) {
     out_ += "<img class=\"logo\" alt=\"\" src=\"";
     out_ += logo;
     out_ += "\">";
   }
-  out_ += "</div></div>";
+  out_ += "</div>";
 }
 
 void ReportPageWriter::endPage(int number) {
@@ -188,12 +190,12 @@ void ReportPageWriter::statusRow(std::string_view label, std::string_view value)
   out_ += "</span></div>";
 }
 
-void ReportPageWriter::metricRow(std::string_view label, std::string_view value) {
-  out_ += "<tr><td class=\"l\">";
+void ReportPageWriter::metricRow(std::string_view label, std::string_view value, Value kind) {
+  out_ += "<div class=\"mrow\"><span class=\"l\">";
   text(label);
-  out_ += "</td><td class=\"v\">";
+  out_ += kind == Value::Number ? "</span><span class=\"v\">" : "</span><span class=\"v text\">";
   text(value);
-  out_ += "</td></tr>";
+  out_ += "</span></div>";
 }
 
 std::string batteryReportHTML(const BatteryReportSnapshot& s, const ReportRenderOptions& options) {

@@ -44,9 +44,12 @@ class ReportPageWriter {
   // it never widens its column.
   void bigText(std::string_view text);
   void statusRow(std::string_view label, std::string_view value);
-  void beginMetricTable() { out_ += "<table class=\"metric\">"; }
-  void metricRow(std::string_view label, std::string_view value);
-  void endTable() { out_ += "</table>"; }
+  // Label and value rows, the value beside its label; a value too long for
+  // its place takes the row below the label, and a text value too long even
+  // for the whole row wraps between its words: no value is ever cut.
+  void beginMetricTable() { out_ += "<div class=\"metric\">"; }
+  void metricRow(std::string_view label, std::string_view value, Value kind = Value::Number);
+  void endMetricTable() { out_ += "</div>"; }
 
   // Escaped text, and markup written as it stands.
   void text(std::string_view text);

@@ -97,7 +97,7 @@ void writeManufacturerPages(ReportPageWriter& w) {
     w.beginSection(w.t(rt::kVerifiedData));
     w.heading(w.t(rt::kManufacturerParameters));
     w.subline(w.t(rt::kManufacturerValuesNote));
-    w.raw("<table class=\"metric mf\"><tr><th class=\"p\">");
+    w.raw("<table class=\"mf\"><tr><th class=\"p\">");
     w.text(w.t(rt::kParameter));
     w.raw("</th><th class=\"v\">");
     w.text(w.t(rt::kValue));
@@ -115,7 +115,7 @@ void writeManufacturerPages(ReportPageWriter& w) {
       w.text(v.Source.empty() ? std::string(kReportAbsent) : v.Source);
       w.raw("</td></tr>");
     }
-    w.endTable();
+    w.raw("</table>");
     w.endSection();
     w.beginSection(w.t(rt::kRule), true);
     w.note(w.t(rt::kMissingParameterNote));

@@ -99,7 +99,7 @@ void writeReportPage2(ReportPageWriter& w) {
     w.metricRow(w.t(rt::kIdealRemaining), kWh(s.HaveIdealRemain, s.IdealRemain));
     w.metricRow(w.t(rt::kEnergyBuffer), kWh(s.HaveEnergyBuffer, s.EnergyBuffer));
   }
-  w.endTable();
+  w.endMetricTable();
   w.endSection();
 
   w.beginSection("BMS");
@@ -110,11 +110,11 @@ void writeReportPage2(ReportPageWriter& w) {
   w.metricRow(w.t(rt::kPackCurrent), fixed(s.HavePackCurrent, s.PackCurrent, "{:.2f} A"));
   w.metricRow(w.t(rt::kPower), fixed(s.HavePackPower, s.PackPower, "{:.2f} kW"));
   w.metricRow(w.t(rt::kPackMass), fixed(s.HavePackMass, s.PackMass, "{:.0f} kg"));
-  w.metricRow(w.t(rt::kContactorState), reportContactorText(s));
-  if (s.HaveHVStatus) w.metricRow(w.t(rt::kHVStatus), s.HVStatus);
-  if (s.HaveHVIL) w.metricRow("HVIL", s.HVIL);
-  if (s.HaveBMSState) w.metricRow(w.t(rt::kBMSState), s.BMSState);
-  w.endTable();
+  w.metricRow(w.t(rt::kContactorState), reportContactorText(s), Value::Text);
+  if (s.HaveHVStatus) w.metricRow(w.t(rt::kHVStatus), s.HVStatus, Value::Text);
+  if (s.HaveHVIL) w.metricRow("HVIL", s.HVIL, Value::Text);
+  if (s.HaveBMSState) w.metricRow(w.t(rt::kBMSState), s.BMSState, Value::Text);
+  w.endMetricTable();
   w.endSection();
   w.endDiv();
 
@@ -130,7 +130,7 @@ void writeReportPage2(ReportPageWriter& w) {
   if (s.HaveRegenLimit) {
     w.metricRow(w.t(rt::kRegenLimit), reportNumberWithUnit(true, s.RegenLimit, s.RegenLimitUnit));
   }
-  w.endTable();
+  w.endMetricTable();
   w.endSection();
 
   w.beginSection(w.t(rt::kVoltages));
@@ -140,7 +140,7 @@ void writeReportPage2(ReportPageWriter& w) {
   w.metricRow(w.t(rt::kMinVoltage), groupVoltage(s, s.MinGroupV, s.MinGroup));
   w.metricRow(w.t(rt::kMaxVoltage), groupVoltage(s, s.MaxGroupV, s.MaxGroup));
   w.metricRow("Delta", s.ValidGroupCount > 0 ? fmt::format("{:.0f} mV", s.DeltaV * 1000.0) : kAbsent);
-  w.endTable();
+  w.endMetricTable();
   w.endSection();
   w.endDiv();
 

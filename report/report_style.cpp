@@ -10,15 +10,15 @@ body{font-family:Arial,"Segoe UI",sans-serif;color:#15243b;background:#fff;-webk
 .page{width:210mm;height:297mm;padding:13mm 14mm 14mm 24mm;box-sizing:border-box;position:relative;overflow:hidden;page-break-after:always;break-after:page}
 .page:last-of-type{page-break-after:auto;break-after:auto}
 .rail{position:absolute;left:0;top:0;width:18mm;height:297mm;box-sizing:border-box;background-color:#eef5ff;border-right:0.3mm solid #d8e5f5;background-image:repeating-linear-gradient(165deg,transparent 0,transparent 7mm,rgba(47,128,237,0.10) 7mm,rgba(47,128,237,0.10) 7.5mm)}
-.header{min-height:35mm;display:flex;justify-content:space-between;align-items:flex-start;gap:4mm}
+.header{min-height:35mm;display:flex;justify-content:space-between;align-items:flex-start}
 .titleblock{flex:1 1 auto;min-width:0}
 .brand{font-size:9pt;color:#0e1e36;font-weight:700;letter-spacing:0.4mm}
-.title{font-size:22pt;font-weight:800;color:#0e1e36;margin-top:1.5mm;line-height:1.15;overflow-wrap:anywhere;hyphens:auto}
+.title{clear:right;font-size:22pt;font-weight:800;color:#0e1e36;padding-top:1.5mm;line-height:1.15}
 .title.long{font-size:16pt}
 .title.longer{font-size:13pt}
-.metawrap{display:flex;align-items:flex-start;flex:none}
-.meta{font-size:7.5pt;text-align:right;color:#6d7b8d;max-width:44mm}
-.logo{width:38mm;height:38mm;margin-top:-4mm;margin-left:5mm}
+.meta{float:right;margin-left:4mm;font-size:7.5pt;text-align:right;color:#6d7b8d}
+.meta .id{white-space:nowrap}
+.logo{flex:none;width:38mm;height:38mm;margin-top:-4mm;margin-left:5mm}
 .section{border:0.35mm solid #2f80ed;border-radius:2mm;padding:9mm 5mm 4.5mm 5mm;margin-bottom:5mm;position:relative}
 .section.disclaimer{background:#f7f9fc}
 .pill{position:absolute;left:5mm;top:3.2mm;background:#2f80ed;color:#fff;font-size:7pt;font-weight:700;border-radius:999px;min-width:18mm;padding:0.5mm 2.5mm;box-sizing:border-box;text-align:center;line-height:1.3}
@@ -38,10 +38,11 @@ h2{font-size:11pt;font-weight:800;margin:0 0 1.5mm}
 .bar .fill{height:100%;background:#2f80ed;border-radius:4mm}
 .status{display:flex;justify-content:space-between;font-size:8.5pt;border-bottom:0.2mm solid #d6dfeb;padding:1.1mm 0}
 .status .v{font-weight:700;color:#2468c8}
-table.metric{width:100%;table-layout:fixed;font-size:7.6pt;border-collapse:collapse}
-table.metric td,table.metric th{border-bottom:0.2mm solid #d6dfeb;padding:1mm 0;text-align:left;overflow:hidden}
-table.metric td.l{width:68%}
-table.metric td.v{width:32%;text-align:right;font-weight:600;white-space:nowrap}
+.metric{font-size:7.6pt}
+.mrow{display:flex;flex-wrap:wrap;border-bottom:0.2mm solid #d6dfeb;padding:1mm 0}
+.mrow .l{flex:0 0 68%;min-width:0;overflow-wrap:break-word}
+.mrow .v{flex:1 0 auto;max-width:100%;text-align:right;font-weight:600;white-space:nowrap}
+.mrow .v.text{white-space:normal;overflow-wrap:anywhere}
 .footer{position:absolute;bottom:8mm;left:24mm;right:14mm;border-top:0.2mm solid #bfcbda;font-size:6.8pt;color:#6d7b8d;display:flex;justify-content:space-between;padding-top:1.5mm}
 .footer b{color:#0e1e36}
 .mono{font-family:Consolas,monospace}
@@ -60,10 +61,11 @@ table.metric td.v{width:32%;text-align:right;font-weight:600;white-space:nowrap}
 .box{border:0.25mm solid #bfcbda;border-radius:1.5mm;padding:2.5mm;text-align:center}
 .box .bl{font-size:6.5pt;color:#6d7b8d;display:block}
 .box .bv{font-size:9pt;font-weight:700;display:block;margin-top:1mm}
-table.mf{margin-top:4mm}
+table.mf{width:100%;table-layout:fixed;font-size:7.6pt;border-collapse:collapse;margin-top:4mm}
+table.mf td,table.mf th{border-bottom:0.2mm solid #d6dfeb;padding:1mm 0;text-align:left;vertical-align:top;overflow-wrap:anywhere}
 table.mf .p{width:30%}
 table.mf .v{width:18%;text-align:right;font-weight:600}
-table.mf .s{width:52%;text-align:left;white-space:normal;font-weight:normal;overflow-wrap:anywhere;padding-left:2mm}
+table.mf .s{width:52%;font-weight:normal;padding-left:2mm}
 )css";
 }
 

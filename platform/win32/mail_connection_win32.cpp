@@ -159,7 +159,7 @@ class SChannelConnection final : public MailConnection {
     if (st != SEC_E_OK) return Error("TLS: AcquireCredentialsHandle: " + securityError(st));
     haveCredentials_ = true;
     if (Error err = handshake(name, deadline)) return err;
-    if (Error err = verifyServer(name)) return err;
+    if (Error err = verifyServer(name, bare)) return err;
     st = f->QueryContextAttributesW(&context_, SECPKG_ATTR_STREAM_SIZES, &sizes_);
     if (st != SEC_E_OK) return Error("TLS: QueryContextAttributes: " + securityError(st));
     tls_ = true;
@@ -266,7 +266,7 @@ class SChannelConnection final : public MailConnection {
     return Error("TLS: uzgadnianie nieudane: " + err.text());
   }
 
-  Error verifyServer(std::wstring& name) {
+  Error verifyServer(std::wstring& name, const std::string& shownName) {
     const CertCalls& c = certCalls();
     PCCERT_CONTEXT cert = nullptr;
     SECURITY_STATUS st = sspi()->QueryContextAttributesW(&context_, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &cert);
@@ -298,7 +298,7 @@ class SChannelConnection final : public MailConnection {
       if (!c.verifyPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &status)) {
         result = Error("TLS: certyfikat serwera odrzucony: " + systemErrorText(GetLastError()));
       } else if (status.dwError != 0) {
-        result = Error("TLS: certyfikat serwera odrzucony: " + systemErrorText(status.dwError));
+        result = Error("TLS: certyfikat serwera odrzucony: " + policyErrorText(status.dwError, shownName));
       }
       c.freeChain(chain);
     }
@@ -317,6 +317,12 @@ class SChannelConnection final : public MailConnection {
     if (errors & CERT_TRUST_IS_NOT_TIME_VALID) return "certyfikat wygasł lub nie jest jeszcze ważny";
     if (errors & CERT_TRUST_IS_NOT_VALID_FOR_USAGE) return "certyfikat nie służy do uwierzytelniania serwera";
     return fmt::format("łańcuch certyfikatów nieważny (0x{:08X})", static_cast<uint32_t>(errors));
+  }
+
+  // The SSL policy's verdict; the system has no text for a name that does not match.
+  static std::string policyErrorText(DWORD error, const std::string& serverName) {
+    if (error == static_cast<DWORD>(CERT_E_CN_NO_MATCH)) return certificateNameMismatchText(serverName);
+    return systemErrorText(error);
   }
 
   // Decrypts one record from encrypted_; the plain bytes go to plain.

@@ -15,7 +15,9 @@
 #include "report/report_logo.h"
 #include "report/vitals_items.h"
 #include "testsupport/environment.h"
+#include "testsupport/printed_pages.h"
 #include "testsupport/report_fixtures.h"
+#include "testsupport/scoped_language.h"
 #include "testsupport/simulated_model3y.h"
 #include "testsupport/recording_report_shell.h"
 #include "testsupport/temp_dir.h"
@@ -222,6 +224,43 @@ TEST(ViewPDFLive, EveryRowInTheListsLanguage) {
   }
   EXPECT_TRUE(sawContactor);
 }
+
+#ifndef _WIN32
+// The Model 3/Y gives the most VITALS rows: printed, in every language, they
+// stand on one A4 page, each name whole on its line, with its value,
+// description and source time (the PDFs are kept in report_pdfs/).
+TEST(ViewPDFLive, TheModel3YVitalsPrintOnOnePageInEveryLanguage) {
+  if (!testing::canPrintAndReadPages()) GTEST_SKIP() << "needs Chromium and poppler";
+  const int brand = workspaceBrand.exchange(2);
+  testing::ScopedUILanguage language(0);
+  (void)testing::driveSimulatedModel3YRecords();
+  testing::TempDir dir("vitals_pdf");
+  static constexpr const char* kCodes[] = {"pl", "en", "de", "ru", "cs"};
+  for (int l = 0; l < 5; ++l) {
+    SCOPED_TRACE(kCodes[l]);
+    language.set(l);
+    const CurrentViewPage page = currentViewPage(kViewVitals);
+    ASSERT_GE(page.vitals.size(), 60u);
+    std::string why;
+    const fs::path pdf = testing::printViewPage(page, dir.path(), &why);
+    ASSERT_FALSE(pdf.empty()) << why;
+    testing::keepPrintedPDF(pdf, std::string("vitals_model3y_") + kCodes[l] + ".pdf");
+    EXPECT_EQ(testing::missingVitalsRow(page, pdf), "");
+  }
+  // A short list keeps the full size: its longest names whole too.
+  language.set(0);
+  CurrentViewPage few = currentViewPage(kViewVitals);
+  std::sort(few.vitals.begin(), few.vitals.end(),
+            [](const VitalItem& a, const VitalItem& b) { return a.Name.size() > b.Name.size(); });
+  few.vitals.resize(12);
+  const fs::path pdf = testing::printViewPage(few, dir.path());
+  ASSERT_FALSE(pdf.empty());
+  testing::keepPrintedPDF(pdf, "vitals_model3y_short_pl.pdf");
+  EXPECT_EQ(testing::missingVitalsRow(few, pdf), "");
+  EXPECT_TRUE(testing::has(viewReportHTML(few, {}), "</head><body><div class=\"header\">"));
+  workspaceBrand = brand;
+}
+#endif
 
 }  // namespace
 }  // namespace twk

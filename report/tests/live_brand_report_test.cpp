@@ -1,12 +1,8 @@
 // The report of each non-Tesla make from the live brand decoders, filled by
 // the make's own reader from the simulated controller through the program's
 // J2534 connection and frame road: the data wait, the capture, and (with
-// Chromium on the machine) the A4 PDF of each.
+// Chromium on the machine) the A4 PDFs of each: its report and its VITALS page.
 #include <gtest/gtest.h>
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 #include <chrono>
 #include <filesystem>
@@ -15,16 +11,19 @@
 
 #include "common/file_write.h"
 #include "common/path_text.h"
-#include "platform/process.h"
+#include "report/current_view_pdf.h"
 #include "report/report_command.h"
 #include "report/report_html.h"
 #include "report/report_live_capture.h"
 #include "report/report_printer.h"
+#include "report/report_texts.h"
 #include "services/status.h"
 #include "services/workspace.h"
 #include "testsupport/frame_drain.h"
 #include "testsupport/brand_sim_rig.h"
+#include "testsupport/printed_pages.h"
 #include "testsupport/report_fixtures.h"
+#include "testsupport/scoped_language.h"
 #include "vehicle/brand_readers.h"
 #include "vehicle/brand_snapshots.h"
 #include "vehicle/frame_queue.h"
@@ -140,40 +139,63 @@ TEST_F(LiveBrandReport, WithoutDataTheWaitEndsAfterTwoSeconds) {
 }
 
 #ifndef _WIN32
-// With Chromium on the machine: each make's report as an A4 PDF, kept beside
-// the test program (report_pdfs/<make>.pdf) for a person to look at.
+// With Chromium on the machine: each make's report and VITALS page as A4
+// PDFs, in Polish and, for the BMW i3, Kia and Porsche, in German, kept
+// beside the test program (report_pdfs/) for a person to look at. The make's
+// own texts on page 2 stand whole on their lines, the report ID whole in
+// every header, and the VITALS rows on one page.
 TEST_F(LiveBrandReport, EachMakePrintsToA4) {
-  const fs::path chromium = "/usr/bin/chromium";
-  if (!fs::exists(chromium)) GTEST_SKIP() << "no Chromium on this machine";
+  if (!testing::canPrintAndReadPages()) GTEST_SKIP() << "needs Chromium and poppler";
   testing::TempDir dir("brand_pdf");
-  const fs::path kept = platform::executablePath().parent_path() / "report_pdfs";
-  std::error_code ec;
-  fs::create_directories(kept, ec);
-  ReportPrinterOptions options;
-  options.profileParent = dir.path();
-  if (geteuid() == 0) options.extraSwitches.push_back("--no-sandbox");
-  options.extraSwitches.push_back("--disable-component-update");
-  options.extraSwitches.push_back("--disable-sync");
+  const ReportPrinterOptions options = testing::hostChromiumOptions(dir.path());
+  testing::ScopedUILanguage language(0);
   for (const LiveMake& m : kMakes) {
     SCOPED_TRACE(m.name);
     BrandSimRig rig(BrandSimRig::scenario(m.node, R"("latency_ms": 1)"));
     ASSERT_TRUE(readCar(m, rig));
-    testing::MemoryBOLStore store;
-    const BatteryReportSnapshot s = captureBatteryReportSnapshot(store);
-    const fs::path html = dir.path() / (std::string(m.name) + ".html");
-    const fs::path pdf = kept / (std::string(m.name) + ".pdf");
-    ASSERT_FALSE(writeFileAtomic(html, batteryReportHTML(s)));
-    ASSERT_FALSE(printBatteryReportHTML(chromium, html, pdf, s.Language, options));
-    const std::string bytes = readWholeFile(pdf).value;
-    EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
-    // A4 on every page: 210 x 297 mm are 595 x 842 points.
-    const auto count = [&](std::string_view what) {
-      std::size_t n = 0;
-      for (std::size_t at = bytes.find(what); at != std::string::npos; at = bytes.find(what, at + 1)) ++n;
-      return n;
-    };
-    EXPECT_GE(count("/MediaBox [0 0 594.95996 841.91998]"), 3u);
-    EXPECT_EQ(count("/MediaBox [0 0 594.95996 841.91998]"), count("/MediaBox"));
+    const bool german = m.profile >= 6;  // BMW, Kia, Porsche
+    for (int l : german ? std::vector<int>{0, 2} : std::vector<int>{0}) {
+      const std::string name = std::string(m.name) + (l == 2 ? "_de" : "");
+      SCOPED_TRACE(name);
+      language.set(l);
+      testing::MemoryBOLStore store;
+      const BatteryReportSnapshot s = captureBatteryReportSnapshot(store);
+      ASSERT_EQ(s.Language, l);
+      const fs::path html = dir.path() / (name + ".html");
+      const fs::path pdf = dir.path() / (name + ".pdf");
+      ASSERT_FALSE(writeFileAtomic(html, batteryReportHTML(s)));
+      ASSERT_FALSE(printBatteryReportHTML(testing::kHostChromium, html, pdf, s.Language, options));
+      testing::keepPrintedPDF(pdf, name + ".pdf");
+      const std::string bytes = readWholeFile(pdf).value;
+      EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
+      // A4 on every page: 210 x 297 mm are 595 x 842 points.
+      const auto count = [&](std::string_view what) {
+        std::size_t n = 0;
+        for (std::size_t at = bytes.find(what); at != std::string::npos; at = bytes.find(what, at + 1)) ++n;
+        return n;
+      };
+      EXPECT_GE(count("/MediaBox [0 0 594.95996 841.91998]"), 3u);
+      EXPECT_EQ(count("/MediaBox [0 0 594.95996 841.91998]"), count("/MediaBox"));
+      const int pages = testing::pdfPageCount(pdf);
+      EXPECT_EQ(pages, reportPageTotal(s));
+      for (int page = 1; page <= pages; ++page) {
+        EXPECT_FALSE(testing::wordsOnOneLine(testing::pdfPageWords(pdf, page), batteryReportID(s)).empty()) << page;
+      }
+      const std::vector<testing::PageWord> page2 = testing::pdfPageWords(pdf, 2);
+      std::vector<std::string> texts = {reportContactorText(s)};
+      if (s.HaveHVStatus) texts.push_back(s.HVStatus);
+      if (s.HaveHVIL) texts.push_back(s.HVIL);
+      if (s.HaveBMSState) texts.push_back(s.BMSState);
+      for (const std::string& text : texts) EXPECT_FALSE(testing::wordsOnOneLine(page2, text).empty()) << text;
+
+      const CurrentViewPage vitals = currentViewPage(kViewVitals);
+      ASSERT_FALSE(vitals.vitals.empty());
+      std::string why;
+      const fs::path vitalsPDF = testing::printViewPage(vitals, dir.path(), &why);
+      ASSERT_FALSE(vitalsPDF.empty()) << why;
+      testing::keepPrintedPDF(vitalsPDF, "vitals_" + name + ".pdf");
+      EXPECT_EQ(testing::missingVitalsRow(vitals, vitalsPDF), "");
+    }
   }
 }
 #endif

@@ -66,12 +66,17 @@ TEST(LiveReport, ReportButtonMakesThePDF) {
   std::vector<std::string> opened;
   ReportCommandSetup setup;
   setup.reportsFolder = dir.path();
+  // No box is shown: after a window test of this program the live one would wait for a person.
+  std::vector<std::string> boxes;
+  setup.shell.message = [&](std::string_view, std::string_view text, uint32_t) { boxes.emplace_back(text); };
   setup.shell.openFile = [&](std::string_view p) { opened.emplace_back(p); };
   setup.findBrowser = [] { return testing::standInBrowserPath(); };
   setup.printer.profileParent = dir.path();
   setup.mail = [](BatteryReportSnapshot, std::string) {};
   generateBatteryReportPDF(setup);
   ASSERT_EQ(opened.size(), 1u);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find(opened[0]), std::string::npos);
   EXPECT_EQ(fs::path(pathFromUtf8(opened[0])).extension(), ".pdf");
   EXPECT_TRUE(fs::exists(pathFromUtf8(opened[0])));
   // Nothing is remembered from a BMS value that failed its check.

@@ -62,7 +62,6 @@ TEST_F(MailSettingsTest, ReadFromTheInstallationAnewEachTime) {
   EXPECT_EQ(s.implicitTLSPort, 465);
   EXPECT_FALSE(mailSetupError(s));
   EXPECT_FALSE(resetMailSetupError(s));
-  EXPECT_TRUE(reportMailConfigured());
   EXPECT_EQ(loadReportRecipient(), "odbiorca@warsztat.test");
   EXPECT_EQ(smtpServerLine(s), "SMTP: smtp.warsztat.test | raporty@warsztat.test");
   EXPECT_EQ(adminResetNote(s),
@@ -161,6 +160,7 @@ TEST_F(MailSettingsTest, WithoutSettingsNoMailGoesAndNoPasswordIsRead) {
         << log;
     EXPECT_EQ(statuses, std::vector<std::string>{
                             "Raport zapisany lokalnie. Nie udało się odczytać konfiguracji wysyłki e-mail."});
+    EXPECT_FALSE(reportMailConfigured(services));
     EXPECT_EQ(sendSMTPTestEmail(services).text(), c.testMailError);
     EXPECT_EQ(sendAdminResetEmail("123456", services).text(), c.resetError);
     EXPECT_EQ(passwordReads, 0);
@@ -168,6 +168,34 @@ TEST_F(MailSettingsTest, WithoutSettingsNoMailGoesAndNoPasswordIsRead) {
     EXPECT_TRUE(fs::exists(pdf));  // the report stays
   }
   platform::installRegistry(&registry.fake);
+}
+
+// Page 3 says that a copy is mailed only when a mail will be tried: server,
+// sender and recipient are not enough without a password that can be read.
+TEST_F(MailSettingsTest, AReportIsMailedOnlyWithAPasswordToo) {
+  installAll(registry.fake);
+  EXPECT_FALSE(reportMailConfigured());  // the installation stores no password
+  EXPECT_EQ(smtpPasswordState(), SmtpPasswordState::NotConfigured);
+  struct Case {
+    const char* name;
+    Result<SecretText> (*password)();
+    bool mailed;
+  };
+  const Case cases[] = {
+      {"a password", [] { return Result<SecretText>{SecretText("tajne-haslo"), {}}; }, true},
+      {"blanks", [] { return Result<SecretText>{SecretText("   "), {}}; }, false},
+      {"unreadable", [] { return Result<SecretText>{{}, Error("brak konfiguracji SMTP")}; }, false},
+  };
+  for (const Case& c : cases) {
+    int reads = 0;
+    MailServices services;
+    services.password = [&] {
+      ++reads;
+      return c.password();
+    };
+    EXPECT_EQ(reportMailConfigured(services), c.mailed) << c.name;
+    EXPECT_EQ(reads, 1) << c.name;
+  }
 }
 
 // The bootstrap password is stored protected for the machine; telling that it

@@ -9,11 +9,15 @@
 #include "common/file_write.h"
 #include "common/path_text.h"
 #include "platform/process.h"
+#include "platform/registry.h"
+#include "services/installation_settings.h"
 #include "report/bol_references.h"
 #include "report/html_text.h"
+#include "report/mail_settings.h"
 #include "report/report_text_sets.h"
 #include "report/report_texts.h"
 #include "testsupport/environment.h"
+#include "testsupport/fake_registry.h"
 #include "testsupport/report_fixtures.h"
 #include "testsupport/recording_report_shell.h"
 #include "testsupport/temp_dir.h"
@@ -42,6 +46,16 @@ class ReportCommand : public ::testing::Test {
     s.printer.pdfWait = std::chrono::milliseconds(100);
     s.printer.pdfPoll = std::chrono::milliseconds(5);
     return s;
+  }
+
+  // Finds no browser, and keeps the working file as a browser would be given it.
+  static std::function<fs::path()> keepingTheWorkingFile(const fs::path& folder, std::string& printed) {
+    return [folder, &printed] {
+      for (const auto& e : fs::directory_iterator(folder)) {
+        if (e.path().extension() == ".html") printed = readWholeFile(e.path()).value;
+      }
+      return fs::path();
+    };
   }
 
   std::vector<std::string> files(const std::string& extension) {
@@ -123,13 +137,8 @@ TEST_F(ReportCommand, ThePageTellsOfAMailedCopyOnlyWhenMailIsConfigured) {
     ReportCommandSetup c = setup(s);
     c.reportsFolder = folder.path();
     c.mailConfigured = [configured] { return configured; };
-    std::string printed;  // the working file as the browser would be given it
-    c.findBrowser = [&] {
-      for (const auto& e : fs::directory_iterator(folder.path())) {
-        if (e.path().extension() == ".html") printed = readWholeFile(e.path()).value;
-      }
-      return fs::path();
-    };
+    std::string printed;
+    c.findBrowser = keepingTheWorkingFile(folder.path(), printed);
     generateBatteryReportPDF(c);
     EXPECT_EQ(printed.find(mailedNote) != std::string::npos, configured);
     EXPECT_EQ(printed.find(localNote) != std::string::npos, !configured);
@@ -137,6 +146,27 @@ TEST_F(ReportCommand, ThePageTellsOfAMailedCopyOnlyWhenMailIsConfigured) {
     for (const auto& e : fs::directory_iterator(folder.path())) reports += e.path().extension() == ".html";
     EXPECT_EQ(reports, 1);
   }
+}
+
+// The live check: an installation with its server, sender and recipient but
+// no mailbox password sends no mail, and page 3 does not say that it does.
+TEST_F(ReportCommand, WithoutAMailboxPasswordThePageTellsOfNoMailedCopy) {
+  testing::ScopedFakeRegistry registry;
+  for (const auto& [name, value] : {std::pair{kSmtpServerHostSetting, "smtp.warsztat.test"},
+                                    std::pair{kSmtpSenderMailboxSetting, "raporty@warsztat.test"},
+                                    std::pair{kDefaultReportRecipientSetting, "odbiorca@warsztat.test"}}) {
+    registry.fake.setString(platform::kRegistryViewDefault, kInstallationKey, name, value);
+  }
+  installMailSettingsForTests({});
+  testing::ScopedEnvironmentVariable appData("APPDATA", dir.text("appdata"));
+  const BatteryReportSnapshot s = testing::teslaModel3YReport();
+  ReportCommandSetup c = setup(s);
+  c.mailConfigured = nullptr;
+  std::string printed;
+  c.findBrowser = keepingTheWorkingFile(dir.path(), printed);
+  generateBatteryReportPDF(c);
+  EXPECT_NE(printed.find(htmlEscape(reportT(s.Language, rt::kLocalSourceNote))), std::string::npos);
+  EXPECT_EQ(printed.find(htmlEscape(reportT(s.Language, rt::kLocalMailedSourceNote))), std::string::npos);
 }
 
 TEST_F(ReportCommand, TwoReportsOfOneSecondGetTheirOwnNames) {

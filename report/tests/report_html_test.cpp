@@ -93,7 +93,7 @@ TEST(ReportHTML, TextsFollowTheSOHCaseUsed) {
   EXPECT_FALSE(has(html, "Battery state of health reported by the vehicle"));
   EXPECT_TRUE(has(html, "* ENERGY SOH is a calculated value"));
   EXPECT_TRUE(has(html, "BMS READOUT - value reported by the vehicle."));
-  EXPECT_TRUE(has(html, "<td class=\"v\">120.00 %</td>"));  // the BMS row still shows the vehicle's value
+  EXPECT_TRUE(has(html, "<span class=\"v\">120.00 %</span>"));  // the BMS row still shows the vehicle's value
 
   const std::string nissan = batteryReportHTML(testing::nissanLeafReport());
   EXPECT_TRUE(has(nissan, "Stan zdrowia baterii raportowany przez pojazd"));

@@ -48,6 +48,7 @@ int runToEnd(std::vector<std::string> args) {
 
 struct ServerOptions {
   std::string cert = "localhost";
+  std::string host = "localhost";  // the name the mail reaches it by
   bool noStartTLS = false;
   bool no8BitMime = false;
   bool hang = false;
@@ -155,7 +156,7 @@ class SmtpLive : public ::testing::Test {
     auto server = std::make_unique<SmtpTestServer>(certs_->path(), dir.path() / "mail", password, o);
     EXPECT_TRUE(server->ready());
     MailSettings s;
-    s.serverHost = "localhost";
+    s.serverHost = o.host;
     s.senderAddress = kSender;
     s.defaultRecipient = "odbiorca@warsztat.test";
     s.resetAddress = "reset@tarnwick.test";
@@ -262,17 +263,23 @@ TEST_F(SmtpLive, ResetMailSubjectDecodes) {
 }
 
 TEST_F(SmtpLive, BadCertificatesAreRefusedOnBothPorts) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"wrongname", "hostname mismatch"},
-      {"untrusted", "unable to get local issuer certificate"},
+  struct Case {
+    ServerOptions server;
+    const char* reason;
   };
-  for (const auto& [cert, reason] : cases) {
-    auto server = start({.cert = cert});
+  const Case cases[] = {
+      {{.cert = "wrongname"}, "certyfikat nie pasuje do nazwy serwera localhost"},
+      {{.host = "127.0.0.1"}, "certyfikat nie pasuje do nazwy serwera 127.0.0.1"},  // the certificate names localhost
+      {{.cert = "untrusted"}, "unable to get local issuer certificate"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.server.cert + " at " + c.server.host);
+    auto server = start(c.server);
     const Error err = sendSMTPTestEmail(services(password));
-    EXPECT_EQ(storedMessages(), 0) << cert;
-    EXPECT_EQ(err.text().rfind(std::string("SMTP 587/465: TLS: certyfikat serwera odrzucony: ") + reason, 0), 0u)
+    EXPECT_EQ(storedMessages(), 0);
+    EXPECT_EQ(err.text().rfind(std::string("SMTP 587/465: TLS: certyfikat serwera odrzucony: ") + c.reason, 0), 0u)
         << err.text();
-    EXPECT_NE(err.text().find(std::string(" | TLS: certyfikat serwera odrzucony: ") + reason), std::string::npos)
+    EXPECT_NE(err.text().find(std::string(" | TLS: certyfikat serwera odrzucony: ") + c.reason), std::string::npos)
         << err.text();
   }
 }

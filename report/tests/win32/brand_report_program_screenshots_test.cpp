@@ -103,7 +103,7 @@ std::string keptPage(const fs::path& folder) {
 
 // The number after the metric row's label ("SOC" → 64.50), -1 when absent.
 double metricValue(const std::string& page, const std::string& label) {
-  const std::string head = "<td class=\"l\">" + label + "</td><td class=\"v\">";
+  const std::string head = "<span class=\"l\">" + label + "</span><span class=\"v\">";
   const std::size_t at = page.find(head);
   if (at == std::string::npos) return -1;
   return std::atof(page.c_str() + at + head.size());

@@ -129,12 +129,13 @@ class WineSmtp : public ::testing::Test {
     batteryReportsDir = savedReports;
   }
 
-  std::unique_ptr<HostSmtpServer> start(const std::string& cert = "localhost", bool noStartTLS = false) {
+  std::unique_ptr<HostSmtpServer> start(const std::string& cert = "localhost", bool noStartTLS = false,
+                                        const std::string& host = "localhost") {
     auto server = std::make_unique<HostSmtpServer>(certs_->path(), dir.path() / ("srv" + std::to_string(++servers_)),
                                                    password, cert, noStartTLS);
     EXPECT_NE(server->startTLSPort, 0);
     MailSettings s;
-    s.serverHost = "localhost";
+    s.serverHost = host;
     s.senderAddress = kSender;
     s.defaultRecipient = "odbiorca@warsztat.test";
     s.resetAddress = "reset@tarnwick.test";
@@ -196,11 +197,22 @@ TEST_F(WineSmtp, WithoutStartTLSTheResetMailGoesOver465) {
   EXPECT_EQ(m["subject"], "Tarnwick Diagnostics - reset hasła administratora");
 }
 
+// A certificate for another name, or a server reached by its address while
+// its certificate names localhost, is refused with a sentence that says so.
 TEST_F(WineSmtp, BadCertificatesAndAWrongPasswordAreRefused) {
-  const std::pair<const char*, const char*> cases[] = {{"wrongname", ""},
-                                                       {"untrusted", "nieznany wystawca certyfikatu"}};
-  for (const auto& [cert, reason] : cases) {
-    auto server = start(cert);
+  struct Case {
+    const char* cert;
+    const char* host;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"wrongname", "localhost", "certyfikat nie pasuje do nazwy serwera localhost"},
+      {"localhost", "127.0.0.1", "certyfikat nie pasuje do nazwy serwera 127.0.0.1"},
+      {"untrusted", "localhost", "nieznany wystawca certyfikatu"},
+  };
+  for (const auto& [cert, host, reason] : cases) {
+    SCOPED_TRACE(std::string(cert) + " at " + host);
+    auto server = start(cert, false, host);
     const Error err = sendSMTPTestEmail(services(password));
     const std::string refused = std::string("TLS: certyfikat serwera odrzucony: ") + reason;
     EXPECT_EQ(err.text().rfind("SMTP 587/465: " + refused, 0), 0u) << err.text();
@@ -332,6 +344,7 @@ TEST_F(WineSmtpAlone, TheInstallationsSettingsAndPasswordCarryTheMail) {
   EXPECT_EQ(smtpPasswordState(), SmtpPasswordState::Installed);
 
   auto server = startForInstallation();
+  EXPECT_TRUE(reportMailConfigured(live()));  // page 3 says a copy is mailed
   const fs::path pdf = dir.path() / "reports" / "TARNWICK_Battery_Report_5YJ3E7EB2KF000001_20260812_143000.pdf";
   ASSERT_FALSE(writeFileAtomic(pdf, "%PDF-1.4\n%%EOF\n"));
   BatteryReportSnapshot report;
@@ -360,6 +373,7 @@ TEST_F(WineSmtpAlone, TheInstallationsSettingsAndPasswordCarryTheMail) {
   installed.remove();
   installMailSettingsForTests({});
   EXPECT_EQ(smtpPasswordState(), SmtpPasswordState::NotConfigured);
+  EXPECT_FALSE(reportMailConfigured(live()));
   statuses.clear();
   deliverBatteryReportEmail(report, utf8FromPath(pdf), live());
   EXPECT_NE(readWholeFile(smtpLogPath()).value.find(
@@ -374,7 +388,9 @@ TEST_F(WineSmtpAlone, TheInstallationsSettingsAndPasswordCarryTheMail) {
   EXPECT_TRUE(secretNowhere(password));
 }
 
-// Bytes protected on another computer (here: damaged) are no password.
+// Bytes protected on another computer (here: damaged) are no password, and
+// neither is none at all: no mail is tried and page 3 does not say that a
+// copy is mailed, until the administrator saves a password.
 TEST_F(WineSmtpAlone, AnUnreadableInstalledPasswordIsNoPassword) {
   InstalledMailSettings installed(password);
   ASSERT_TRUE(installed.ok());
@@ -393,6 +409,16 @@ TEST_F(WineSmtpAlone, AnUnreadableInstalledPasswordIsNoPassword) {
   auto server = startForInstallation();
   EXPECT_EQ(sendSMTPTestEmail(live()).text().rfind("brak konfiguracji SMTP", 0), 0u);
   EXPECT_FALSE(stored(1));
+  EXPECT_FALSE(reportMailConfigured(live()));
+
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, platform::wide(kInstallationKey).c_str(), 0, KEY_SET_VALUE, &key),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegDeleteValueW(key, platform::wide(kSmtpBootstrapPasswordSetting).c_str()), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(smtpPasswordState(), SmtpPasswordState::NotConfigured);
+  EXPECT_FALSE(reportMailConfigured(live()));
+  ASSERT_FALSE(saveSMTPPassword(password));
+  EXPECT_TRUE(reportMailConfigured(live()));
 }
 
 }  // namespace
