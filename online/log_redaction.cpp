@@ -87,6 +87,11 @@ bool BearerToken::blank() const {
   return value_.find_first_not_of(" \t\r\n\v\f") == std::string::npos;
 }
 
+Result<std::string> BearerToken::authorizationHeader() const {
+  if (holdsControlCharacter(value_)) return {{}, Error("the bearer token holds a control character")};
+  return {"Bearer " + value_, {}};
+}
+
 bool BearerToken::longEnough() const { return longEnoughLogSecret(trimSpace(value_)); }
 
 void BearerToken::keepOutOfLog() const {

@@ -145,7 +145,9 @@ Result<OnlineUploadReply> uploadOnlineReport(const std::string& sessionID, const
   post.host = addr.host;
   post.port = addr.port;
   post.target = addr.rest.empty() ? "/" : (addr.rest.front() == '?' ? "/" + addr.rest : addr.rest);
-  post.headers = {{"Content-Type", body.contentType}, {"Authorization", token.authorizationHeader()}};
+  auto [authorization, tokenErr] = token.authorizationHeader();
+  if (tokenErr) return {{}, tokenErr};
+  post.headers = {{"Content-Type", body.contentType}, {"Authorization", std::move(authorization)}};
   post.body = std::move(body.body);
   post.limit = onlineUploadLimit();
   auto [reply, postErr] = platform::httpPost(post);

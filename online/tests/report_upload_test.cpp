@@ -49,6 +49,22 @@ TEST(OnlineUpload, RefusalTextIsCappedAndRedacted) {
   EXPECT_EQ(refusalReplyText(std::string(511, 'a') + "€", token), std::string(511, 'a'));
 }
 
+// A token that would end the Authorization line and begin a header of its own
+// never reaches the service, by any caller; nor does any header that holds a line break.
+TEST(OnlineUpload, ATokenWithALineBreakSendsNothing) {
+  testing::TempDir tmp("upload_injection");
+  const auto pdf = tmp.path() / "TARNWICK_Tesla_Battery_Report_S-1.pdf";
+  ASSERT_FALSE(writeFileAtomic(pdf, "%PDF-1.4 test report"));
+  testing::UploadTestServer server("", "", {});
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/u";
+  for (const char* token : {"abc\r\nX-Injected: yes", "abcdefgh\nX-Injected: yes", "abcdefgh\rX-Injected: yes"}) {
+    auto [reply, err] = uploadOnlineReport("S-1", url, BearerToken(token), pdf, uploadedSnapshot());
+    EXPECT_TRUE(err) << reply.reportID;
+  }
+  EXPECT_EQ(server.connections(), 0);
+  EXPECT_TRUE(server.received().empty());
+}
+
 // A service that answers a byte at a time, each byte well within any one
 // step's time: the whole exchange is limited (shortened here), so the upload
 // fails while the service is still at its reply.

@@ -108,8 +108,8 @@ TEST(TechnicalLog, BearerTokenNeverReachesTheLog) {
   onlineTechnicalLog("run token={}", token);
   onlineTechnicalLog("request body={}", fromOutside(R"({"session_id":"s1","token":")" + secret + R"("})"));
   onlineTechnicalLog("upload: {}", Error("401 for Bearer " + secret));
-  onlineTechnicalLog("header {}", fromOutside(token.authorizationHeader()));
-  appendTechnicalLogLine(onlineConnectorDir(), "raw " + secret);
+  onlineTechnicalLog("header {}", fromOutside(token.authorizationHeader().value));
+  onlineTechnicalLog("raw {}", fromOutside(secret));
   // A read session named like the token, expired: the accumulator's own line.
   commanderAccumulator stale = newCommanderAccumulator(secret, now() - std::chrono::hours(1));
   saveCommanderAccumulator(&stale, true, tmp.path() / kCommanderAccumulatorFile, now() - std::chrono::hours(1));
@@ -117,9 +117,9 @@ TEST(TechnicalLog, BearerTokenNeverReachesTheLog) {
   const std::string log = fileText(onlineConnectorDir() / "connector.log");
   EXPECT_EQ(log.find(secret), std::string::npos) << log;
   EXPECT_NE(log.find("run token=[redacted]"), std::string::npos) << log;
-  EXPECT_NE(log.find("raw [redacted]"), std::string::npos) << log;
+  EXPECT_NE(log.find("raw \"[redacted]\""), std::string::npos) << log;
   EXPECT_NE(log.find("accumulator expired session=\"[redacted]\""), std::string::npos) << log;
-  EXPECT_EQ(token.authorizationHeader(), "Bearer " + secret);
+  EXPECT_EQ(token.authorizationHeader().value, "Bearer " + secret);
 }
 
 // Tokens of every length, in either order: the short ones are refused before
