@@ -304,6 +304,43 @@ TEST_F(AgentProcessAlone, TokensStayWhereTheyBelong) {
                                "overlap-AAAA", "X-Injected"});
 }
 
+// A Wi-Fi network query that does not answer (netsh runs up to its 5 s): the
+// bridge's "/health" is answered while it runs, not when netsh is ended.
+TEST_F(AgentProcessAlone, BridgeHealthAnswersWhileTheNetworkQueryRuns) {
+  const fs::path queries = tmp.path() / "netsh";
+  fs::create_directories(queries);
+  startAgent(L"print", L"120000", L"45000", {{L"TWK_STANDIN_NETSH", L"hold:" + queries.wstring()}});
+  // The queries whose netsh still runs: each holds its file shut.
+  const auto running = [&] {
+    std::vector<fs::path> held;
+    for (const auto& entry : fs::directory_iterator(queries)) {
+      HANDLE h = CreateFileW(entry.path().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+      else if (GetLastError() == ERROR_SHARING_VIOLATION) held.push_back(entry.path());
+    }
+    return held;
+  };
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    // A "/health" starts a query when the last answer is old; ask until one runs.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::vector<fs::path> before;
+    while ((before = running()).empty() && std::chrono::steady_clock::now() < deadline) {
+      EXPECT_EQ(call(bridgePort, "GET", "/health").status, 200);
+      ASSERT_FALSE(agent->waitExit(50).has_value());
+    }
+    ASSERT_FALSE(before.empty()) << "no network query runs";
+    const Reply health = call(bridgePort, "GET", "/health");
+    ASSERT_EQ(health.status, 200);
+    EXPECT_EQ(json::parse(health.body)["wifi_ssid"], "");
+    // The query that ran before the call still runs after the answer.
+    const auto after = running();
+    if (std::find(after.begin(), after.end(), before.front()) != after.end()) return;
+  }
+  ADD_FAILURE() << "every \"/health\" waited for the query that ran before it";
+}
+
 TEST_F(AgentProcessAlone, HungBrowserEndsTheJobAtTheLimitAndFreesTheListener) {
   startAgent(L"hang", L"25000");
   testing::UploadTestServer service("", "", {});
