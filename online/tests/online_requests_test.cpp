@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "common/file_write.h"
+#include "online/log_redaction.h"
 #include "online/online_messages.h"
 
 namespace twk {
@@ -66,6 +70,20 @@ TEST(OnlineRunRequestValidation, FirstBrokenRuleGivesTheMessage) {
       EXPECT_EQ(err.text(), onlineMsg(1, c.key)) << c.session << " " << c.url;
     }
   }
+}
+
+// The shortest token the connector takes is named where a reader looks for
+// what it does not do.
+TEST(OnlineRunRequestValidation, TheReadmeNamesTheShortestToken) {
+  const std::string readme = readWholeFile(std::filesystem::path(TWK_SOURCE_DIR) / "README.md").value;
+  const std::size_t section = readme.find("\n## What it does not do\n");
+  ASSERT_NE(section, std::string::npos);
+  const std::string part = readme.substr(section, readme.find("\n## ", section + 1) - section);
+  EXPECT_NE(part.find("bearer token is shorter than " + std::to_string(kMinLogSecretCharacters) + " characters"),
+            std::string::npos)
+      << part;
+  const OnlineRunRequest shortest{"S1", "https://h", BearerToken(std::string(kMinLogSecretCharacters - 1, 't')), 1, ""};
+  EXPECT_EQ(validateOnlineRunRequest(shortest).text(), onlineMsg(1, "bad_request"));
 }
 
 TEST(OnlineRunRequestValidation, MessageIsInTheRequestLanguage) {
