@@ -79,4 +79,12 @@ std::string joinTexts(const std::vector<std::string>& parts, std::string_view se
   return out;
 }
 
+bool holdsControlCharacter(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const char32_t c = nextCodePoint(s, i);
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
+  }
+  return false;
+}
+
 }  // namespace twk

@@ -17,5 +17,8 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b);
 bool startsWith(std::string_view s, std::string_view prefix);
 bool contains(std::string_view s, std::string_view part);
 std::string joinTexts(const std::vector<std::string>& parts, std::string_view separator);
+// A control character anywhere in the UTF-8 text: C0 (CR, LF and NUL among
+// them), DEL or C1.
+bool holdsControlCharacter(std::string_view s);
 
 }  // namespace twk

@@ -6,6 +6,8 @@
 // some other way.
 #include <string>
 
+#include "common/error.h"
+
 namespace twk {
 
 class BearerToken {
@@ -21,7 +23,9 @@ class BearerToken {
   void keepOutOfLog() const;
   // For the two places the token must go: the worker's input and the upload header.
   const std::string& secretValue() const { return value_; }
-  std::string authorizationHeader() const { return "Bearer " + value_; }
+  // "Bearer <token>", or an error for a token holding a control character,
+  // which would end the header line and begin a header of its own.
+  Result<std::string> authorizationHeader() const;
 
  private:
   std::string value_;

@@ -1,9 +1,11 @@
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
 
+#include "common/sync.h"
 #include "common/text.h"
 #include "online/commander_transport.h"
 #include "platform/process.h"
@@ -14,11 +16,15 @@ namespace {
 constexpr auto kNetshLimit = std::chrono::seconds(5);
 constexpr auto kKeepAnswer = std::chrono::seconds(5);
 
+// The last answer and the query behind it. The lock is never held while netsh
+// runs: a reader of the kept answer never waits for a query.
 std::mutex ssidMu;
 std::function<std::string()> ssidQueryForTests;  // guarded by ssidMu
-std::string cachedSSID;                          // guarded by ssidMu
-std::chrono::steady_clock::time_point cachedAt;  // guarded by ssidMu
-bool haveCached = false;                         // guarded by ssidMu
+std::string keptSSID;                            // guarded by ssidMu
+std::chrono::steady_clock::time_point keptAt;    // guarded by ssidMu
+bool haveKept = false;                           // guarded by ssidMu
+bool backgroundQuery = false;                    // guarded by ssidMu: one runs
+uint64_t ssidGeneration = 0;                     // guarded by ssidMu: renewed by a test's query
 
 std::string queryNetsh() {
   const std::filesystem::path system = platform::systemDirectory();
@@ -28,6 +34,14 @@ std::string queryNetsh() {
       std::chrono::duration_cast<std::chrono::milliseconds>(kNetshLimit));
   if (!run.started || run.timedOut || run.exitCode != 0) return {};
   return parseNetshSSID(run.output);
+}
+
+bool keptAnswerFreshLocked() { return haveKept && std::chrono::steady_clock::now() - keptAt < kKeepAnswer; }
+
+void keepSSIDLocked(std::string answer) {
+  keptSSID = std::move(answer);
+  keptAt = std::chrono::steady_clock::now();
+  haveKept = true;
 }
 
 }  // namespace
@@ -51,18 +65,40 @@ std::string parseNetshSSID(std::string_view report) {
 void setOnlineSSIDQueryForTests(std::function<std::string()> query) {
   std::lock_guard lock(ssidMu);
   ssidQueryForTests = std::move(query);
-  haveCached = false;
+  haveKept = false;
+  backgroundQuery = false;  // one still running belongs to the query before and keeps nothing
+  ++ssidGeneration;
 }
 
 std::string onlineCurrentSSID() {
+  std::function<std::string()> testQuery;
+  uint64_t generation = 0;
+  {
+    std::lock_guard lock(ssidMu);
+    if (ssidQueryForTests) testQuery = ssidQueryForTests;
+    else if (keptAnswerFreshLocked()) return keptSSID;
+    generation = ssidGeneration;
+  }
+  if (testQuery) return testQuery();
+  std::string answer = queryNetsh();
   std::lock_guard lock(ssidMu);
-  if (ssidQueryForTests) return ssidQueryForTests();
-  const auto t = std::chrono::steady_clock::now();
-  if (haveCached && t - cachedAt < kKeepAnswer) return cachedSSID;
-  cachedSSID = queryNetsh();
-  cachedAt = std::chrono::steady_clock::now();
-  haveCached = true;
-  return cachedSSID;
+  if (generation == ssidGeneration) keepSSIDLocked(answer);
+  return answer;
+}
+
+std::string onlineKnownSSID() {
+  std::lock_guard lock(ssidMu);
+  if (!keptAnswerFreshLocked() && !backgroundQuery) {
+    backgroundQuery = true;
+    startTask([query = ssidQueryForTests, generation = ssidGeneration] {
+      std::string answer = query ? query() : queryNetsh();
+      std::lock_guard lock(ssidMu);
+      if (generation != ssidGeneration) return;
+      keepSSIDLocked(std::move(answer));
+      backgroundQuery = false;
+    });
+  }
+  return haveKept ? keptSSID : std::string();
 }
 
 }  // namespace twk

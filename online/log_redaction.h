@@ -1,7 +1,8 @@
 #pragma once
 // Secrets the technical log must never hold. The bearer token of every run
-// request that was accepted is registered; each log line is scrubbed of all
-// registered secrets.
+// request that was accepted is registered; every value that goes into a log
+// line is scrubbed of all registered secrets, in every form a peer may write
+// them (common/secret_redaction.h).
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -9,7 +10,6 @@
 
 namespace twk {
 
-inline constexpr std::string_view kRedacted = "[redacted]";
 // No credential is shorter; scrubbing a shorter text would shred the log.
 inline constexpr std::size_t kMinLogSecretCharacters = 8;
 
@@ -17,8 +17,8 @@ inline constexpr std::size_t kMinLogSecretCharacters = 8;
 bool longEnoughLogSecret(std::string_view secret);
 // False, and nothing registered, for a secret shorter than kMinLogSecretCharacters.
 bool registerLogSecret(std::string_view secret);
-// The text with every registered secret replaced by "[redacted]": the longest
-// first, and never inside a "[redacted]" already there.
+// The text with every registered secret, in every form, replaced by "[redacted]"
+// (redactSecrets).
 std::string redactLogSecrets(std::string text);
 
 // Tests: the registered secrets, and putting a saved set back.

@@ -5,24 +5,15 @@
 #include "online/web_address.h"
 
 namespace twk {
-namespace {
-
-bool hasControl(std::string_view s) {
-  for (char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 Error validateOnlineRunRequest(const OnlineRunRequest& req) {
   const int lang = req.language;
   if (trimSpace(req.sessionID).empty() || req.token.blank()) return Error(onlineMsg(lang, "missing_session"));
-  // The limits keep a hostile page from filling logs, file names and the worker's input.
-  if (req.sessionID.size() > kMaxSessionIDBytes || hasControl(req.sessionID) ||
-      req.token.secretValue().size() > kMaxTokenBytes || !req.token.longEnough())
+  // The limits keep a hostile page from filling logs, file names and the worker's input;
+  // a control character in the token would end the upload's header line and begin another.
+  if (req.sessionID.size() > kMaxSessionIDBytes || holdsControlCharacter(req.sessionID) ||
+      req.token.secretValue().size() > kMaxTokenBytes || !req.token.longEnough() ||
+      holdsControlCharacter(req.token.secretValue()))
     return Error(onlineMsg(lang, "bad_request"));
   if (req.uploadURL.size() > kMaxUploadURLBytes) return Error(onlineMsg(lang, "bad_server"));
   auto [addr, err] = parseUploadAddress(req.uploadURL);

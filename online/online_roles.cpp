@@ -67,6 +67,7 @@ OnlineAgentState commanderBridgeState;
 
 void runBridgeListener(int port) {
   OnlineListenerRoutes routes(kBridgePort, port, commanderBridgeState, liveOnlineJobs());
+  (void)onlineKnownSSID();  // the first "/health" of a page finds the network named already
   onlineTechnicalLog("Zariridaz isolated listener requested on {}", "127.0.0.1:17632");
   auto [server, err] = AgentServer::listen(port, [&routes](const AgentRequest& r) { return routes.serve(r); });
   if (err) {
@@ -94,7 +95,8 @@ OnlineJobs liveOnlineJobs() {
     return n;
   };
   jobs.commanderReportsEnabled = onlineCommanderReportEnabled;
-  jobs.currentSSID = onlineCurrentSSID;
+  // "/health" never waits for netsh: it shows the last answer, which a query of its own renews.
+  jobs.currentSSID = onlineKnownSSID;
   jobs.originAllowed = [](std::string_view origin) { return onlineAllowedOrigin(origin); };
   return jobs;
 }

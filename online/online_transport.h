@@ -40,8 +40,13 @@ std::pair<std::string, std::string> onlineTransportMetadata(onlineCANTransport& 
 // TWK_COMMANDER_REPORTS, read at each call.
 bool onlineCommanderReportEnabled();
 
-// The Wi-Fi network the computer is on now; empty when unknown.
+// The Wi-Fi network the computer is on now; empty when unknown. Asks netsh
+// (up to 5 s) when the last answer is older than 5 s.
 std::string onlineCurrentSSID();
+// The last answer, at once, without waiting for netsh: empty until a first one
+// came. When it is older than 5 s and no query runs, one starts on a task of
+// its own. For answers that must not wait, as the bridge's "/health".
+std::string onlineKnownSSID();
 
 // The probe worker's job: the probe result object as JSON text, or the failure.
 Result<std::string> executeOnlineTransportProbeJSON(const std::string& interface, const std::string& readSessionID);

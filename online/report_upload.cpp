@@ -7,6 +7,7 @@
 #include "common/errorf.h"
 #include "common/file_write.h"
 #include "common/path_text.h"
+#include "common/secret_redaction.h"
 #include "common/text.h"
 #include "common/time_format.h"
 #include "multibrand/json_form.h"
@@ -28,12 +29,6 @@ std::size_t wholeCharacters(std::string_view s, std::size_t limit) {
   return n;
 }
 
-void replaceAll(std::string& s, std::string_view what, std::string_view with) {
-  if (what.empty()) return;
-  for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size()))
-    s.replace(at, what.size(), with);
-}
-
 // "Bearer <anything up to a blank, quote or line end>" loses its value.
 void redactBearerValues(std::string& s) {
   std::size_t at = 0;
@@ -47,7 +42,7 @@ void redactBearerValues(std::string& s) {
     while (end < s.size() && s[end] != ' ' && s[end] != '"' && s[end] != '\'' && s[end] != '\r' && s[end] != '\n' &&
            s[end] != ',' && s[end] != '}')
       ++end;
-    if (end > start && std::string_view(s).substr(start, end - start) != "[redacted]") s.replace(start, end - start, "[redacted]");
+    if (end > start && std::string_view(s).substr(start, end - start) != kRedactedMark) s.replace(start, end - start, kRedactedMark);
     at = start + 1;
   }
 }
@@ -119,9 +114,8 @@ MultipartBody onlineUploadBody(std::string_view sessionID, std::string_view summ
 }
 
 std::string refusalReplyText(std::string_view reply, const BearerToken& token) {
-  std::string text(trimSpace(reply));
-  replaceAll(text, token.secretValue(), "[redacted]");
-  replaceAll(text, trimSpace(token.secretValue()), "[redacted]");
+  const std::string_view forms[] = {token.secretValue(), trimSpace(token.secretValue())};
+  std::string text = redactSecrets(trimSpace(reply), forms);
   redactBearerValues(text);
   text.resize(wholeCharacters(text, kRefusalReplyBytes));
   return text;
@@ -145,7 +139,9 @@ Result<OnlineUploadReply> uploadOnlineReport(const std::string& sessionID, const
   post.host = addr.host;
   post.port = addr.port;
   post.target = addr.rest.empty() ? "/" : (addr.rest.front() == '?' ? "/" + addr.rest : addr.rest);
-  post.headers = {{"Content-Type", body.contentType}, {"Authorization", token.authorizationHeader()}};
+  auto [authorization, tokenErr] = token.authorizationHeader();
+  if (tokenErr) return {{}, tokenErr};
+  post.headers = {{"Content-Type", body.contentType}, {"Authorization", std::move(authorization)}};
   post.body = std::move(body.body);
   post.limit = onlineUploadLimit();
   auto [reply, postErr] = platform::httpPost(post);
@@ -158,7 +154,8 @@ Result<OnlineUploadReply> uploadOnlineReport(const std::string& sessionID, const
     if (auto it = j.find("report_url"); it != j.end() && it->is_string()) out.reportURL = it->get<std::string>();
     return {std::move(out), {}};
   }
-  const std::string statusLine = std::to_string(reply.status) + " " + reply.reason;
+  // The reason phrase is the service's text as much as the body is.
+  const std::string statusLine = std::to_string(reply.status) + " " + refusalReplyText(reply.reason, token);
   return {{}, errorf("serwer odrzucił raport ({}): {}", trimSpace(statusLine), refusalReplyText(reply.body, token))};
 }
 

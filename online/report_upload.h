@@ -34,7 +34,8 @@ struct MultipartBody {
 MultipartBody onlineUploadBody(std::string_view sessionID, std::string_view summary, std::string_view pdfName,
                                std::string_view pdf, std::string_view boundary);
 
-// A refused upload's reply for the log: trimmed, the token and any bearer
+// A text of a refused upload's reply (its reason phrase or its body) for the
+// log: trimmed, the token in any form a service may echo it in and any bearer
 // value replaced by "[redacted]", at most kRefusalReplyBytes (whole characters).
 std::string refusalReplyText(std::string_view reply, const BearerToken& token);
 

@@ -63,20 +63,24 @@ fs::path onlineConnectorDir() {
 std::string quoteOutsideText(std::string_view raw) {
   const std::string text = redactLogSecrets(std::string(raw));
   const std::size_t keep = utf8Prefix(text, kLoggedOutsideTextBytes);
-  std::string out = "\"";
+  std::string escaped;
   for (std::size_t i = 0; i < keep; ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"': escaped += "\\\""; break;
+      case '\\': escaped += "\\\\"; break;
+      case '\n': escaped += "\\n"; break;
+      case '\r': escaped += "\\r"; break;
+      case '\t': escaped += "\\t"; break;
       default:
-        if (c < 0x20 || c == 0x7F) out += fmt::format("\\x{:02x}", c);
-        else out += static_cast<char>(c);
+        if (c < 0x20 || c == 0x7F) escaped += fmt::format("\\x{:02x}", c);
+        else escaped += static_cast<char>(c);
     }
   }
+  // The escapes may write a secret of their own: a line break as "\n" in a
+  // text beside the rest of a token that holds a backslash and an "n".
+  std::string out = "\"";
+  out += redactLogSecrets(std::move(escaped));
   out += '"';
   if (keep < text.size()) out += fmt::format("...(+{} bytes)", text.size() - keep);
   return out;
@@ -85,7 +89,8 @@ std::string quoteOutsideText(std::string_view raw) {
 LogArg::LogArg(OutsideText t) : kind_(Kind::Text), text_(quoteOutsideText(t.text)) {}
 LogArg::LogArg(const Error& e) : kind_(Kind::Text), text_(e ? quoteOutsideText(e.text()) : "<nil>") {}
 
-std::string formatLogLine(std::string_view format, std::initializer_list<LogArg> args) {
+LogLine formatLogLine(LogFormat logFormat, std::initializer_list<LogArg> args) {
+  const std::string_view format = logFormat.text;
   fmt::dynamic_format_arg_store<fmt::format_context> store;
   for (const LogArg& a : args) {
     switch (a.kind()) {
@@ -110,18 +115,19 @@ std::string formatLogLine(std::string_view format, std::initializer_list<LogArg>
       }
     }
   }
-  // One event is one line, whatever a program text held.
+  // One event is one line, whatever a program text held. The values came
+  // scrubbed; the program's own words hold no secret and stand as written.
   for (char& c : line) {
     if (c == '\n' || c == '\r') c = ' ';
   }
-  return redactLogSecrets(std::move(line));
+  return LogLine(std::move(line));
 }
 
-void appendTechnicalLogLine(const fs::path& dir, std::string_view message, TimePoint t) {
+void appendTechnicalLogLine(const fs::path& dir, const LogLine& message, TimePoint t) {
   if (!ensureConnectorDir(dir)) return;
   std::string line = logTimeText(t);
   line += ' ';
-  line += redactLogSecrets(std::string(message));
+  line += message.text();
   line += '\n';
   const fs::path log = dir / "connector.log";
   std::error_code ec;

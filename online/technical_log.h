@@ -3,10 +3,13 @@
 // kept for the maker's support in the connector folder of the user's local
 // application data.
 //
-// A log line is a format in fmt's "{}" syntax and a few arguments. Only
-// numbers, literal texts of the program, errors and wrapped outside texts
-// are accepted: a text that came from a request, a peer or the bus goes in
-// through fromOutside() and is logged quoted and cut to length, and a BearerToken prints as "[redacted]".
+// A log line is a format in fmt's "{}" syntax and a few arguments. The format
+// is a literal of the program and its words stand as written. Only numbers,
+// literal texts of the program, errors and wrapped outside texts are accepted
+// as arguments: a text that came from a request, a peer or the bus goes in
+// through fromOutside() and is logged scrubbed of the registered secrets,
+// quoted and cut to length, an error's text the same, and a BearerToken
+// prints as "[redacted]".
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
@@ -18,6 +21,7 @@
 
 #include "common/clock.h"
 #include "common/error.h"
+#include "common/secret_redaction.h"
 #include "online/bearer_token.h"
 
 namespace twk {
@@ -59,7 +63,7 @@ class LogArg {
   LogArg(OutsideText t);
   // Error texts carry what peers and parsers said, so they are quoted too.
   LogArg(const Error& e);
-  LogArg(const BearerToken&) : kind_(Kind::Text), text_("[redacted]") {}
+  LogArg(const BearerToken&) : kind_(Kind::Text), text_(kRedactedMark) {}
 
   enum class Kind { Signed, Unsigned, Real, Text };
   Kind kind() const { return kind_; }
@@ -76,20 +80,39 @@ class LogArg {
   std::string text_;
 };
 
-// The quoted, escaped and length-capped form of an outside text.
+// The scrubbed, quoted, escaped and length-capped form of an outside text.
 std::string quoteOutsideText(std::string_view text);
+
+// The format of a line: a literal of the program, never a text from outside.
+struct LogFormat {
+  template <std::size_t N>
+  constexpr LogFormat(const char (&literal)[N]) : text(literal, N - 1) {}
+  std::string_view text;
+};
+
+// One formatted line; only formatLogLine makes one, so every value in it came
+// through a LogArg.
+class LogLine {
+ public:
+  const std::string& text() const { return text_; }
+
+ private:
+  friend LogLine formatLogLine(LogFormat format, std::initializer_list<LogArg> args);
+  explicit LogLine(std::string text) : text_(std::move(text)) {}
+  std::string text_;
+};
 
 // Formats a line; a format that does not fit its arguments gives the format
 // and the arguments side by side rather than nothing.
-std::string formatLogLine(std::string_view format, std::initializer_list<LogArg> args);
+LogLine formatLogLine(LogFormat format, std::initializer_list<LogArg> args = {});
 
-// Appends "<RFC 3339 local time, whole seconds> <message>\n" to connector.log
+// Appends "<RFC 3339 local time, whole seconds> <line>\n" to connector.log
 // in the folder, rotating the log to connector.log.1 once it would pass 5 MiB.
 // Failures are ignored: the log never makes an operation fail.
-void appendTechnicalLogLine(const std::filesystem::path& dir, std::string_view message, TimePoint t = now());
+void appendTechnicalLogLine(const std::filesystem::path& dir, const LogLine& line, TimePoint t = now());
 
 template <class... A>
-void onlineTechnicalLog(std::string_view format, const A&... args) {
+void onlineTechnicalLog(LogFormat format, const A&... args) {
   appendTechnicalLogLine(onlineConnectorDir(), formatLogLine(format, {LogArg(args)...}));
 }
 

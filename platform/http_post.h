@@ -1,7 +1,8 @@
 #pragma once
 // One HTTP POST with a whole body in memory: https with the certificate chain
 // and the host name verified and TLS 1.2 or newer, or plain http. Redirects
-// are never followed: a 3xx is handed back like any other status.
+// are never followed: a 3xx is handed back like any other status. A header
+// that checkHttpHeaders refuses fails the POST before anything is sent.
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "platform/http_headers.h"
 
 namespace twk::platform {
 
@@ -17,7 +19,7 @@ struct HttpPost {
   std::string host;
   int port = 0;        // 0: the scheme's own
   std::string target;  // path and query, "/" at least
-  std::vector<std::pair<std::string, std::string>> headers;
+  HttpHeaders headers;
   std::string body;
   std::chrono::milliseconds limit{45000};  // the whole exchange
   std::size_t replyLimit = 262144;         // bytes of the reply body kept

@@ -74,6 +74,7 @@ Result<HttpReply> exchange(asio::io_context& ioc, tcp::socket& socket, Stream& s
 }  // namespace
 
 Result<HttpReply> httpPost(const HttpPost& post) {
+  if (Error err = checkHttpHeaders(post.headers)) return {{}, err};
   const Deadline deadline = std::chrono::steady_clock::now() + post.limit;
   asio::io_context ioc;
   tcp::resolver resolver(ioc);

@@ -4,6 +4,7 @@
 
 #include "common/base64.h"
 #include "common/errorf.h"
+#include "common/secret_redaction.h"
 #include "common/text.h"
 #include "report/mail_recipient.h"
 #include "report/smtp_reply.h"
@@ -17,20 +18,47 @@ using SteadyClock = std::chrono::steady_clock;
 
 Deadline within(std::chrono::milliseconds limit, Deadline outer) { return std::min(SteadyClock::now() + limit, outer); }
 
-// Hides the login's bytes should a server repeat them in its reply.
-std::string redacted(std::string text, std::string_view secret) {
-  if (secret.empty()) return text;
-  for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at)) {
-    text.replace(at, secret.size(), "***");
-  }
-  return text;
+SecretText base64Secret(std::string_view text) {
+  return SecretText(base64Encode(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())));
+}
+
+// The AUTH PLAIN token: an empty authorisation identity, the login name and the password, in Base64.
+SecretText plainLoginToken(std::string_view login, const SecretText& password) {
+  std::string plain;
+  plain += '\0';
+  plain += login;
+  plain += '\0';
+  plain += password.reveal();
+  SecretText token = base64Secret(plain);
+  wipeText(plain);
+  return token;
 }
 
 class Conversation {
  public:
-  Conversation(std::unique_ptr<platform::MailConnection> connection, const SmtpRoute& route)
-      : connection_(std::move(connection)), route_(route) {}
+  Conversation(std::unique_ptr<platform::MailConnection> connection, const SmtpRoute& route, const SecretText& password)
+      : connection_(std::move(connection)),
+        route_(route),
+        password_(password),
+        passwordBase64_(base64Secret(password.reveal())),
+        loginToken_(plainLoginToken(route.settings.senderAddress, password)) {}
   ~Conversation() { connection_->close(); }
+
+  const SecretText& loginToken() const { return loginToken_; }
+
+  // A reply as it may go into an error, and from there into the delivery log
+  // or a message box: a server may repeat the login in any later reply, on
+  // either port, so every reply text loses it. Its control characters become
+  // blanks first, as the delivery log would make them: a login written with
+  // one in place of a blank is found as the log would show it.
+  std::string said(const SmtpReply& r) const {
+    std::string text = r.text();
+    for (char& c : text) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    }
+    const std::string_view login[] = {password_.reveal(), loginToken_.reveal(), passwordBase64_.reveal()};
+    return redactSecrets(text, login);
+  }
 
   Result<SmtpReply> reply() {
     while (true) {
@@ -51,7 +79,7 @@ class Conversation {
     auto [r, err] = reply();
     if (err) return {{}, err};
     if (std::find(expected.begin(), expected.end(), r.code) == expected.end()) {
-      return {{}, errorf("{}: {}", step, r.text())};
+      return {{}, errorf("{}: {}", step, said(r))};
     }
     return {std::move(r), {}};
   }
@@ -60,7 +88,7 @@ class Conversation {
   Result<SmtpReply> open() {
     auto [greeting, err] = reply();
     if (err) return {{}, err};
-    if (greeting.code != 220) return {{}, errorf("powitanie serwera SMTP: {}", greeting.text())};
+    if (greeting.code != 220) return {{}, errorf("powitanie serwera SMTP: {}", said(greeting))};
     return hello();
   }
 
@@ -83,12 +111,15 @@ class Conversation {
  private:
   std::unique_ptr<platform::MailConnection> connection_;
   const SmtpRoute& route_;
+  const SecretText& password_;
+  const SecretText passwordBase64_;
+  const SecretText loginToken_;
   SmtpReplyReader reader_;
 };
 
 // The login and the transfer on an encrypted conversation; ehlo is the reply after TLS.
-Error smtpSendWithClient(Conversation& c, const SmtpReply& ehlo, const SmtpRoute& route, const SecretText& password,
-                         const MailMessage& message, std::string_view recipient) {
+Error smtpSendWithClient(Conversation& c, const SmtpReply& ehlo, const SmtpRoute& route, const MailMessage& message,
+                         std::string_view recipient) {
   const MailSettings& s = route.settings;
   if (!ehlo.offers("AUTH")) return Error("serwer SMTP nie udostępnia AUTH");
   const auto mechanisms = ehlo.parameters("AUTH");
@@ -96,20 +127,11 @@ Error smtpSendWithClient(Conversation& c, const SmtpReply& ehlo, const SmtpRoute
     return Error("serwer SMTP nie udostępnia AUTH PLAIN");
   }
   {
-    std::string plain;
-    plain += '\0';
-    plain += s.senderAddress;
-    plain += '\0';
-    plain += password.reveal();
-    SecretText token(base64Encode(std::span(reinterpret_cast<const uint8_t*>(plain.data()), plain.size())));
-    wipeText(plain);
-    SecretText line("AUTH PLAIN " + token.reveal() + "\r\n");
+    SecretText line("AUTH PLAIN " + c.loginToken().reveal() + "\r\n");
     if (Error err = c.send(line.reveal())) return err;
     auto [r, err] = c.reply();
     if (err) return err;
-    if (r.code != 235) {
-      return Error("logowanie SMTP odrzucone: " + redacted(redacted(r.text(), token.reveal()), password.reveal()));
-    }
+    if (r.code != 235) return Error("logowanie SMTP odrzucone: " + c.said(r));
   }
   const bool eightBit = ehlo.offers("8BITMIME");
   const std::string mailFrom = "MAIL FROM:<" + s.senderAddress + ">" + (eightBit ? " BODY=8BITMIME" : "");
@@ -120,7 +142,7 @@ Error smtpSendWithClient(Conversation& c, const SmtpReply& ehlo, const SmtpRoute
   if (Error err = c.send(data)) return err;
   auto [r, err] = c.reply();
   if (err) return err;
-  if (r.code != 250) return errorf("koniec danych: {}", r.text());
+  if (r.code != 250) return errorf("koniec danych: {}", c.said(r));
   // Accepted: the end of the conversation can no longer change the outcome.
   (void)c.command("QUIT", {221}, "QUIT");
   return {};
@@ -152,14 +174,14 @@ Error smtpSendSTARTTLS(const SmtpRoute& route, const SecretText& password, const
   if (Error err = checkAddresses(route.settings, recipient)) return err;
   auto [connection, err] = connectRoute(route, route.settings.startTLSPort, false);
   if (err) return err;
-  Conversation c(std::move(connection), route);
+  Conversation c(std::move(connection), route, password);
   auto [plainHello, helloError] = c.open();
   if (helloError) return helloError;
   if (!plainHello.offers("STARTTLS")) return Error("serwer SMTP na porcie 587 nie udostępnia STARTTLS");
   if (Error tlsError = c.startTLS()) return tlsError;
   auto [ehlo, ehloError] = c.hello();
   if (ehloError) return ehloError;
-  return smtpSendWithClient(c, ehlo, route, password, message, recipient);
+  return smtpSendWithClient(c, ehlo, route, message, recipient);
 }
 
 Error smtpSendSSL(const SmtpRoute& route, const SecretText& password, const MailMessage& message,
@@ -167,10 +189,10 @@ Error smtpSendSSL(const SmtpRoute& route, const SecretText& password, const Mail
   if (Error err = checkAddresses(route.settings, recipient)) return err;
   auto [connection, err] = connectRoute(route, route.settings.implicitTLSPort, true);
   if (err) return err;
-  Conversation c(std::move(connection), route);
+  Conversation c(std::move(connection), route, password);
   auto [ehlo, helloError] = c.open();
   if (helloError) return helloError;
-  return smtpSendWithClient(c, ehlo, route, password, message, recipient);
+  return smtpSendWithClient(c, ehlo, route, message, recipient);
 }
 
 }  // namespace twk

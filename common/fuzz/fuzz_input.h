@@ -3,8 +3,11 @@
 // gives zeros, so a target never has to check the length itself.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace twk::fuzz {
 
@@ -39,5 +42,27 @@ class Input {
   std::size_t size_;
   std::size_t pos_ = 0;
 };
+
+// The text with every "@" and a key letter replaced by that key's form, so that
+// a target's inputs can hold texts (a secret, say) the fuzzer could not guess;
+// any other "@" stays.
+inline std::string withForms(std::string_view text, std::initializer_list<std::pair<char, std::string_view>> forms) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '@' && i + 1 < text.size()) {
+      const std::pair<char, std::string_view>* form = nullptr;
+      for (const auto& f : forms) {
+        if (f.first == text[i + 1]) form = &f;
+      }
+      if (form) {
+        out += form->second;
+        ++i;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
 
 }  // namespace twk::fuzz

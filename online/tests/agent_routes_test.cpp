@@ -11,6 +11,7 @@
 #include "common/file_write.h"
 #include "online/commander_accumulator.h"
 #include "online/log_redaction.h"
+#include "online/commander_transport.h"
 #include "online/online_messages.h"
 #include "online/technical_log.h"
 #include "online/tests/log_secrets_scope.h"
@@ -300,6 +301,42 @@ TEST_F(AgentRoutes, OneJobPerListenerAndFaultsReleaseTheLock) {
   const std::string log = readWholeFile(onlineConnectorDir() / "connector.log").value;
   EXPECT_NE(log.find("PANIC during online run listener=\"127.0.0.1:17631\" transport=\"j2534\""), std::string::npos) << log;
   EXPECT_EQ(log.find("tok-secret-1"), std::string::npos);
+}
+
+// The bridge's "/health" with the agent's own jobs, while the query of the
+// Wi-Fi network has not answered (netsh may take its 5 s): the answer comes at
+// once without the name, and names it once the query is back.
+TEST_F(AgentRoutes, BridgeHealthNeverWaitsForTheNetworkQuery) {
+  struct Gate {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool open = false;
+    bool answered = false;
+  } gate;
+  setOnlineSSIDQueryForTests([&gate] {
+    std::unique_lock lock(gate.mu);
+    gate.cv.wait_for(lock, std::chrono::seconds(20), [&] { return gate.open; });  // a guard, should /health wait
+    gate.answered = true;
+    return std::string("S3XY_OBD");
+  });
+  OnlineAgentState state;
+  OnlineListenerRoutes live(kBridgePort, kTestPort, state, liveOnlineJobs());
+  const AgentReply first = live.serve(request("GET", "/health"));
+  {
+    std::lock_guard lock(gate.mu);
+    EXPECT_FALSE(gate.answered) << "/health waited for the network query";
+    gate.open = true;
+  }
+  gate.cv.notify_all();
+  ASSERT_EQ(first.status, 200);
+  EXPECT_EQ(bodyJSON(first)["wifi_ssid"], "");
+  json later;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((later = bodyJSON(live.serve(request("GET", "/health"))))["wifi_ssid"] == "" &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(later["wifi_ssid"], "S3XY_OBD");
+  setOnlineSSIDQueryForTests(nullptr);
 }
 
 TEST(AgentQuery, ParametersArePercentDecoded) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "common/file_write.h"
+#include "online/log_redaction.h"
 #include "online/online_messages.h"
 
 namespace twk {
@@ -34,6 +38,14 @@ TEST(OnlineRunRequestValidation, FirstBrokenRuleGivesTheMessage) {
       {"S1", "https://h", "żółć-ąę", "bad_request"},
       {"S1", "https://h", "żółć-ąęś", ""},
       {"S1", "https://h", "12345678", ""},
+      // A control character would end the upload's Authorization line and begin a header of the page's.
+      {"S1", "https://h", "abc\r\nX-Injected: yes", "bad_request"},
+      {"S1", "https://h", "abcdefgh\n", "bad_request"},
+      {"S1", "https://h", std::string("abcd\0efgh", 9), "bad_request"},
+      {"S1", "https://h", "abcd\tefgh", "bad_request"},
+      {"S1", "https://h", "abcd\x7f" "efgh", "bad_request"},
+      {"S1", "https://h", "abcd\u0085efgh", "bad_request"},
+      {"S1", "https://h", "  tok-with-blanks  ", ""},
       {"S1", "not a url", "tok", "bad_request"},
       {"S1", longURL.c_str(), "tok-0001", "bad_server"},
       {"S1", "/relative/upload", "tok-0001", "bad_server"},
@@ -58,6 +70,20 @@ TEST(OnlineRunRequestValidation, FirstBrokenRuleGivesTheMessage) {
       EXPECT_EQ(err.text(), onlineMsg(1, c.key)) << c.session << " " << c.url;
     }
   }
+}
+
+// The shortest token the connector takes is named where a reader looks for
+// what it does not do.
+TEST(OnlineRunRequestValidation, TheReadmeNamesTheShortestToken) {
+  const std::string readme = readWholeFile(std::filesystem::path(TWK_SOURCE_DIR) / "README.md").value;
+  const std::size_t section = readme.find("\n## What it does not do\n");
+  ASSERT_NE(section, std::string::npos);
+  const std::string part = readme.substr(section, readme.find("\n## ", section + 1) - section);
+  EXPECT_NE(part.find("bearer token is shorter than " + std::to_string(kMinLogSecretCharacters) + " characters"),
+            std::string::npos)
+      << part;
+  const OnlineRunRequest shortest{"S1", "https://h", BearerToken(std::string(kMinLogSecretCharacters - 1, 't')), 1, ""};
+  EXPECT_EQ(validateOnlineRunRequest(shortest).text(), onlineMsg(1, "bad_request"));
 }
 
 TEST(OnlineRunRequestValidation, MessageIsInTheRequestLanguage) {

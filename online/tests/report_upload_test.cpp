@@ -49,6 +49,61 @@ TEST(OnlineUpload, RefusalTextIsCappedAndRedacted) {
   EXPECT_EQ(refusalReplyText(std::string(511, 'a') + "€", token), std::string(511, 'a'));
 }
 
+// A service that echoes the token back: in its reason phrase, as it got it,
+// JSON-escaped (with "/" escaped or not) and percent- or form-encoded. The
+// failure text, which goes to the log, holds none of it.
+TEST(OnlineUpload, ATokenTheServiceEchoesInAnyFormStaysOutOfTheFailure) {
+  testing::TempDir tmp("upload_echo");
+  const auto pdf = tmp.path() / "TARNWICK_Tesla_Battery_Report_S-1.pdf";
+  ASSERT_FALSE(writeFileAtomic(pdf, "%PDF-1.4 test report"));
+  const std::string token = R"(tok "q\ [redacted]/+-42)";
+  struct Case {
+    const char* what;
+    testing::CannedAnswer answer;
+    std::string error;
+  };
+  const auto refusal = [](std::string body, std::string reason = {}) {
+    testing::CannedAnswer a{401, {}, std::move(body)};
+    a.reason = std::move(reason);
+    return a;
+  };
+  const std::string prefix = "serwer odrzucił raport (401 ";
+  const Case cases[] = {
+      {"reason phrase", refusal("no", "Bad token " + token), prefix + "Bad token [redacted]): no"},
+      {"as sent", refusal("denied " + token + "!"), prefix + "Unauthorized): denied [redacted]!"},
+      {"JSON-escaped", refusal(nlohmann::json{{"error", token}}.dump()), prefix + R"(Unauthorized): {"error":"[redacted]"})"},
+      {"JSON-escaped with slashes", refusal(R"({"e":"tok "q\ [redacted]\/+-42"})"), prefix + R"(Unauthorized): {"e":"[redacted]"})"},
+      {"percent-encoded", refusal("u=tok%20%22q%5C%20%5Bredacted%5D%2F%2B-42"), prefix + "Unauthorized): u=[redacted]"},
+      {"percent-encoded in small letters", refusal("u=tok%20%22q%5c%20%5bredacted%5d%2f%2b-42"), prefix + "Unauthorized): u=[redacted]"},
+      {"form-encoded", refusal("u=tok+%22q%5C+%5Bredacted%5D%2F%2B-42"), prefix + "Unauthorized): u=[redacted]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::UploadTestServer server("", "", c.answer);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/u";
+    auto [reply, err] = uploadOnlineReport("S-1", url, BearerToken(token), pdf, uploadedSnapshot());
+    EXPECT_EQ(err.text(), c.error);
+    ASSERT_EQ(server.received().size(), 1u);
+    EXPECT_EQ(server.received()[0].authorization, "Bearer " + token);
+  }
+}
+
+// A token that would end the Authorization line and begin a header of its own
+// never reaches the service, by any caller; nor does any header that holds a line break.
+TEST(OnlineUpload, ATokenWithALineBreakSendsNothing) {
+  testing::TempDir tmp("upload_injection");
+  const auto pdf = tmp.path() / "TARNWICK_Tesla_Battery_Report_S-1.pdf";
+  ASSERT_FALSE(writeFileAtomic(pdf, "%PDF-1.4 test report"));
+  testing::UploadTestServer server("", "", {});
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/u";
+  for (const char* token : {"abc\r\nX-Injected: yes", "abcdefgh\nX-Injected: yes", "abcdefgh\rX-Injected: yes"}) {
+    auto [reply, err] = uploadOnlineReport("S-1", url, BearerToken(token), pdf, uploadedSnapshot());
+    EXPECT_TRUE(err) << reply.reportID;
+  }
+  EXPECT_EQ(server.connections(), 0);
+  EXPECT_TRUE(server.received().empty());
+}
+
 // A service that answers a byte at a time, each byte well within any one
 // step's time: the whole exchange is limited (shortened here), so the upload
 // fails while the service is still at its reply.

@@ -35,7 +35,7 @@ std::string fileText(const fs::path& p) { return readWholeFile(p).value; }
 
 TEST(TechnicalLog, LineFormats) {
   struct Case {
-    std::string line;
+    LogLine line;
     std::string expected;
   };
   const Case cases[] = {
@@ -49,7 +49,7 @@ TEST(TechnicalLog, LineFormats) {
       // A format that does not fit its arguments still leaves a line.
       {formatLogLine("bad {} {}", {1}), "\"bad {} {}\" 1"},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.line, c.expected);
+  for (const Case& c : cases) EXPECT_EQ(c.line.text(), c.expected);
 
   const std::string longText(500, 'x');
   const std::string capped = quoteOutsideText(longText);
@@ -62,8 +62,8 @@ TEST(TechnicalLog, LineFormats) {
 TEST(TechnicalLog, AppendsTimedLinesAndRotatesAtFiveMiB) {
   testing::TempDir tmp("connector_log");
   const fs::path dir = tmp.path() / "logs";
-  appendTechnicalLogLine(dir, "agent started");
-  appendTechnicalLogLine(dir, "worker done");
+  appendTechnicalLogLine(dir, formatLogLine("agent started"));
+  appendTechnicalLogLine(dir, formatLogLine("worker done"));
   const std::string text = fileText(dir / "connector.log");
   const std::regex twoLines(R"((\S+) agent started\n(\S+) worker done\n)");
   std::smatch m;
@@ -72,7 +72,7 @@ TEST(TechnicalLog, AppendsTimedLinesAndRotatesAtFiveMiB) {
 
   const std::string filler(kConnectorLogRotateBytes - 10, 'f');
   ASSERT_FALSE(writeFileAtomic(dir / "connector.log", filler));
-  appendTechnicalLogLine(dir, "after rotation");
+  appendTechnicalLogLine(dir, formatLogLine("after rotation"));
   EXPECT_EQ(fs::file_size(dir / "connector.log.1"), filler.size());
   EXPECT_TRUE(fileText(dir / "connector.log").ends_with(" after rotation\n"));
   EXPECT_LT(fs::file_size(dir / "connector.log"), 100u);
@@ -108,8 +108,8 @@ TEST(TechnicalLog, BearerTokenNeverReachesTheLog) {
   onlineTechnicalLog("run token={}", token);
   onlineTechnicalLog("request body={}", fromOutside(R"({"session_id":"s1","token":")" + secret + R"("})"));
   onlineTechnicalLog("upload: {}", Error("401 for Bearer " + secret));
-  onlineTechnicalLog("header {}", fromOutside(token.authorizationHeader()));
-  appendTechnicalLogLine(onlineConnectorDir(), "raw " + secret);
+  onlineTechnicalLog("header {}", fromOutside(token.authorizationHeader().value));
+  onlineTechnicalLog("raw {}", fromOutside(secret));
   // A read session named like the token, expired: the accumulator's own line.
   commanderAccumulator stale = newCommanderAccumulator(secret, now() - std::chrono::hours(1));
   saveCommanderAccumulator(&stale, true, tmp.path() / kCommanderAccumulatorFile, now() - std::chrono::hours(1));
@@ -117,9 +117,9 @@ TEST(TechnicalLog, BearerTokenNeverReachesTheLog) {
   const std::string log = fileText(onlineConnectorDir() / "connector.log");
   EXPECT_EQ(log.find(secret), std::string::npos) << log;
   EXPECT_NE(log.find("run token=[redacted]"), std::string::npos) << log;
-  EXPECT_NE(log.find("raw [redacted]"), std::string::npos) << log;
+  EXPECT_NE(log.find("raw \"[redacted]\""), std::string::npos) << log;
   EXPECT_NE(log.find("accumulator expired session=\"[redacted]\""), std::string::npos) << log;
-  EXPECT_EQ(token.authorizationHeader(), "Bearer " + secret);
+  EXPECT_EQ(token.authorizationHeader().value, "Bearer " + secret);
 }
 
 // Tokens of every length, in either order: the short ones are refused before
@@ -143,7 +143,7 @@ TEST(TechnicalLog, TokensOfAnyLengthInEitherOrderLeaveNothingOfThemselves) {
   }
   onlineTechnicalLog("USB listener token={} sid={}", fromOutside("tok-9f8e7d6c5b4a"), fromOutside("tok-9f8e"));
   onlineTechnicalLog("upload: {}", Error("401 for Bearer-long-secret-0042 and Bearer-l"));
-  appendTechnicalLogLine(onlineConnectorDir(), "raw tok-9f8e7d6c5b4a/tok-9f8e/redacted [redacted] listener");
+  onlineTechnicalLog("raw {} listener", fromOutside("tok-9f8e7d6c5b4a/tok-9f8e/redacted [redacted]"));
   const std::string log = fileText(onlineConnectorDir() / "connector.log");
   std::vector<std::string> messages;
   for (std::size_t at = 0, end; (end = log.find('\n', at)) != std::string::npos; at = end + 1) {
@@ -153,8 +153,40 @@ TEST(TechnicalLog, TokensOfAnyLengthInEitherOrderLeaveNothingOfThemselves) {
   EXPECT_EQ(messages, (std::vector<std::string>{
                           R"(USB listener token="[redacted]" sid="[redacted]")",
                           R"(upload: "401 for [redacted] and [redacted]")",
-                          "raw [redacted]/[redacted]/[redacted] [redacted] listener",
+                          R"(raw "[redacted]/[redacted]/[redacted] [redacted]" listener)",
                       }));
+}
+
+// Every value that goes into a line loses every accepted token in every form a
+// peer may echo it in, whole even where tokens overlap one another or a mark;
+// the program's own words stand, whatever a token is called.
+TEST(TechnicalLog, ValuesLoseEveryFormOfEveryTokenAndTheProgramsWordsStand) {
+  testing::TempDir tmp("connector_forms");
+  testing::ScopedEnvironmentVariable local("LOCALAPPDATA", tmp.text());
+  testing::ScopedLogSecrets secrets;
+  for (const char* token : {"tok[redacted]-0042", "overlap-AAAA-BBBB", "BBBB-CCCC-overlap", R"(tok"q\x-0042)", "listener",
+                            R"(ab\ncdefgh)", R"(ab\"cd-123)"}) {
+    const OnlineRunRequest req{"S-1", "https://reports.example.test/u", BearerToken(token), 1, ""};
+    ASSERT_FALSE(acceptOnlineRunRequest(req)) << token;
+  }
+  struct Case {
+    LogLine line;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {formatLogLine("echo {}", {fromOutside("body tok[redacted]-0042 end")}), R"(echo "body [redacted] end")"},
+      {formatLogLine("echo {}", {Error("401 for overlap-AAAA-BBBB-CCCC-overlap")}), R"(echo "401 for [redacted]")"},
+      {formatLogLine("echo {}", {fromOutside(R"({"error":"tok\"q\\x-0042"})")}), R"(echo "{\"error\":\"[redacted]\"}")"},
+      {formatLogLine("echo {}", {fromOutside("u=tok%22q%5Cx-0042")}), R"(echo "u=[redacted]")"},
+      // The log's own escapes would write these tokens: a line break as "\n", a quote as "\"".
+      {formatLogLine("echo {}", {fromOutside("<ab\ncdefgh>")}), R"(echo "<[redacted]>")"},
+      {formatLogLine("echo {}", {fromOutside(R"(<ab"cd-123>)")}), R"(echo "<[redacted]>")"},
+      {formatLogLine("USB listener ignored interface switch request={}; route remains j2534", {fromOutside("commander")}),
+       R"(USB listener ignored interface switch request="commander"; route remains j2534)"},
+      {formatLogLine("session {}: route locked listener={}", {fromOutside("a listener b"), "127.0.0.1:17631"}),
+       R"(session "a [redacted] b": route locked listener=127.0.0.1:17631)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.line.text(), c.expected);
 }
 
 TEST(TechnicalLog, RedactionLeavesTextWithoutSecretsAlone) {

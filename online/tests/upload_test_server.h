@@ -31,6 +31,7 @@ struct ReceivedUpload {
   std::string authorization;
   std::string contentType;
   std::string body;
+  std::vector<std::string> headerNames;  // every field, in the order sent
 };
 
 struct CannedAnswer {
@@ -39,6 +40,7 @@ struct CannedAnswer {
   std::string body = R"({"report_id":"R-1","report_url":"https://reports.example.test/r/R-1"})";
   // Above zero: the reply goes out one byte at a time with this pause before each.
   std::chrono::milliseconds everyByte{0};
+  std::string reason;  // empty: the status's own
 };
 
 class UploadTestServer {
@@ -99,11 +101,14 @@ class UploadTestServer {
     http::read(stream, buffer, req, ec);
     if (ec) return;
     {
+      std::vector<std::string> names;
+      for (const auto& field : req) names.emplace_back(field.name_string());
       std::lock_guard lock(mu_);
       received_.push_back({std::string(req.target()), std::string(req[http::field::authorization]),
-                           std::string(req[http::field::content_type]), req.body()});
+                           std::string(req[http::field::content_type]), req.body(), std::move(names)});
     }
     http::response<http::string_body> res{static_cast<http::status>(answer_.status), 11};
+    if (!answer_.reason.empty()) res.reason(answer_.reason);
     for (const auto& [k, v] : answer_.headers) res.set(k, v);
     res.set(http::field::content_type, "application/json");
     res.body() = answer_.body;

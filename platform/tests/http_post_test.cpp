@@ -145,5 +145,41 @@ TEST(HttpPost, TheLimitHoldsForTheWholeExchange) {
   }
 }
 
+// A header line is written as the caller gives it: a name or value that would
+// end it early, and begin a header of the caller's text, fails the POST
+// before anything is sent, whoever the caller.
+TEST(HttpPost, AHeaderThatWouldEndItsLineSendsNothing) {
+  const HttpHeaders refused[] = {
+      {{"Authorization", "Bearer abc\r\nX-Injected: yes"}},
+      {{"Authorization", "Bearer abc\nX-Injected: yes"}},
+      {{"Authorization", "Bearer abc\rX-Injected: yes"}},
+      {{"Authorization", std::string("Bearer abc\0def", 14)}},
+      {{"Content-Type", "application/json"}, {"X-Injected: yes\r\nX-Other", "1"}},
+      {{"X Name", "1"}},
+      {{"", "1"}},
+  };
+  for (const HttpHeaders& headers : refused) {
+    // A listener no one accepts on: a connection would wait in its backlog.
+    asio::io_context ioc;
+    tcp::acceptor listener(ioc, {asio::ip::make_address_v4("127.0.0.1"), 0});
+    HttpPost post;
+    post.https = false;
+    post.host = "127.0.0.1";
+    post.port = listener.local_endpoint().port();
+    post.target = "/upload";
+    post.headers = headers;
+    post.body = "{}";
+    post.limit = std::chrono::milliseconds(1500);
+    auto [reply, err] = httpPost(post);
+    EXPECT_TRUE(err) << headers.back().first << ": " << reply.status;
+    listener.non_blocking(true);
+    tcp::socket waiting(ioc);
+    boost::system::error_code ec;
+    listener.accept(waiting, ec);
+    EXPECT_EQ(ec, asio::error::would_block) << headers.back().first;
+  }
+  EXPECT_FALSE(checkHttpHeaders({{"Content-Type", "multipart/form-data; boundary=x"}, {"Authorization", "Bearer a\tb c"}}));
+}
+
 }  // namespace
 }  // namespace twk::platform

@@ -45,6 +45,8 @@ Result<HttpReply> postSteps(LimitedExchange& x, const std::wstring& headers, con
 }  // namespace
 
 Result<HttpReply> httpPost(const HttpPost& post) {
+  // The lines are joined below with CR LF: none of them may hold one of its own.
+  if (Error err = checkHttpHeaders(post.headers)) return {{}, err};
   auto limited = std::make_shared<LimitedExchange>(std::chrono::steady_clock::now() + post.limit);
   if (Error err = openExchange(limited->x, L"POST", post.host, post.port, post.https, post.target, post.limit))
     return {{}, err};

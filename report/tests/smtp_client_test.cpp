@@ -118,8 +118,41 @@ TEST(SmtpDialogue, ALoginRefusalNeverRepeatsTheSecret) {
   s.replies = {"220 hi\r\n", "250-x\r\n250 AUTH PLAIN\r\n",
                "535 bad AHJhcG9ydHlAZXhhbXBsZS5jb20Ac2VrcmV0 sekret\r\n"};
   const Error err = smtpSendSSL(routeTo(s), SecretText("sekret"), {"m", "m"}, "a@example.com");
-  EXPECT_EQ(err.text(), "logowanie SMTP odrzucone: 535 bad *** ***");
+  EXPECT_EQ(err.text(), "logowanie SMTP odrzucone: 535 bad [redacted] [redacted]");
   EXPECT_EQ(s.written[1], "tls:AUTH PLAIN AHJhcG9ydHlAZXhhbXBsZS5jb20Ac2VrcmV0\r\n");
+}
+
+// A server may repeat the login in any reply after it, or greet the second
+// port with it: as typed, as the AUTH PLAIN token, the password alone in
+// Base64, escaped; no error text holds any of it.
+TEST(SmtpDialogue, NoLaterReplyRepeatsTheSecret) {
+  const std::string ok220 = "220 hi\r\n", ehlo = "250-x\r\n250 AUTH PLAIN\r\n", authOK = "235 ok\r\n";
+  const std::string token = "AHJhcG9ydHlAZXhhbXBsZS5jb20Ac2VrcmV0LWhhc2xv";  // the PLAIN token of this login
+  struct Case {
+    const char* what;
+    std::deque<std::string> replies;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"MAIL FROM", {ok220, ehlo, authOK, "550 no sekret-haslo for " + token + "\r\n"},
+       "MAIL FROM: 550 no [redacted] for [redacted]"},
+      {"RCPT TO", {ok220, ehlo, authOK, "250 ok\r\n", "550-c2VrcmV0LWhhc2xv\r\n550 x%73ekret-haslo\r\n"},
+       "RCPT TO: 550 [redacted] x[redacted]"},
+      {"end of data", {ok220, ehlo, authOK, "250 ok\r\n", "250 ok\r\n", "354 go\r\n", "554 {\"p\":\"sekret\\u002dhaslo\"}\r\n"},
+       "koniec danych: 554 {\"p\":\"[redacted]\"}"},
+      {"greeting", {"554 sekret-haslo\r\n"}, "powitanie serwera SMTP: 554 [redacted]"},
+  };
+  for (const Case& c : cases) {
+    ScriptedServer::Shared s;
+    s.replies = c.replies;
+    const Error err = smtpSendSSL(routeTo(s), SecretText("sekret-haslo"), {"m", "m"}, "a@example.com");
+    EXPECT_EQ(err.text(), c.error) << c.what;
+  }
+  // A control character where the password has a blank: the delivery log would show it as one.
+  ScriptedServer::Shared s;
+  s.replies = {"554 sekret\x16haslo 2\r\n"};
+  EXPECT_EQ(smtpSendSSL(routeTo(s), SecretText("sekret haslo 2"), {"m", "m"}, "a@example.com").text(),
+            "powitanie serwera SMTP: 554 [redacted]");
 }
 
 TEST(SmtpDialogue, AnUnsafeRecipientNeverReachesTheServer) {

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "services/folders.h"
+#include "common/base64.h"
 #include "common/file_write.h"
 #include "common/hex.h"
 #include "common/path_text.h"
@@ -53,6 +54,7 @@ struct ServerOptions {
   bool no8BitMime = false;
   bool hang = false;
   bool quitFail = false;
+  bool echoLogin = false;
 };
 
 // One server process with both listeners; it ends when its input closes.
@@ -67,6 +69,7 @@ class SmtpTestServer {
     if (o.no8BitMime) args.push_back("--no-8bitmime");
     if (o.hang) args.push_back("--hang");
     if (o.quitFail) args.push_back("--quit-fail");
+    if (o.echoLogin) args.push_back("--echo-login");
     int in[2], outPipe[2];
     if (pipe(in) != 0 || pipe(outPipe) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -298,6 +301,26 @@ TEST_F(SmtpLive, WrongPasswordIsRefusedAndNeverShown) {
   EXPECT_EQ(l.find(wrong), std::string::npos);
   EXPECT_EQ(statuses, std::vector<std::string>{
                           "Raport zapisany lokalnie, ale wysyłka do TARNWICK nie powiodła się. Szczegóły: email_delivery.log"});
+}
+
+// A server that repeats the login in a later reply, on both ports: the
+// delivery log and the status line hold the refusal, never the login.
+TEST_F(SmtpLive, ALoginTheServerRepeatsLaterNeverReachesTheLog) {
+  auto server = start({.echoLogin = true});
+  sendReport(password);
+  EXPECT_EQ(storedMessages(), 0);
+  const std::string plain = std::string(1, '\0') + kSender + '\0' + password;
+  const std::string token = base64Encode(std::span(reinterpret_cast<const uint8_t*>(plain.data()), plain.size()));
+  const std::string l = log();
+  EXPECT_NE(l.find(" | 587/STARTTLS: MAIL FROM: 550 5.7.1 [redacted] is [redacted]: not allowed | "
+                   "465/SSL: MAIL FROM: 550 5.7.1 [redacted] is [redacted]: not allowed\r\n"),
+            std::string::npos)
+      << l;
+  EXPECT_EQ(l.find(password), std::string::npos) << l;
+  EXPECT_EQ(l.find(token), std::string::npos) << l;
+  const Error plainMail = sendSMTPTestEmail(services(password));
+  EXPECT_EQ(plainMail.text(), "SMTP 587/465: MAIL FROM: 550 5.7.1 [redacted] is [redacted]: not allowed | "
+                              "MAIL FROM: 550 5.7.1 [redacted] is [redacted]: not allowed");
 }
 
 TEST_F(SmtpLive, MissingOrBlankPasswordSendsNothing) {

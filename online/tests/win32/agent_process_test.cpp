@@ -93,7 +93,7 @@ class AgentProcessAlone : public ::testing::Test {
   std::unique_ptr<testing::ProgramProcess> agent;
 
   void startAgent(const std::wstring& browserMode, const std::wstring& runLimitMs = L"120000",
-                  const std::wstring& uploadLimitMs = L"45000") {
+                  const std::wstring& uploadLimitMs = L"45000", std::map<std::wstring, std::wstring> moreEnv = {}) {
     ASSERT_TRUE(driver.ok());
     registration = std::make_unique<testing::ScopedPassThruRegistration>(
         L"TWK Online Sim", std::map<std::wstring, std::wstring>{
@@ -104,9 +104,7 @@ class AgentProcessAlone : public ::testing::Test {
                   fs::copy_options::overwrite_existing);
     const std::string ports = std::to_string(agentPort) + "," + std::to_string(bridgePort);
     const auto w = [](const std::string& s) { return platform::wide(s); };
-    agent = std::make_unique<testing::ProgramProcess>(
-        std::vector<std::string>{"--online-agent"},
-        std::map<std::wstring, std::wstring>{{L"TWK_TEST_AGENT_PORTS", w(ports)},
+    std::map<std::wstring, std::wstring> env{{L"TWK_TEST_AGENT_PORTS", w(ports)},
                                              {L"LOCALAPPDATA", tmp.path().wstring()},
                                              {L"TEMP", (tmp.path() / "temp").wstring()},
                                              {L"TMP", (tmp.path() / "temp").wstring()},
@@ -115,7 +113,9 @@ class AgentProcessAlone : public ::testing::Test {
                                              {L"TWK_TEST_ONLINE_RUN_LIMIT_MS", runLimitMs},
                                              {L"TWK_TEST_ONLINE_PROBE_LIMIT_MS", L"20000"},
                                              {L"TWK_TEST_UPLOAD_LIMIT_MS", uploadLimitMs},
-                                             {L"TWK_TEST_COMMANDER_ADDRESS", w("127.0.0.1:" + std::to_string(deviceUdpPort))}});
+                                             {L"TWK_TEST_COMMANDER_ADDRESS", w("127.0.0.1:" + std::to_string(deviceUdpPort))}};
+    env.merge(moreEnv);
+    agent = std::make_unique<testing::ProgramProcess>(std::vector<std::string>{"--online-agent"}, env);
     fs::create_directories(tmp.path() / "temp");
     ASSERT_TRUE(agent->started());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -137,13 +137,15 @@ class AgentProcessAlone : public ::testing::Test {
   }
 
   // Every file the agent and its workers left that could hold the token.
-  void expectTokenNowhere(const std::vector<Reply>& replies) {
-    for (const auto& r : replies) EXPECT_EQ(r.body.find(kToken), std::string::npos) << r.body;
-    for (const auto& entry : fs::recursive_directory_iterator(tmp.path())) {
-      if (!entry.is_regular_file()) continue;
-      const auto ext = entry.path().extension();
-      if (ext != ".log" && ext != ".txt" && ext != ".json") continue;
-      EXPECT_EQ(readWholeFile(entry.path()).value.find(kToken), std::string::npos) << entry.path().string();
+  void expectTokenNowhere(const std::vector<Reply>& replies, const std::vector<std::string>& secrets = {kToken}) {
+    for (const std::string& secret : secrets) {
+      for (const auto& r : replies) EXPECT_EQ(r.body.find(secret), std::string::npos) << secret << ": " << r.body;
+      for (const auto& entry : fs::recursive_directory_iterator(tmp.path())) {
+        if (!entry.is_regular_file()) continue;
+        const auto ext = entry.path().extension();
+        if (ext != ".log" && ext != ".txt" && ext != ".json") continue;
+        EXPECT_EQ(readWholeFile(entry.path()).value.find(secret), std::string::npos) << secret << ": " << entry.path().string();
+      }
     }
   }
 };
@@ -232,6 +234,111 @@ TEST_F(AgentProcessAlone, RunsAReportAndRefusesWhatItMustRefuse) {
   EXPECT_NE(text.find("upload error: \"serwer odrzucił raport (403 Forbidden): denied [redacted] qqq"), std::string::npos) << text;
   EXPECT_NE(text.find("USB/J2534 isolated listener requested on 127.0.0.1:17631"), std::string::npos);
   expectTokenNowhere(replies);
+}
+
+std::string runBodyWith(const std::string& session, const std::string& url, const std::string& token) {
+  return json{{"session_id", session}, {"upload_url", url}, {"token", token}, {"language", 1}}.dump();
+}
+
+// Tokens turned against the upload and the log: one that would add a header
+// of its own; one holding the mark, a quote and a backslash, which the report
+// service echoes in its reason phrase, JSON-escaped, percent-encoded and as
+// sent; two that overlap; one named like a word of the log. None reaches a
+// file or a reply, the upload carries its own headers only, and the program's
+// words stand.
+TEST_F(AgentProcessAlone, TokensStayWhereTheyBelong) {
+  startAgent(L"print");
+  const std::string echoed = R"(tok "q\ [redacted]/+-42)";
+  const std::string percent = "tok%20%22q%5C%20%5Bredacted%5D%2F%2B-42";
+  testing::CannedAnswer echo{401, {}, json{{"error", echoed}, {"again", "https://x.test/?t=" + percent}}.dump() + " " + echoed};
+  echo.reason = "Bad token " + echoed;
+  testing::UploadTestServer service("", "", echo);
+  testing::UploadTestServer untouched("", "", {});
+  const auto url = [](const testing::UploadTestServer& s) { return "http://127.0.0.1:" + std::to_string(s.port()) + "/upload"; };
+  std::vector<Reply> replies;
+  const auto keep = [&](Reply r) {
+    replies.push_back(r);
+    return r;
+  };
+
+  const Reply injected = keep(call(agentPort, "POST", "/run", runBodyWith("S-I", url(untouched), "abc\r\nX-Injected: yes")));
+  EXPECT_EQ(injected.status, 400) << injected.body;
+  EXPECT_EQ(json::parse(injected.body)["message"], onlineMsg(1, "bad_request"));
+
+  // The echoing service's run holds the listener while the other tokens come.
+  Reply first;
+  std::thread running([&] { first = call(agentPort, "POST", "/run", runBodyWith("Sesja-E", url(service), echoed)); });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (log().find("session \"Sesja-E\": WORKER started") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    ASSERT_FALSE(agent->waitExit(20).has_value());
+  }
+  const std::string overlapA = "overlap-AAAA-BBBB", overlapB = "BBBB-CCCC-overlap";
+  const std::pair<std::string, std::string> busy[] = {
+      {"S-A", overlapA}, {"S-" + overlapA + "-CCCC-overlap", overlapB}, {"S-L", "listener"}};
+  for (const auto& [session, token] : busy) {
+    const Reply r = keep(call(agentPort, "POST", "/run", runBodyWith(session, url(untouched), token)));
+    EXPECT_EQ(r.status, 409) << r.body;
+  }
+  EXPECT_EQ(keep(call(agentPort, "POST", "/interface", R"({"interface":"commander"})")).status, 200);
+  running.join();
+  keep(first);
+  EXPECT_EQ(first.status, 502) << first.body;
+  EXPECT_EQ(json::parse(first.body)["message"], onlineMsg(1, "upload"));
+
+  const auto uploads = service.received();
+  ASSERT_EQ(uploads.size(), 1u);
+  EXPECT_EQ(uploads[0].authorization, "Bearer " + echoed);
+  for (const std::string& name : uploads[0].headerNames) EXPECT_FALSE(equalsIgnoreCase(name, "X-Injected"));
+  EXPECT_EQ(untouched.connections(), 0);
+
+  const std::string text = log();
+  EXPECT_NE(text.find(R"(upload error: "serwer odrzucił raport (401 Bad token [redacted]): )"
+                      R"({\"again\":\"https://x.test/?t=[redacted]\",\"error\":\"[redacted]\"} [redacted]")"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(R"(session "S-[redacted]": route locked listener="127.0.0.1:17631")"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"(USB listener ignored interface switch request="commander"; route remains j2534)"), std::string::npos)
+      << text;
+  const std::string jsonEscaped = json(echoed).dump();
+  expectTokenNowhere(replies, {echoed, jsonEscaped.substr(1, jsonEscaped.size() - 2), percent, "CCCC-overlap",
+                               "overlap-AAAA", "X-Injected"});
+}
+
+// A Wi-Fi network query that does not answer (netsh runs up to its 5 s): the
+// bridge's "/health" is answered while it runs, not when netsh is ended.
+TEST_F(AgentProcessAlone, BridgeHealthAnswersWhileTheNetworkQueryRuns) {
+  const fs::path queries = tmp.path() / "netsh";
+  fs::create_directories(queries);
+  startAgent(L"print", L"120000", L"45000", {{L"TWK_STANDIN_NETSH", L"hold:" + queries.wstring()}});
+  // The queries whose netsh still runs: each holds its file shut.
+  const auto running = [&] {
+    std::vector<fs::path> held;
+    for (const auto& entry : fs::directory_iterator(queries)) {
+      HANDLE h = CreateFileW(entry.path().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+      else if (GetLastError() == ERROR_SHARING_VIOLATION) held.push_back(entry.path());
+    }
+    return held;
+  };
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    // A "/health" starts a query when the last answer is old; ask until one runs.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::vector<fs::path> before;
+    while ((before = running()).empty() && std::chrono::steady_clock::now() < deadline) {
+      EXPECT_EQ(call(bridgePort, "GET", "/health").status, 200);
+      ASSERT_FALSE(agent->waitExit(50).has_value());
+    }
+    ASSERT_FALSE(before.empty()) << "no network query runs";
+    const Reply health = call(bridgePort, "GET", "/health");
+    ASSERT_EQ(health.status, 200);
+    EXPECT_EQ(json::parse(health.body)["wifi_ssid"], "");
+    // The query that ran before the call still runs after the answer.
+    const auto after = running();
+    if (std::find(after.begin(), after.end(), before.front()) != after.end()) return;
+  }
+  ADD_FAILURE() << "every \"/health\" waited for the query that ran before it";
 }
 
 TEST_F(AgentProcessAlone, HungBrowserEndsTheJobAtTheLimitAndFreesTheListener) {

@@ -4,8 +4,12 @@
 //   unset          no wireless interface: a one-line report, exit code 1
 //   ssid:<name>    the report of one connected interface with that network name
 //   hang           never ends by itself
+//   hold:<folder>  never ends by itself, and holds "netsh-<pid>.held" in the
+//                  folder shut meanwhile: a test sees that this query still runs
 //   <code>         exits with that code, without output
 // Anything but "wlan show interfaces" is refused with exit code 2.
+#include <windows.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +18,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "platform/win32/wide.h"
 
 namespace {
 
@@ -29,6 +34,13 @@ int run(const std::vector<std::string>& args) {
   }
   const std::string m = mode;
   if (m == "hang") {
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+  }
+  if (m.rfind("hold:", 0) == 0) {
+    const std::wstring file = twk::platform::wide(m.substr(5)) + L"\\netsh-" + std::to_wstring(GetCurrentProcessId()) + L".held";
+    // No sharing: until this process ends, nobody else opens the file.
+    if (CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr) == INVALID_HANDLE_VALUE)
+      return 3;
     for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
   }
   if (m.rfind("ssid:", 0) == 0) {

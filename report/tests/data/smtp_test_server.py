@@ -14,6 +14,7 @@ into DIR/<n>.json, its first attachment's bytes in DIR/<n>.attachment.
 """
 import argparse
 import asyncio
+import base64
 import email
 import email.header
 import email.policy
@@ -64,6 +65,10 @@ class Handler:
     async def handle_MAIL(self, server, session, envelope, address, mail_options):
         if self.args.hang:
             await asyncio.Event().wait()  # never answers
+        if self.args.echo_login:
+            # A server that repeats the login it took, as sent and as typed.
+            plain = b"\0" + self.args.user.encode() + b"\0" + self.args.password.encode()
+            return "550 5.7.1 %s is %s: not allowed" % (base64.b64encode(plain).decode(), self.args.password)
         envelope.mail_from = address
         envelope.mail_options.extend(mail_options)
         return "250 OK"
@@ -165,6 +170,7 @@ def main():
     s.add_argument("--no-8bitmime", action="store_true")
     s.add_argument("--hang", action="store_true")
     s.add_argument("--quit-fail", action="store_true")
+    s.add_argument("--echo-login", action="store_true")
     s.add_argument("--ready-file")
     s.add_argument("--stop-file")
     s.add_argument("--max-life", type=float, default=300)
