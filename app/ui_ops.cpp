@@ -59,11 +59,10 @@ platform::LResult sendMessage(Handle control, uint32_t message, platform::WParam
 }
 
 void setControlFont(Handle control, Handle font) {
-  if (control && font) ws().sendMessage(control, win::WM_SETFONT, font, 1);
-}
-
-void setTitleText(Handle control, std::string_view text, int width) {
-  setFittedText(control, text, width, {titleFont, headingFont});
+  // Setting a font repaints the control: only a change is made.
+  if (control && font && static_cast<Handle>(ws().sendMessage(control, win::WM_GETFONT, 0, 0)) != font) {
+    ws().sendMessage(control, win::WM_SETFONT, font, 1);
+  }
 }
 
 void setFittedText(Handle control, std::string_view text, int width, std::initializer_list<Handle> fonts) {

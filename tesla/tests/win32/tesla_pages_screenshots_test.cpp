@@ -14,8 +14,10 @@
 #include "common/hex.h"
 #include "link/active_connection.h"
 #include "link/frames_mutex.h"
+#include "link/connection_texts.h"
 #include "link/j2534_connection.h"
 #include "link/usb_monitor.h"
+#include "link/view/connection_page.h"
 #include "platform/dialog_hook.h"
 #include "platform/win32/wide.h"
 #include "sim/passthru_exports.h"
@@ -32,6 +34,7 @@
 #include "testsupport/win32/desktop_session.h"
 #include "testsupport/win32/program_process.h"
 #include "testsupport/win32/sim_driver.h"
+#include "testsupport/win32/text_fit.h"
 #include "vehicle/can_reader.h"
 #include "vehicle/frame_queue.h"
 
@@ -162,6 +165,7 @@ TEST(TeslaPagesScreenshots, RequestFillsTheGridAndEveryPageIsShown) {
     });
     EXPECT_GE(red, 1) << "the weakest group stands out";
     shootPage(s, "battery_sx_96");
+    EXPECT_TRUE(testing::shootBatteryPageDark(s, "tesla_battery_sx_96_dark", 1003));
     EXPECT_TRUE(car.sent333().empty());
   }
   forgetCar(s);
@@ -177,6 +181,56 @@ TEST(TeslaPagesScreenshots, RequestFillsTheGridAndEveryPageIsShown) {
 
   EXPECT_EQ(s.close(), 0);
   platform::setDialogHook(nullptr);
+}
+
+// The Model 3/Y that broadcasts its cell groups, read in the Tesla workspace:
+// every text of every page fits its box in every language; pictures of its
+// battery page in the dark theme, in German and in Russian.
+TEST(TeslaPagesScreenshots, EveryTextFitsItsBoxOnEveryPageInEveryLanguage) {
+  setUSBQueryForTests([] { return USBQueryResult{USBQueryResult::Outcome::Unknown, ""}; });  // for the program's life
+  DesktopSession s;
+  ASSERT_NE(s.window(), nullptr);
+  SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(980, 0), 0);  // the TESLA tile
+  forgetCar(s);
+  {
+    SimCar car("tesla_model3y", L"tesla_texts.dll");
+    ASSERT_TRUE(car.ok()) << car.error();
+    // Read: the cell groups and the VIN, which the badge in the green lamp shows.
+    ASSERT_TRUE(waitFor(
+        [&] {
+          std::string vin;
+          s.onWindowThread([&] { vin = DesktopSession::text(reinterpret_cast<HWND>(vinBadge)); });
+          return canActive.load() == 1 && committedGroups() == 96 && !vin.empty();
+        },
+        60000));
+    SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(1002, 0), 0);
+    s.onWindowThread([] { populateBatteryModules(); });
+    EXPECT_NE(pageTileText(s, 95).find("\r\n3.7"), std::string::npos) << pageTileText(s, 95);
+
+    std::string misfits;
+    for (const std::string& line : testing::textsThatDoNotFit(s, "tesla_model3y")) misfits += "\n  " + line;
+    EXPECT_TRUE(misfits.empty()) << "texts that do not fit their boxes:" << misfits;
+
+    // The longest lamp text, a connected car's that sends nothing, fits in every language too.
+    const LampChange silent = evaluateLampRules(true, false, "yellow", "", std::chrono::seconds(6));
+    ASSERT_TRUE(silent.lamp);
+    for (int language = 0; language < 5; ++language) {
+      testing::chooseLanguage(s, language);
+      std::vector<testing::TextMisfit> found;
+      s.onWindowThread([&] {
+        setLamp(silent.lamp->first, silent.lamp->second);
+        found = testing::misfitTexts(s.window());
+        evaluateConnectionLamp();  // the car's own lamp again
+      });
+      for (const auto& m : found) ADD_FAILURE() << "language " << language << ": " << testing::describeMisfit(m);
+    }
+    testing::chooseLanguage(s, 0);
+    EXPECT_TRUE(testing::shootBatteryPageDark(s, "tesla_battery_3y_dark"));
+    EXPECT_TRUE(testing::shootBatteryPageIn(s, "tesla_battery_3y_de", 2));
+    EXPECT_TRUE(testing::shootBatteryPageIn(s, "tesla_battery_3y_ru", 3));
+  }
+  forgetCar(s);
+  EXPECT_EQ(s.close(), 0);
 }
 
 }  // namespace
