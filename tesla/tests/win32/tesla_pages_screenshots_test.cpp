@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "app/control_handles.h"
+#include "app/static_colors.h"
 #include "common/hex.h"
 #include "link/active_connection.h"
 #include "link/frames_mutex.h"
@@ -63,6 +64,21 @@ void forgetCar(DesktopSession& s) {
     resetTeslaBMSState();
     resetVehicleVitalsState();
   });
+}
+
+// The colour of a pixel near the top left corner of the pack picture the battery page shows.
+uint32_t packPictureCorner(DesktopSession& s) {
+  COLORREF colour = CLR_INVALID;
+  s.onWindowThread([&] {
+    const auto bitmap = reinterpret_cast<HBITMAP>(
+        SendMessageW(reinterpret_cast<HWND>(batteryPackImage), STM_GETIMAGE, IMAGE_BITMAP, 0));
+    HDC dc = CreateCompatibleDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, bitmap);
+    colour = GetPixel(dc, 3, 3);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+  });
+  return colour;
 }
 
 std::string pageTileText(DesktopSession& s, int index) {
@@ -225,7 +241,13 @@ TEST(TeslaPagesScreenshots, EveryTextFitsItsBoxOnEveryPageInEveryLanguage) {
       for (const auto& m : found) ADD_FAILURE() << "language " << language << ": " << testing::describeMisfit(m);
     }
     testing::chooseLanguage(s, 0);
-    EXPECT_TRUE(testing::shootBatteryPageDark(s, "tesla_battery_3y_dark"));
+    // The pack picture's ground is the page's own: no bright panel on the dark page.
+    const uint32_t lightGround = packPictureCorner(s);
+    EXPECT_GT(lightGround & 0xFF, 0xE0u) << std::hex << lightGround;
+    EXPECT_TRUE(testing::shootBatteryPageDark(s, "tesla_battery_3y_dark", 1002, [&] {
+      EXPECT_EQ(packPictureCorner(s), themeSurfaceRGB(1)) << std::hex << packPictureCorner(s);
+    }));
+    EXPECT_EQ(packPictureCorner(s), lightGround) << "light again";
     EXPECT_TRUE(testing::shootBatteryPageIn(s, "tesla_battery_3y_de", 2));
     EXPECT_TRUE(testing::shootBatteryPageIn(s, "tesla_battery_3y_ru", 3));
   }
