@@ -53,7 +53,11 @@ void measureLampRow(TextNeeds& n) {
       return platform::windowSystem().textHeight(defaultGUIFont, lamp, width);
     };
   }
-  for (platform::Handle lamp : lampLabels) n.lampCaption = std::max(n.lampCaption, lineWidth(defaultGUIFont, getText(lamp)));
+  for (platform::Handle lamp : lampLabels) {
+    const std::string caption = getText(lamp);
+    n.lampCaption[0] = std::max(n.lampCaption[0], lineWidth(defaultGUIFont, caption));
+    n.lampCaption[1] = std::max(n.lampCaption[1], lineWidth(smallFont, caption));
+  }
   if (bodyFont) n.vinLine = platform::windowSystem().textHeight(bodyFont, "VIN: 0", 1000);
 }
 
@@ -64,8 +68,9 @@ TextNeeds measureTexts() {
   return n;
 }
 
-void applyLampRow(const std::array<Box, 3>& lamps, const Box& vin, const Box& text) {
+void applyLampRow(const std::array<Box, 3>& lamps, int captionFont, const Box& vin, const Box& text) {
   placeAll(lampLabels, lamps);
+  for (platform::Handle lamp : lampLabels) setControlFont(lamp, captionFont == 1 ? smallFont : defaultGUIFont);
   place(vinBadge, vin);
   place(lampTextLabel, text);
 }
@@ -92,7 +97,7 @@ void applyFrame(const FrameBoxes& f) {
   for (std::size_t i = 0; i < navButtons.size() && i < f.navButtons.size(); ++i) place(navButtons[i], f.navButtons[i]);
   place(navBatterySXButton, f.navBatterySX);
   showControl(navBatterySXButton, f.navBatterySXShown);
-  applyLampRow(f.lamps, f.vinBadge, f.lampText);
+  applyLampRow(f.lamps, f.lampCaptionFont, f.vinBadge, f.lampText);
   place(statusLine, f.statusLine);
   place(languageCombo, f.languageCombo);
 }
@@ -217,7 +222,7 @@ void placeLampRow() {
   TextNeeds n;
   measureLampRow(n);
   const LampRowBoxes r = lampRowBoxes(*k, n);
-  applyLampRow(r.lamps, r.vinBadge, r.lampText);
+  applyLampRow(r.lamps, r.captionFont, r.vinBadge, r.lampText);
 }
 
 }  // namespace twk

@@ -63,6 +63,7 @@ FrameBoxes frameBoxes(const WorkspaceMeasures& k, int W, int H, bool tesla, cons
   f.navBatterySXShown = tesla;
   const LampRowBoxes lamps = lampRowBoxes(k, needs);
   f.lamps = lamps.lamps;
+  f.lampCaptionFont = lamps.captionFont;
   f.vinBadge = lamps.vinBadge;
   f.lampText = lamps.lampText;
   f.statusLine = {k.m, 44, k.d - 167, 22};
@@ -282,17 +283,25 @@ LampRowBoxes lampRowBoxes(const WorkspaceMeasures& k, const TextNeeds& needs) {
   // covers the green lamp's lower half), so the lamp text is narrowed where
   // the lamps need the room. Lines of the lamp text fit between the window's
   // top and the status line; a text that needs more lines gets a wider box,
-  // taken from the lamps as long as their captions still fit.
+  // taken from the lamps as long as their captions still fit, in the small
+  // font where the lamps' own one would leave the text too little.
   constexpr int kTop = 2, kBottom = 42;
-  const int widest = needs.lampCaption > 0 ? k.d - 32 - 3 * (needs.lampCaption + 8 + 6) : k.l;
-  int l = std::max(std::min(k.l, widest), std::min(k.l, 150));
-  int h = needs.lampTextHeight ? needs.lampTextHeight(l) : 0;
-  while (h > kBottom - kTop && l + 8 <= widest) {
-    l += 8;
-    h = needs.lampTextHeight(l);
+  auto widestFor = [&](int caption) { return caption > 0 ? k.d - 32 - 3 * (caption + 8 + 6) : k.l; };
+  auto fits = [&](int height) { return height <= kBottom - kTop; };
+  LampRowBoxes r;
+  int l = 0, h = 0;
+  for (int font = 0; font < 2; ++font) {
+    const int widest = widestFor(needs.lampCaption[static_cast<std::size_t>(font)]);
+    l = std::max(std::min(k.l, widest), std::min(k.l, 150));
+    h = needs.lampTextHeight ? needs.lampTextHeight(l) : 0;
+    while (!fits(h) && l + 8 <= widest) {
+      l += 8;
+      h = needs.lampTextHeight(l);
+    }
+    r.captionFont = font;
+    if (fits(h) || needs.lampCaption[1] == 0) break;
   }
   const int o = (k.d - l - 32) / 3;  // the lamps' pitch, as the standing rule has it for l
-  LampRowBoxes r;
   for (int i = 0; i < 3; ++i) r.lamps[static_cast<std::size_t>(i)] = {k.m + i * o, 8, o - 6, 32};
   // Inside the lower part of the green lamp, as tall as a line of its font.
   const int vinHeight = std::max(13, std::min(needs.vinLine, 18));

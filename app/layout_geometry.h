@@ -29,8 +29,9 @@ struct TextNeeds {
   std::array<int, 3> title{}, badge{};
   // The lamp text's height when broken into lines of a width.
   std::function<int(int width)> lampTextHeight;
-  // The widest of the three lamp captions on one line.
-  int lampCaption = 0;
+  // The widest of the three lamp captions on one line, in their own font
+  // and in the small font.
+  std::array<int, 2> lampCaption{};
   // The height of a line of the VIN badge's font.
   int vinLine = 0;
 };
@@ -62,6 +63,7 @@ int layoutTileCount(int count, bool nonTeslaProfile);
 
 struct FrameBoxes {
   std::array<Box, 3> lamps;
+  int lampCaptionFont = 0;
   Box vinBadge, lampText, statusLine, languageCombo, sidebarLogo, sidebarNotice;
   std::array<Box, 11> navButtons;
   Box navBatterySX;
@@ -70,10 +72,12 @@ struct FrameBoxes {
 
 enum class BatteryGridKind { NonTesla, LegacySX, Model3Y };
 
-// The lamps, the VIN badge inside the green one and the lamp text beside them.
+// The lamps, the VIN badge inside the green one and the lamp text beside
+// them, and the font of the lamps' captions (the index of TextNeeds::lampCaption).
 struct LampRowBoxes {
   std::array<Box, 3> lamps;
   Box vinBadge, lampText;
+  int captionFont = 0;
 };
 LampRowBoxes lampRowBoxes(const WorkspaceMeasures& k, const TextNeeds& needs);
 

@@ -263,7 +263,7 @@ TEST(LampRow, TheLampTextGetsTheRoomItNeeds) {
   EXPECT_EQ(lampRowBoxes(k, needs).lampText, (Box{969, 9, 277, 28}));
 
   needs.lampTextHeight = [](int) { return 32; };  // two lines of 16 pixels
-  needs.lampCaption = 150;
+  needs.lampCaption = {150, 120};
   LampRowBoxes r = lampRowBoxes(k, needs);
   EXPECT_EQ(r.lampText, (Box{969, 7, 277, 32}));
   EXPECT_EQ(r.lamps[0], (Box{228, 8, 241, 32}));
@@ -274,18 +274,27 @@ TEST(LampRow, TheLampTextGetsTheRoomItNeeds) {
   EXPECT_EQ(r.lamps[1], (Box{456, 8, 222, 32}));
   EXPECT_EQ(r.vinBadge, (Box{688, 27, 214, 13}));
 
-  needs.lampCaption = 215;  // a lamp of 222 would cut it
+  needs.lampCaption = {215, 0};  // a lamp of 222 would cut it; no small font
   r = lampRowBoxes(k, needs);
   EXPECT_EQ(r.lampText, (Box{921, 2, 325, 40}));
   EXPECT_EQ(r.lamps[0].width, 225);
 
   needs.lampTextHeight = [](int) { return 32; };
-  needs.lampCaption = 245;  // wider than the standing lamps hold
+  needs.lampCaption = {245, 190};  // wider than the standing lamps hold
   needs.vinLine = 15;
   r = lampRowBoxes(k, needs);
   EXPECT_EQ(r.lamps[2], (Box{746, 8, 253, 32}));
   EXPECT_EQ(r.lampText, (Box{1005, 7, 241, 32}));
   EXPECT_EQ(r.vinBadge, (Box{750, 25, 245, 15})) << "as tall as its font's line";
+  EXPECT_EQ(r.captionFont, 0);
+
+  // Too long for the text's room beside lamps in their own font: the small
+  // font's captions leave it more.
+  needs.lampTextHeight = [](int width) { return width >= 300 ? 36 : 60; };
+  r = lampRowBoxes(k, needs);
+  EXPECT_EQ(r.captionFont, 1);
+  EXPECT_EQ(r.lampText, (Box{945, 5, 301, 36}));
+  EXPECT_GE(r.lamps[0].width, 190 + 8);
 }
 
 TEST(Layout, NothingForAnEmptyClientArea) {

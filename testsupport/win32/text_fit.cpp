@@ -102,29 +102,24 @@ BOOL CALLBACK checkChild(HWND w, LPARAM p) {
   return TRUE;
 }
 
-void chooseTheme(DesktopSession& s, int theme) {
+// A choice in a combo of the window, as a person makes it.
+void choose(DesktopSession& s, int combo, int item) {
   s.onWindowThread([&] {
-    const HWND combo = s.control(kThemeCombo);
-    SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(theme), 0);
-    SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(kThemeCombo, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+    const HWND c = s.control(combo);
+    SendMessageW(c, CB_SETCURSEL, static_cast<WPARAM>(item), 0);
+    SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(combo, CBN_SELCHANGE), reinterpret_cast<LPARAM>(c));
   });
 }
+void chooseLanguage(DesktopSession& s, int language) { choose(s, kLanguageCombo, language); }
+void chooseTheme(DesktopSession& s, int theme) { choose(s, kThemeCombo, theme); }
 
-// The command handled and its changes painted.
+// A sidebar or panel button, once the window has handled it.
 void press(DesktopSession& s, int id) {
   s.command(id);
   s.waitForPostedMessages(10000);
 }
 
 }  // namespace
-
-void chooseLanguage(DesktopSession& s, int language) {
-  s.onWindowThread([&] {
-    const HWND combo = s.control(kLanguageCombo);
-    SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(language), 0);
-    SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(kLanguageCombo, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
-  });
-}
 
 std::vector<TextMisfit> misfitTexts(HWND window) {
   std::vector<TextMisfit> out;
@@ -138,12 +133,17 @@ std::string describeMisfit(const TextMisfit& m) {
                      m.boxWidth, m.boxHeight, m.needWidth, m.needHeight);
 }
 
-std::vector<std::string> textsThatDoNotFit(DesktopSession& s, const std::string& make) {
+std::vector<std::string> textsThatDoNotFit(DesktopSession& s, const std::string& make,
+                                           const std::vector<WindowState>& states) {
   // A control that does not fit on several pages is named once, with the first page.
   std::map<std::tuple<std::string, int, std::string>, std::pair<std::string, int>> seen;
-  auto look = [&](const std::string& size, int language, const std::string& page) {
+  auto look = [&](const std::string& size, int language, const std::string& page, const WindowState* state = nullptr) {
     std::vector<TextMisfit> found;
-    s.onWindowThread([&] { found = misfitTexts(s.window()); });
+    s.onWindowThread([&] {
+      if (state) state->enter();
+      found = misfitTexts(s.window());
+      if (state) state->leave();
+    });
     for (const TextMisfit& m : found) {
       auto [it, fresh] = seen.try_emplace({size, language, describeMisfit(m)}, page, 0);
       if (!fresh) ++it->second.second;
@@ -179,6 +179,8 @@ std::vector<std::string> textsThatDoNotFit(DesktopSession& s, const std::string&
           press(s, kSettingsBack);
         }
       }
+      press(s, kBatteryPage);
+      for (const WindowState& state : states) look(size, language, state.name, &state);
     }
   }
   s.onWindowThread([&] {

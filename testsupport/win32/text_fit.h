@@ -28,16 +28,21 @@ std::vector<TextMisfit> misfitTexts(HWND window);
 // "control 0 (Static at 440,78) "text": box 180x28, text 208x18"
 std::string describeMisfit(const TextMisfit& m);
 
-// Shows every sidebar page of the workspace (and the settings page's two
-// panels that need no password) in each of the five languages, with the
-// window as made and again 1050 pixels wide (the narrowest the program makes
-// it on a screen wide enough), and names every text that does not fit on
-// each: make, size, language, page, control and sizes. Ends with the window
-// as it was, in Polish, on the battery page.
-std::vector<std::string> textsThatDoNotFit(DesktopSession& s, const std::string& make);
+// A state of the window the walk below looks at too, on the battery page:
+// enter and leave run on the window thread, around the look.
+struct WindowState {
+  std::string name;
+  std::function<void()> enter, leave;
+};
 
-// The language combo's choice (0 Polish .. 4 Czech), as a person makes it.
-void chooseLanguage(DesktopSession& s, int language);
+// Shows every sidebar page of the workspace (and the settings page's two
+// panels that need no password), then each of the states, in each of the
+// five languages, with the window as made and again 1050 pixels wide (the
+// narrowest the program makes it on a screen wide enough), and names every
+// text that does not fit: make, size, language, page, control and sizes.
+// Ends with the window as it was, in Polish, on the battery page.
+std::vector<std::string> textsThatDoNotFit(DesktopSession& s, const std::string& make,
+                                           const std::vector<WindowState>& states = {});
 
 // The battery page in a language as "screenshots\<name>.png"; Polish again afterwards.
 bool shootBatteryPageIn(DesktopSession& s, const std::string& name, int language);

@@ -223,24 +223,17 @@ TEST(TeslaPagesScreenshots, EveryTextFitsItsBoxOnEveryPageInEveryLanguage) {
     s.onWindowThread([] { populateBatteryModules(); });
     EXPECT_NE(pageTileText(s, 95).find("\r\n3.7"), std::string::npos) << pageTileText(s, 95);
 
-    std::string misfits;
-    for (const std::string& line : testing::textsThatDoNotFit(s, "tesla_model3y")) misfits += "\n  " + line;
-    EXPECT_TRUE(misfits.empty()) << "texts that do not fit their boxes:" << misfits;
-
-    // The longest lamp text, a connected car's that sends nothing, fits in every language too.
+    // The longest lamp text too: a connected car's that sends nothing.
     const LampChange silent = evaluateLampRules(true, false, "yellow", "", std::chrono::seconds(6));
     ASSERT_TRUE(silent.lamp);
-    for (int language = 0; language < 5; ++language) {
-      testing::chooseLanguage(s, language);
-      std::vector<testing::TextMisfit> found;
-      s.onWindowThread([&] {
-        setLamp(silent.lamp->first, silent.lamp->second);
-        found = testing::misfitTexts(s.window());
-        evaluateConnectionLamp();  // the car's own lamp again
-      });
-      for (const auto& m : found) ADD_FAILURE() << "language " << language << ": " << testing::describeMisfit(m);
+    const testing::WindowState silentCar{"lamp of a car that sends nothing",
+                                         [&] { setLamp(silent.lamp->first, silent.lamp->second); },
+                                         [] { evaluateConnectionLamp(); }};  // the car's own lamp again
+    std::string misfits;
+    for (const std::string& line : testing::textsThatDoNotFit(s, "tesla_model3y", {silentCar})) {
+      misfits += "\n  " + line;
     }
-    testing::chooseLanguage(s, 0);
+    EXPECT_TRUE(misfits.empty()) << "texts that do not fit their boxes:" << misfits;
     // The pack picture's ground is the page's own: no bright panel on the dark page.
     const uint32_t lightGround = packPictureCorner(s);
     EXPECT_GT(lightGround & 0xFF, 0xE0u) << std::hex << lightGround;
