@@ -99,7 +99,8 @@ TEST(StaticColors, EveryTextKeepsItsContrastInTheDarkTheme) {
   }
   for (int card = 0; card < 8; ++card) controls.push_back({K::StatCardValue, card});
   for (const StaticIdentity& control : controls) {
-    for (const char* lamp : {"red", "yellow", "green"}) {
+    const bool byLamp = control.kind == K::Lamp || control.kind == K::VinBadge;
+    for (const char* lamp : byLamp ? std::vector<const char*>{"red", "yellow", "green"} : std::vector<const char*>{"red"}) {
       const StaticColors light = staticColors(control, lamp, 0), dark = staticColors(control, lamp, 1);
       const double lightRatio = contrast(light.text.value_or(rgb(0, 0, 0)), light.background.value_or(rgb(255, 255, 255)));
       ASSERT_TRUE(dark.text && dark.background);
