@@ -22,12 +22,14 @@ constexpr int kSettingsBrightness = 1801, kSettingsAdmin = 1802, kSettingsBack =
 struct Page {
   int command;
   const char* name;
+  bool laidOutByWidth;  // false: its controls keep their places whatever the window's size
 };
 // The sidebar's pages (1003 is the Tesla workspace's legacy S/X battery view).
 constexpr Page kPages[] = {
-    {1000, "dashboard"}, {1001, "connection"},   {1002, "battery"},  {1003, "battery S/X"},
-    {1004, "VITALS"},    {1005, "procedures"},   {1006, "alerts"},   {1007, "live data"},
-    {1008, "CAN recorder"}, {1009, "sessions"}, {1010, "information"}, {1011, "settings"},
+    {1000, "dashboard", false},  {1001, "connection", false}, {1002, "battery", true},
+    {1003, "battery S/X", true}, {1004, "VITALS", true},      {1005, "procedures", true},
+    {1006, "alerts", true},      {1007, "live data", true},   {1008, "CAN recorder", true},
+    {1009, "sessions", true},    {1010, "information", false}, {1011, "settings", false},
 };
 constexpr const char* kLanguages[] = {"Polish", "English", "German", "Russian", "Czech"};
 
@@ -153,7 +155,8 @@ std::vector<std::string> textsThatDoNotFit(DesktopSession& s, const std::string&
   s.onWindowThread([&] { GetWindowRect(s.window(), &created); });
   // The window as the program made it on the test's screen, and as narrow as
   // it makes it on a screen just wide enough (1050 pixels).
-  for (const int width : {static_cast<int>(created.right - created.left), 1050}) {
+  const int madeWidth = static_cast<int>(created.right - created.left);
+  for (const int width : {madeWidth, 1050}) {
     std::string size;
     s.onWindowThread([&] {
       SetWindowPos(s.window(), nullptr, 0, 0, width, created.bottom - created.top, SWP_NOMOVE | SWP_NOZORDER);
@@ -168,6 +171,7 @@ std::vector<std::string> textsThatDoNotFit(DesktopSession& s, const std::string&
         bool shown = false;
         s.onWindowThread([&] { shown = button && IsWindowVisible(button); });
         if (!shown) continue;  // not a page of this workspace
+        if (width != madeWidth && !p.laidOutByWidth) continue;  // as it was at the first width
         press(s, p.command);
         look(size, language, p.name);
         if (p.command == kSettingsPage) {

@@ -38,8 +38,9 @@ struct WindowState {
 // Shows every sidebar page of the workspace (and the settings page's two
 // panels that need no password), then each of the states, in each of the
 // five languages, with the window as made and again 1050 pixels wide (the
-// narrowest the program makes it on a screen wide enough), and names every
-// text that does not fit: make, size, language, page, control and sizes.
+// narrowest the program makes it on a screen wide enough; there only the
+// pages whose layout follows the width), and names every text that does not
+// fit: make, size, language, page, control and sizes.
 // Ends with the window as it was, in Polish, on the battery page.
 std::vector<std::string> textsThatDoNotFit(DesktopSession& s, const std::string& make,
                                            const std::vector<WindowState>& states = {});
