@@ -1,13 +1,20 @@
 #include "app/layout.h"
 
+#include <algorithm>
+#include <optional>
+#include <string>
+
 #include "app/battery_captions.h"
+#include "app/battery_texts.h"
 #include "app/controls.h"
 #include "app/layout_geometry.h"
 #include "app/navigation.h"
 #include "app/pack_picture.h"
 #include "app/redraw_bracket.h"
+#include "app/theme.h"
 #include "app/ui_ops.h"
 #include "platform/win_messages.h"
+#include "services/shell_window.h"
 #include "services/workspace.h"
 #include "tesla/tesla_state.h"
 #include "vehicle/vehicle_profile.h"
@@ -22,22 +29,81 @@ void placeAll(const std::array<platform::Handle, N>& handles, const std::array<B
   for (std::size_t i = 0; i < N; ++i) place(handles[i], boxes[i]);
 }
 
+// The fonts the title and the badge may take, largest first (the indexes of TextNeeds).
+std::array<platform::Handle, 3> titleFonts() { return {titleFont, headingFont, bodyFont}; }
+std::array<platform::Handle, 3> badgeFonts() { return {headingFont, boldFont, bodyFont}; }
+
+int lineWidth(platform::Handle font, const std::string& text) {
+  return font && !text.empty() ? platform::windowSystem().textWidth(font, text) : 0;
+}
+
+// What the texts whose boxes follow them need now, in their fonts.
+void measureHeader(TextNeeds& n) {
+  const std::string title = getText(batteryTitle), badge = getText(batteryPlatformBadge);
+  const auto tf = titleFonts(), bf = badgeFonts();
+  for (std::size_t i = 0; i < 3; ++i) {
+    n.title[i] = lineWidth(tf[i], title);
+    n.badge[i] = lineWidth(bf[i], badge);
+  }
+}
+
+void measureLampRow(TextNeeds& n) {
+  if (std::string lamp = getText(lampTextLabel); !lamp.empty() && defaultGUIFont) {
+    n.lampTextHeight = [lamp = std::move(lamp)](int width) {
+      return platform::windowSystem().textHeight(defaultGUIFont, lamp, width);
+    };
+  }
+  for (platform::Handle lamp : lampLabels) {
+    const std::string caption = getText(lamp);
+    n.lampCaption[0] = std::max(n.lampCaption[0], lineWidth(defaultGUIFont, caption));
+    n.lampCaption[1] = std::max(n.lampCaption[1], lineWidth(smallFont, caption));
+  }
+  if (bodyFont) n.vinLine = platform::windowSystem().textHeight(bodyFont, "VIN: 0", 1000);
+}
+
+TextNeeds measureTexts() {
+  TextNeeds n;
+  measureHeader(n);
+  measureLampRow(n);
+  return n;
+}
+
+void applyLampRow(const std::array<Box, 3>& lamps, int captionFont, const Box& vin, const Box& text) {
+  placeAll(lampLabels, lamps);
+  for (platform::Handle lamp : lampLabels) setControlFont(lamp, captionFont == 1 ? smallFont : defaultGUIFont);
+  place(vinBadge, vin);
+  place(lampTextLabel, text);
+}
+
+void applyHeader(const Box& title, int titleFontIndex, const Box& badge, int badgeFontIndex) {
+  place(batteryTitle, title);
+  setControlFont(batteryTitle, titleFonts()[static_cast<std::size_t>(titleFontIndex)]);
+  place(batteryPlatformBadge, badge);
+  setControlFont(batteryPlatformBadge, badgeFonts()[static_cast<std::size_t>(badgeFontIndex)]);
+}
+
+// The workspace's measures now; none on the start screen or without a size.
+std::optional<WorkspaceMeasures> currentMeasures() {
+  platform::Rect client;
+  if (workspaceBrand.load() == -1 || !platform::windowSystem().clientRect(mainWindow.load(), client)) return {};
+  const int w = client.right - client.left, h = client.bottom - client.top;
+  if (w < 1 || h < 1) return {};
+  return workspaceMeasures(w, h);
+}
+
 void applyFrame(const FrameBoxes& f) {
   place(sidebarLogoImage, f.sidebarLogo);
   place(sidebarNoticeLabel, f.sidebarNotice);
   for (std::size_t i = 0; i < navButtons.size() && i < f.navButtons.size(); ++i) place(navButtons[i], f.navButtons[i]);
   place(navBatterySXButton, f.navBatterySX);
   showControl(navBatterySXButton, f.navBatterySXShown);
-  placeAll(lampLabels, f.lamps);
-  place(vinBadge, f.vinBadge);
-  place(lampTextLabel, f.lampText);
+  applyLampRow(f.lamps, f.lampCaptionFont, f.vinBadge, f.lampText);
   place(statusLine, f.statusLine);
   place(languageCombo, f.languageCombo);
 }
 
 void applyBattery(const BatteryBoxes& b, bool nonTesla) {
-  place(batteryTitle, b.title);
-  place(batteryPlatformBadge, b.platformBadge);
+  applyHeader(b.title, b.titleFont, b.platformBadge, b.badgeFont);
   place(batteryRefreshButton, b.refreshButton);
   place(bmsStartButton, b.bmsStartButton);
   place(simulatorButton, b.simulatorButton);
@@ -92,6 +158,7 @@ void applyBattery(const BatteryBoxes& b, bool nonTesla) {
   placeAll(bmsStatusLines, b.bmsLines);
   place(batteryStatusText, b.statusText);
   place(versionLabel, b.versionLabel);
+  refitBatteryTexts();
 }
 
 void applyListPages(const ListPageBoxes& p) {
@@ -123,7 +190,7 @@ void layoutControls(platform::Handle window) {
   RedrawBracket bracket;
   const bool nonTesla = isNonTeslaBatteryProfile();
   const auto layout = computeLayout({client.right - client.left, client.bottom - client.top, workspaceBrand.load(),
-                                     batteryView, batteryCellCount, nonTesla});
+                                     batteryView, batteryCellCount, nonTesla, measureTexts()});
   if (!layout) return;
   for (std::size_t i = 0; i < startScreenControls.size() && i < layout->startScreen.size(); ++i) {
     place(startScreenControls[i], layout->startScreen[i]);
@@ -136,6 +203,24 @@ void layoutControls(platform::Handle window) {
   applyFrame(layout->frame);
   applyBattery(layout->battery, nonTesla);
   applyListPages(layout->lists);
+}
+
+void placeBatteryHeader() {
+  const auto k = currentMeasures();
+  if (!k) return;
+  TextNeeds n;
+  measureHeader(n);
+  const BatteryHeaderBoxes h = batteryHeaderBoxes(*k, n);
+  applyHeader(h.title, h.titleFont, h.platformBadge, h.badgeFont);
+}
+
+void placeLampRow() {
+  const auto k = currentMeasures();
+  if (!k) return;
+  TextNeeds n;
+  measureLampRow(n);
+  const LampRowBoxes r = lampRowBoxes(*k, n);
+  applyLampRow(r.lamps, r.captionFont, r.vinBadge, r.lampText);
 }
 
 }  // namespace twk

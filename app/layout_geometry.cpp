@@ -36,7 +36,21 @@ std::array<Box, 17> startScreenBoxes(int W, int H) {
   }};
 }
 
-FrameBoxes frameBoxes(const WorkspaceMeasures& k, int W, int H, bool tesla) {
+// Standing sizes of the battery page's title and badge, the room kept before
+// a button beside them, and the badge's margin each side of its text.
+constexpr int kTitleWidth = 235, kBadgeWidth = 180;
+constexpr int kHeaderGap = 10, kBadgeMargin = 10;
+
+// The first of the fonts (widest first) whose measured width, with pad, fits
+// room; the last one when none does.
+int firstFitting(const std::array<int, 3>& widths, int room, int pad) {
+  for (int i = 0; i < 2; ++i) {
+    if (widths[static_cast<std::size_t>(i)] + pad <= room) return i;
+  }
+  return 2;
+}
+
+FrameBoxes frameBoxes(const WorkspaceMeasures& k, int W, int H, bool tesla, const TextNeeds& needs) {
   FrameBoxes f;
   f.sidebarLogo = {(k.s - 96) / 2 + 10, H - 159, 96, 96};
   f.sidebarNotice = {10, H - 55, k.s - 20, 42};
@@ -47,10 +61,11 @@ FrameBoxes frameBoxes(const WorkspaceMeasures& k, int W, int H, bool tesla) {
   }
   f.navBatterySX = {10, 205, k.s - 18, 36};
   f.navBatterySXShown = tesla;
-  for (int i = 0; i < 3; ++i) f.lamps[static_cast<std::size_t>(i)] = {k.m + i * k.o, 8, k.o - 6, 32};
-  // Inside the lower part of the green lamp.
-  f.vinBadge = {k.s + 2 * k.o + 18, 27, k.o - 14, 13};
-  f.lampText = {k.m + 3 * k.o, 9, k.l, 28};
+  const LampRowBoxes lamps = lampRowBoxes(k, needs);
+  f.lamps = lamps.lamps;
+  f.lampCaptionFont = lamps.captionFont;
+  f.vinBadge = lamps.vinBadge;
+  f.lampText = lamps.lampText;
   f.statusLine = {k.m, 44, k.d - 167, 22};
   f.languageCombo = {W - 145, 42, 135, 180};
   return f;
@@ -60,7 +75,10 @@ void nonTeslaGrid(BatteryBoxes& b, const WorkspaceMeasures& k, int n) {
   const int s = k.s, e = k.e, v = k.v;
   if (n > 0) {
     b.overlay = {s + 39, 162, e - 50, 48};
-    const int cols = clampInt((e - 40) / 58, 8, 14);
+    int cols = clampInt((e - 40) / 58, 8, 14);
+    // Rather more columns than tiles at their least height reaching below
+    // the battery area, over the status line.
+    while (cols < 14 && (v - 5 * ((n + cols - 1) / cols) - 85) / ((n + cols - 1) / cols) < 27) ++cols;
     const int a = clampInt((e - 4 * cols - 36) / cols, 34, 58);
     const int rows = (n + cols - 1) / cols;
     const int h = rows < 1 ? 34 : clampInt((v - 5 * rows - 85) / rows, 27, 40);
@@ -157,8 +175,9 @@ void statCards(BatteryBoxes& b, const WorkspaceMeasures& k) {
     const int x = f + j * third;
     const int width = j == 2 ? u - 2 * third : third;
     b.statFrames[c] = {x, y, width, w};
-    b.statTitles[c] = {x + 4, y + 5, width - 8, 16};
-    b.statValues[c] = {x + 3, y + 22, width - 6, w - 25};
+    // Room for a caption that only the small font holds, on two lines.
+    b.statTitles[c] = {x + 4, y + 4, width - 8, 20};
+    b.statValues[c] = {x + 3, y + 25, width - 6, w - 28};
   }
   b.statFrames[7] = {f, y + w + 6, u, w};
   b.statTitles[7] = {A, y + w + 12, B, 17};
@@ -166,17 +185,24 @@ void statCards(BatteryBoxes& b, const WorkspaceMeasures& k) {
   const int top = y + 2 * w;
   const int I = t - top >= 90 ? t - top - 20 : 70;
   b.bmsFrame = {f, top + 12, u, I};
-  b.bmsTitle = {A, top + 19, B, 17};
+  // The caption's heading font is taller than 17 pixels; a status line too
+  // long for the column wraps onto a second line where the box has room.
+  b.bmsTitle = {A, top + 19, B, 20};
+  const int pitch = std::max((I - 31) / 3, 19);
   for (int line = 0; line < 3; ++line) {
-    b.bmsLines[static_cast<std::size_t>(line)] = {f + 12, top + 39 + line * std::max((I - 31) / 3, 19), u - 24, 18};
+    b.bmsLines[static_cast<std::size_t>(line)] = {f + 12, top + 39 + line * pitch, u - 24,
+                                                  std::max(18, std::min(pitch - 2, 36))};
   }
 }
 
 BatteryBoxes batteryBoxes(const WorkspaceMeasures& k, const LayoutInput& in) {
   BatteryBoxes b;
-  const int s = k.s, g = k.g;
-  b.title = {s + 22, 74, kBatteryTitleWidth, 38};
-  b.platformBadge = {s + 262, 78, kPlatformBadgeWidth, 28};
+  const int g = k.g;
+  const BatteryHeaderBoxes header = batteryHeaderBoxes(k, in.texts);
+  b.title = header.title;
+  b.platformBadge = header.platformBadge;
+  b.titleFont = header.titleFont;
+  b.badgeFont = header.badgeFont;
   b.refreshButton = {g - 341, 76, 100, 32};
   b.bmsStartButton = {g - 233, 76, 120, 32};
   b.simulatorButton = {g - 105, 76, 105, 32};
@@ -252,6 +278,68 @@ WorkspaceMeasures workspaceMeasures(int W, int H) {
   return k;
 }
 
+LampRowBoxes lampRowBoxes(const WorkspaceMeasures& k, const TextNeeds& needs) {
+  // Each lamp's caption stays on one line inside its border (the VIN badge
+  // covers the green lamp's lower half), so the lamp text is narrowed where
+  // the lamps need the room. Lines of the lamp text fit between the window's
+  // top and the status line; a text that needs more lines gets a wider box,
+  // taken from the lamps as long as their captions still fit, in the small
+  // font where the lamps' own one would leave the text too little.
+  constexpr int kTop = 2, kBottom = 42;
+  auto widestFor = [&](int caption) { return caption > 0 ? k.d - 32 - 3 * (caption + 8 + 6) : k.l; };
+  auto fits = [&](int height) { return height <= kBottom - kTop; };
+  LampRowBoxes r;
+  int l = 0, h = 0;
+  for (int font = 0; font < 2; ++font) {
+    const int widest = widestFor(needs.lampCaption[static_cast<std::size_t>(font)]);
+    l = std::max(std::min(k.l, widest), std::min(k.l, 150));
+    h = needs.lampTextHeight ? needs.lampTextHeight(l) : 0;
+    while (!fits(h) && l + 8 <= widest) {
+      l += 8;
+      h = needs.lampTextHeight(l);
+    }
+    r.captionFont = font;
+    if (fits(h) || needs.lampCaption[1] == 0) break;
+  }
+  const int o = (k.d - l - 32) / 3;  // the lamps' pitch, as the standing rule has it for l
+  for (int i = 0; i < 3; ++i) r.lamps[static_cast<std::size_t>(i)] = {k.m + i * o, 8, o - 6, 32};
+  // Inside the lower part of the green lamp, as tall as a line of its font.
+  const int vinHeight = std::max(13, std::min(needs.vinLine, 18));
+  r.vinBadge = {k.s + 2 * o + 18, 40 - vinHeight, o - 14, vinHeight};
+  if (h <= 28) {
+    r.lampText = {k.m + 3 * o, 9, l, 28};
+  } else {
+    const int height = std::min(h, kBottom - kTop);
+    r.lampText = {k.m + 3 * o, std::max(kTop, std::min(23 - height / 2, kBottom - height)), l, height};
+  }
+  return r;
+}
+
+BatteryHeaderBoxes batteryHeaderBoxes(const WorkspaceMeasures& k, const TextNeeds& needs) {
+  BatteryHeaderBoxes b;
+  const int left = k.s + 22;
+  const int rowEnd = k.g - 341 - kHeaderGap;    // the refresh button
+  const int belowEnd = k.g - 185 - kHeaderGap;  // the report button under it
+  // The title on one line in the largest font that holds it before the
+  // buttons: a make's platform name shows whole and never wraps.
+  b.titleFont = firstFitting(needs.title, rowEnd - left, 2);
+  const int titleNeed = needs.title[static_cast<std::size_t>(b.titleFont)] + 2;
+  b.title = {left, 74, std::max(kTitleWidth, std::min(titleNeed, rowEnd - left)), 38};
+  // The badge in the heading font beside the title where the row has room,
+  // else under the title, left of the report button.
+  auto badgeWidth = [&](int font) {
+    return std::max(kBadgeWidth, needs.badge[static_cast<std::size_t>(font)] + 2 * kBadgeMargin);
+  };
+  const int beside = left + b.title.width + 5;
+  if (beside + badgeWidth(0) <= rowEnd) {
+    b.platformBadge = {beside, 78, badgeWidth(0), 28};
+    return b;
+  }
+  b.badgeFont = firstFitting(needs.badge, belowEnd - left, 2 * kBadgeMargin);
+  b.platformBadge = {left, 114, std::max(kBadgeWidth, std::min(badgeWidth(b.badgeFont), belowEnd - left)), 28};
+  return b;
+}
+
 std::array<TileRange, 4> batterySectionRanges(int count) {
   if (count < 1) count = 96;
   if (count > kBatteryTileSlots) count = kBatteryTileSlots;
@@ -296,7 +384,7 @@ std::optional<WindowLayout> computeLayout(const LayoutInput& in) {
   if (in.workspaceBrand == -1) return out;
   out.workspace = true;
   const WorkspaceMeasures k = workspaceMeasures(in.width, in.height);
-  out.frame = frameBoxes(k, in.width, in.height, in.workspaceBrand == 2);
+  out.frame = frameBoxes(k, in.width, in.height, in.workspaceBrand == 2, in.texts);
   out.battery = batteryBoxes(k, in);
   out.lists = listPageBoxes(k, in.height);
   return out;

@@ -1,8 +1,10 @@
 #pragma once
 // Where every size-dependent control of the main window goes, worked out from
-// the client size and the battery page's view alone. Pure arithmetic: the
-// window side (app/layout.cpp) only moves controls to these boxes.
+// the client size, the battery page's view and what a few texts measure.
+// Pure arithmetic: the window side (app/layout.cpp) measures those texts and
+// moves the controls to these boxes.
 #include <array>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -19,12 +21,28 @@ constexpr int kSXModuleSlots = 18;
 constexpr int kSXModules = 14;
 constexpr int kStatCards = 8;
 
+// What the texts whose boxes follow them need, as the window measured them;
+// 0 (or no function) stands for "not measured" and keeps the standing boxes.
+struct TextNeeds {
+  // The battery page's title on one line in the title, heading and body
+  // font, and its platform badge in the heading, bold and body font.
+  std::array<int, 3> title{}, badge{};
+  // The lamp text's height when broken into lines of a width.
+  std::function<int(int width)> lampTextHeight;
+  // The widest of the three lamp captions on one line, in their own font
+  // and in the small font.
+  std::array<int, 2> lampCaption{};
+  // The height of a line of the VIN badge's font.
+  int vinLine = 0;
+};
+
 struct LayoutInput {
   int width = 0, height = 0;  // client size
   int workspaceBrand = -1;
   int batteryView = 0;        // 0 Model 3/Y (and every other make), 1 legacy S/X
   int batteryCellCount = 96;
   bool nonTeslaProfile = false;
+  TextNeeds texts;
 };
 
 // The derived measures of the workspace (see layout_geometry.cpp for each rule).
@@ -45,6 +63,7 @@ int layoutTileCount(int count, bool nonTeslaProfile);
 
 struct FrameBoxes {
   std::array<Box, 3> lamps;
+  int lampCaptionFont = 0;
   Box vinBadge, lampText, statusLine, languageCombo, sidebarLogo, sidebarNotice;
   std::array<Box, 11> navButtons;
   Box navBatterySX;
@@ -53,13 +72,26 @@ struct FrameBoxes {
 
 enum class BatteryGridKind { NonTesla, LegacySX, Model3Y };
 
-// The battery page title's width (its text must fit, see setTitleText).
-inline constexpr int kBatteryTitleWidth = 235;
-// The platform badge's width beside it (its text must fit too).
-inline constexpr int kPlatformBadgeWidth = 180;
+// The lamps, the VIN badge inside the green one and the lamp text beside
+// them, and the font of the lamps' captions (the index of TextNeeds::lampCaption).
+struct LampRowBoxes {
+  std::array<Box, 3> lamps;
+  Box vinBadge, lampText;
+  int captionFont = 0;
+};
+LampRowBoxes lampRowBoxes(const WorkspaceMeasures& k, const TextNeeds& needs);
+
+// The battery page's title and platform badge with the fonts they take
+// (indexes into the fonts of TextNeeds::title and TextNeeds::badge).
+struct BatteryHeaderBoxes {
+  Box title, platformBadge;
+  int titleFont = 0, badgeFont = 0;
+};
+BatteryHeaderBoxes batteryHeaderBoxes(const WorkspaceMeasures& k, const TextNeeds& needs);
 
 struct BatteryBoxes {
   Box title, platformBadge, refreshButton, bmsStartButton, simulatorButton, reportButton, packImage;
+  int titleFont = 0, badgeFont = 0;
   BatteryGridKind grid = BatteryGridKind::Model3Y;
   int tiles = 0;  // tiles laid out
   std::array<Box, kBatteryTileSlots> cells{};

@@ -4,7 +4,6 @@
 
 #include "services/language.h"
 #include "app/layout.h"
-#include "app/layout_geometry.h"
 #include "app/localized_controls.h"
 #include "app/main_window.h"
 #include "app/pack_picture.h"
@@ -234,7 +233,7 @@ void setBatteryView(int view) {
   if (view != 1) view = 0;
   const int old = batteryView;
   batteryView = view;
-  setTitleText(batteryTitle, view == 1 ? "Battery / BMS Legacy S/X" : "Battery / BMS 3/Y", kBatteryTitleWidth);
+  setText(batteryTitle, view == 1 ? "Battery / BMS Legacy S/X" : "Battery / BMS 3/Y");  // placed by the layout below
   const bool reload = view != old || !packImageLoaded();
   if (reload) forgetPackImageSize();
   populateBatteryModules();

@@ -13,5 +13,8 @@ void loadBatteryPackImageSized(int width, int height);
 bool packImageLoaded();
 // Forgets the loaded size, so that the next load happens whatever its size.
 void forgetPackImageSize();
+// The loaded picture again, in the appearance of the theme now in force;
+// nothing when none is loaded at a size.
+void refreshBatteryPackImage();
 
 }  // namespace twk

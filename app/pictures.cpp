@@ -9,6 +9,8 @@
 #include "app/pack_picture.h"
 #include "app/window_pictures.h"
 #include "app/main_window.h"
+#include "app/static_colors.h"
+#include "app/theme.h"
 #include "app/ui_ops.h"
 #include "platform/win_messages.h"
 #include "common/path_text.h"
@@ -26,6 +28,7 @@ constexpr platform::WParam kIconSmall = 0, kIconBig = 1;
 
 int packBitmapWidth = 0, packBitmapHeight = 0;
 int packBitmapView = -1;
+int packBitmapTheme = -1;
 platform::Handle sidebarLogoIcon = 0, startLogoIcon = 0;
 
 // The file in the program folder, or nothing when it cannot be examined.
@@ -40,18 +43,25 @@ std::optional<fs::path> programFile(std::string_view name) {
 
 void loadBatteryPackImageSized(int width, int height) {
   if (!batteryPackImage || width < 1 || height < 1) return;
-  // The view counts too: a switch of view at the same size needs the other picture.
-  if (packBitmap && packBitmapWidth == width && packBitmapHeight == height && packBitmapView == batteryView) return;
+  // The view and the theme count too: a switch of either at the same size needs another picture.
+  const int theme = uiTheme.load();
+  if (packBitmap && packBitmapWidth == width && packBitmapHeight == height && packBitmapView == batteryView &&
+      packBitmapTheme == theme) {
+    return;
+  }
   const auto path = programFile(batteryView == 1 ? "battery_pack_sx.bmp" : "battery_pack_model3.bmp");
   if (!path) return;
   const platform::Handle bitmap =
       platform::painting().loadImageFile(*path, platform::kImageBitmap, width, height, kLoadFromFile | kCreateDibSection);
   if (!bitmap) return;
+  // The drawing on its near-white ground would stand out of the dark page as a bright panel.
+  if (theme == 1) platform::painting().recolourBitmap(bitmap, darkPackPicturePixel);
   const platform::Handle previous = packBitmap;
   packBitmap = bitmap;
   packBitmapWidth = width;
   packBitmapHeight = height;
   packBitmapView = batteryView;
+  packBitmapTheme = theme;
   sendMessage(batteryPackImage, win::STM_SETIMAGE, platform::kImageBitmap, static_cast<platform::LParam>(bitmap));
   if (previous) platform::windowSystem().deleteObject(previous);
 }
@@ -94,5 +104,6 @@ namespace twk {
 
 bool packImageLoaded() { return packBitmap != 0; }
 void forgetPackImageSize() { resetPackBitmapSize(); }
+void refreshBatteryPackImage() { loadBatteryPackImageSized(packBitmapWidth, packBitmapHeight); }
 
 }  // namespace twk

@@ -1,5 +1,7 @@
 #include "app/static_colors.h"
 
+#include <algorithm>
+
 namespace twk {
 
 const uint32_t kBrushColours[13] = {
@@ -54,15 +56,17 @@ StaticColors staticColors(const StaticIdentity& c, std::string_view lampColor, i
       return onSurface(theme, themeTextRGB(theme));
     case StaticKind::StatCardValue:
       if (c.index == 4 || c.index == 5) return onSurface(theme, rgb(0x16, 0x91, 0x46));
-      if (c.index == 6) return onSurface(theme, rgb(0x20, 0x2B, 0x3E));  // the same in both themes
-      return onSurface(theme, rgb(0x23, 0x69, 0xDC));
+      // On the dark surface the light theme's navy and blue would all but
+      // vanish: there each text keeps at least the contrast it has in the light theme.
+      if (c.index == 6) return onSurface(theme, themeTextRGB(theme));
+      return onSurface(theme, theme == 1 ? rgb(0x5B, 0x9D, 0xFF) : rgb(0x23, 0x69, 0xDC));
     case StaticKind::SectionCaption:
       return onSurface(theme, themeMutedRGB(theme));
     case StaticKind::BmsStatusLine:
       switch (c.state) {
         case 1: return onSurface(theme, rgb(0x19, 0xA5, 0x4B));
         case 2: return onSurface(theme, rgb(0xEB, 0xA5, 0x00));
-        case 3: return onSurface(theme, rgb(0xD2, 0x37, 0x41));
+        case 3: return onSurface(theme, theme == 1 ? rgb(0xF2, 0x6D, 0x75) : rgb(0xD2, 0x37, 0x41));
         default: return onSurface(theme, rgb(0x7D, 0x87, 0x96));
       }
     case StaticKind::PanelText:
@@ -72,6 +76,18 @@ StaticColors staticColors(const StaticIdentity& c, std::string_view lampColor, i
   }
   if (theme == 1) return {rgb(0x0F, 0x1E, 0x2A), themeTextRGB(1), 12};
   return {};
+}
+
+uint32_t darkPackPicturePixel(uint32_t colour) {
+  // The pictures are grey-blue drawings on a near-white ground: the ground
+  // becomes the dark surface itself, and a line the lighter the darker it was.
+  constexpr int kGround = 10;    // this close to white is ground
+  constexpr int kFullInk = 100;  // this much darker than the ground draws in the line colour itself
+  const int r = static_cast<int>(colour & 0xFF), g = static_cast<int>((colour >> 8) & 0xFF),
+            b = static_cast<int>((colour >> 16) & 0xFF);
+  const int ink = std::clamp(255 - kGround - (299 * r + 587 * g + 114 * b) / 1000, 0, kFullInk);
+  auto mix = [ink](int ground, int line) { return static_cast<uint32_t>(ground + (line - ground) * ink / kFullInk); };
+  return rgb(mix(0x0F, 0x7D), mix(0x1E, 0x92), mix(0x2A, 0xA8));
 }
 
 }  // namespace twk

@@ -53,4 +53,7 @@ struct StaticColors {
 // lampColor is "red", "yellow" or "green"; theme 1 is dark.
 StaticColors staticColors(const StaticIdentity& control, std::string_view lampColor, int theme);
 
+// A pixel of the battery pack picture as the dark theme shows it.
+uint32_t darkPackPicturePixel(uint32_t colour);
+
 }  // namespace twk

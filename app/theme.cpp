@@ -2,6 +2,7 @@
 
 #include "app/control_handles.h"
 #include "app/main_window.h"
+#include "app/pack_picture.h"
 #include "app/redraw_seams.h"
 #include "app/static_colors.h"
 #include "app/ui_ops.h"
@@ -69,6 +70,7 @@ void applyTheme() {
   for (platform::Handle h : lampLabels) styleControl(h, style);
   for (platform::Handle h : {lampTextLabel, vinBadge, sidebarLogoImage, sidebarNoticeLabel}) styleControl(h, style);
   for (platform::Handle h : startScreenControls) styleControl(h, style);
+  refreshBatteryPackImage();
   platform::windowSystem().invalidate(window, true);
 }
 

@@ -66,10 +66,6 @@ void setControlFont(Handle control, Handle font) {
   ws().sendMessage(control, win::WM_SETFONT, font, 1);
 }
 
-void setTitleText(Handle control, std::string_view text, int width) {
-  setFittedText(control, text, width, {titleFont, headingFont});
-}
-
 void setFittedText(Handle control, std::string_view text, int width, std::initializer_list<Handle> fonts) {
   if (!control || fonts.size() == 0) return;
   Handle chosen = *(fonts.end() - 1);

@@ -28,9 +28,6 @@ void listClear(Handle list);
 
 platform::LResult sendMessage(Handle control, uint32_t message, platform::WParam wParam, platform::LParam lParam);
 void setControlFont(Handle control, Handle font);
-// A page title in the title font, or in the heading font when the title font
-// would not fit it into width (a long model name must not be cut off).
-void setTitleText(Handle control, std::string_view text, int width);
 // The text in the first of the fonts that fits it into width, or in the last
 // one when none does; a font of 0 cannot be measured and counts as fitting.
 void setFittedText(Handle control, std::string_view text, int width, std::initializer_list<Handle> fonts);

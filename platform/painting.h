@@ -25,6 +25,9 @@ class Painting {
   virtual void setVisualStyle(Handle window, std::string_view style) = 0;
   // LoadImageW from a file; 0 when it cannot be loaded.
   virtual Handle loadImageFile(const std::filesystem::path& path, int type, int width, int height, uint32_t flags) = 0;
+  // Every pixel of a 24- or 32-bit picture loaded as a DIB section rewritten
+  // through map (colours 0x00BBGGRR); any other bitmap is left alone.
+  virtual void recolourBitmap(Handle bitmap, uint32_t (*map)(uint32_t colour)) = 0;
 };
 
 // The installed painting calls (the system's, which do nothing off Windows).

@@ -13,6 +13,7 @@ class NoPainting final : public Painting {
   void setTextColour(Handle, uint32_t) override {}
   void setVisualStyle(Handle, std::string_view) override {}
   Handle loadImageFile(const std::filesystem::path&, int, int, int, uint32_t) override { return 0; }
+  void recolourBitmap(Handle, uint32_t (*)(uint32_t)) override {}
 };
 
 NoPainting noPainting;

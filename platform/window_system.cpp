@@ -34,6 +34,7 @@ class NullWindowSystem final : public WindowSystem {
   void deleteObject(Handle) override {}
   void fillClientRect(Handle, Handle, Handle) override {}
   int textWidth(Handle, std::string_view) override { return 0; }
+  int textHeight(Handle, std::string_view, int) override { return 0; }
   int messageBox(Handle, std::string_view, std::string_view, uint32_t) override { return 0; }
   void shellOpen(std::string_view) override {}
   bool workArea(Rect&) override { return false; }

@@ -65,6 +65,9 @@ class WindowSystem {
   // The width in pixels of one line of text in the font; 0 when it cannot be
   // measured. Window thread only.
   virtual int textWidth(Handle font, std::string_view text) = 0;
+  // The height in pixels of the text in the font broken into lines at most
+  // width wide, as a plain static breaks it; 0 when it cannot be measured.
+  virtual int textHeight(Handle font, std::string_view text, int width) = 0;
 
   // Message boxes (owned by owner) and the shell. messageBox returns the button id.
   virtual int messageBox(Handle owner, std::string_view text, std::string_view title, uint32_t flags) = 0;

@@ -29,6 +29,7 @@ class FakePainting : public platform::Painting {
   std::map<platform::Handle, uint32_t> background, text;      // device context -> last colour
   std::vector<std::pair<platform::Handle, std::string>> styles;  // (control, visual style)
   std::vector<ImageLoad> loads;
+  std::vector<platform::Handle> recoloured;  // bitmaps, in order
   bool failLoads = false;
 
   platform::Handle createFont(int height, int weight, std::string_view face) override;
@@ -38,6 +39,7 @@ class FakePainting : public platform::Painting {
   void setVisualStyle(platform::Handle window, std::string_view style) override { styles.emplace_back(window, style); }
   platform::Handle loadImageFile(const std::filesystem::path& path, int type, int width, int height,
                                  uint32_t flags) override;
+  void recolourBitmap(platform::Handle bitmap, uint32_t (*)(uint32_t)) override { recoloured.push_back(bitmap); }
 
  private:
   platform::Handle next_ = 0x7000;

@@ -28,6 +28,7 @@ std::optional<BrandReader::Traffic> brandReaderTraffic(int profile) {
   switch (profile) {
     case kProfileNissanLeaf: return nissanLeafReader().traffic();
     case kProfileVolkswagenMEB: return volkswagenMEBReader().traffic();
+    case kProfileBMWi3: return bmwI3Reader().traffic();
     case kProfileKiaEV6: return kiaEV6Reader().traffic();
     case kProfilePorscheTaycan: return porscheTaycanReader().traffic();
     default: return std::nullopt;

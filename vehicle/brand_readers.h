@@ -47,8 +47,8 @@ void stopAllBrandReaders();
 // Starts the reader of a non-Tesla profile 4..8 (nothing for the others).
 void startBrandReaderForProfile(int profile, std::shared_ptr<J2534Connection> connection);
 
-// The traffic of the reader of profile 4, 5, 7 or 8 (replies taken, requests
-// written); none for the others: BMW counts the frames its decoder observed.
+// The traffic of the reader of profile 4 to 8 (replies taken, requests
+// written); none for the others.
 std::optional<BrandReader::Traffic> brandReaderTraffic(int profile);
 // The five readers' counts back to 0 (with their decoders' reset).
 void resetBrandReaderTraffic();

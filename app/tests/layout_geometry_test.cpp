@@ -168,6 +168,17 @@ TEST(Layout, WorkedExampleOtherMakes) {
   EXPECT_EQ(wide.battery.cells[197].x, 342 + 1 * 62);
 }
 
+// A narrow window with the most tiles: more columns keep the grid inside the
+// battery area instead of reaching over the status line.
+TEST(Layout, ANarrowWindowKeepsTheMostTilesInsideTheBatteryArea) {
+  const WindowLayout l = layoutFor(1042, 873, 8, 0, 198, true);
+  const WorkspaceMeasures k = workspaceMeasures(1042, 873);
+  const Box& last = l.battery.cells[197];
+  EXPECT_LE(last.y + last.height, 150 + k.v);
+  EXPECT_GE(last.height, 27);
+  EXPECT_EQ(l.battery.cells[10].y, l.battery.cells[0].y) << "11 tiles a row, one more than the standing rule";
+}
+
 TEST(Layout, TeslaCountsOutsideTheTeslaRangeLayNinetySixTiles) {
   for (int count : {0, 112, 198}) {
     const WindowLayout l = layoutFor(1264, 861, 2, 0, count, false);
@@ -210,6 +221,80 @@ TEST(Layout, SidebarOfTeslaAndOtherWorkspaces) {
   EXPECT_EQ(other.frame.sidebarNotice, (Box{10, 806, 194, 42}));
   EXPECT_EQ(other.frame.statusLine, (Box{228, 44, 883, 22}));
   EXPECT_EQ(other.frame.languageCombo, (Box{1119, 42, 135, 180}));
+}
+
+// The title keeps the largest font that holds it on one line before the
+// buttons and its box grows to the text; the badge, in the heading font if
+// it can, goes beside it where the row has room and under it otherwise.
+TEST(BatteryHeader, TheTitleAndTheBadgeTakeTheRoomTheirTextsNeed) {
+  struct Case {
+    const char* what;
+    int width;
+    std::array<int, 3> title, badge;
+    Box titleBox, badgeBox;
+    int titleFont, badgeFont;
+  };
+  const Case cases[] = {
+      {"not measured", 1264, {}, {}, {236, 74, 235, 38}, {476, 78, 180, 28}, 0, 0},
+      {"short texts", 1264, {200, 150, 120}, {170, 160, 150}, {236, 74, 235, 38}, {476, 78, 190, 28}, 0, 0},
+      {"a long model name", 1264, {430, 260, 230}, {240, 225, 214}, {236, 74, 432, 38}, {236, 114, 260, 28}, 0, 0},
+      // 1050 wide: the refresh button is at 529 and the report button at 685.
+      {"narrow", 1050, {400, 300, 260}, {500, 450, 420}, {212, 74, 302, 38}, {212, 114, 440, 28}, 1, 2},
+      {"nothing fits", 1050, {600, 500, 400}, {700, 600, 500}, {212, 74, 307, 38}, {212, 114, 463, 28}, 2, 2},
+  };
+  for (const Case& c : cases) {
+    TextNeeds needs;
+    needs.title = c.title;
+    needs.badge = c.badge;
+    const BatteryHeaderBoxes h = batteryHeaderBoxes(workspaceMeasures(c.width, 861), needs);
+    EXPECT_EQ(h.title, c.titleBox) << c.what;
+    EXPECT_EQ(h.platformBadge, c.badgeBox) << c.what;
+    EXPECT_EQ(h.titleFont, c.titleFont) << c.what;
+    EXPECT_EQ(h.badgeFont, c.badgeFont) << c.what;
+  }
+}
+
+// The lamp text's box holds two lines above the status line; a text that
+// needs more widens it, and the lamps narrow, while their captions fit on
+// one line; captions too wide for the lamps narrow the text.
+TEST(LampRow, TheLampTextGetsTheRoomItNeeds) {
+  const WorkspaceMeasures k = workspaceMeasures(1264, 861);
+  TextNeeds needs;
+  EXPECT_EQ(lampRowBoxes(k, needs).lampText, (Box{969, 9, 277, 28}));
+
+  needs.lampTextHeight = [](int) { return 32; };  // two lines of 16 pixels
+  needs.lampCaption = {150, 120};
+  LampRowBoxes r = lampRowBoxes(k, needs);
+  EXPECT_EQ(r.lampText, (Box{969, 7, 277, 32}));
+  EXPECT_EQ(r.lamps[0], (Box{228, 8, 241, 32}));
+
+  needs.lampTextHeight = [](int width) { return width >= 333 ? 32 : 48; };
+  r = lampRowBoxes(k, needs);
+  EXPECT_EQ(r.lampText, (Box{912, 7, 333, 32}));
+  EXPECT_EQ(r.lamps[1], (Box{456, 8, 222, 32}));
+  EXPECT_EQ(r.vinBadge, (Box{688, 27, 214, 13}));
+
+  needs.lampCaption = {215, 0};  // a lamp of 222 would cut it; no small font
+  r = lampRowBoxes(k, needs);
+  EXPECT_EQ(r.lampText, (Box{921, 2, 325, 40}));
+  EXPECT_EQ(r.lamps[0].width, 225);
+
+  needs.lampTextHeight = [](int) { return 32; };
+  needs.lampCaption = {245, 190};  // wider than the standing lamps hold
+  needs.vinLine = 15;
+  r = lampRowBoxes(k, needs);
+  EXPECT_EQ(r.lamps[2], (Box{746, 8, 253, 32}));
+  EXPECT_EQ(r.lampText, (Box{1005, 7, 241, 32}));
+  EXPECT_EQ(r.vinBadge, (Box{750, 25, 245, 15})) << "as tall as its font's line";
+  EXPECT_EQ(r.captionFont, 0);
+
+  // Too long for the text's room beside lamps in their own font: the small
+  // font's captions leave it more.
+  needs.lampTextHeight = [](int width) { return width >= 300 ? 36 : 60; };
+  r = lampRowBoxes(k, needs);
+  EXPECT_EQ(r.captionFont, 1);
+  EXPECT_EQ(r.lampText, (Box{945, 5, 301, 36}));
+  EXPECT_GE(r.lamps[0].width, 190 + 8);
 }
 
 TEST(Layout, NothingForAnEmptyClientArea) {

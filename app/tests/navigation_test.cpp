@@ -396,9 +396,13 @@ TEST_F(NavigationTest, TheStartScreenIsLaidOutAlone) {
   EXPECT_EQ(visibleControls(), std::set<Handle>(startScreenControls.begin(), startScreenControls.end()));
 }
 
-TEST_F(NavigationTest, ABatteryTitleTooWideForItsBoxTakesTheHeadingFont) {
-  start({"tesla"});
-  ws.fake.charWidth = 12;  // 17 characters fit the title box, 24 do not
+// A title wider than its standing box keeps the title font while its one
+// line fits before the buttons: the box grows to the text instead.
+TEST_F(NavigationTest, TheBatteryTitlesBoxFollowsItsText) {
+  const Handle w = start({"tesla"});
+  ws.fake.windows[w].width = 1264;
+  ws.fake.windows[w].height = 861;
+  ws.fake.charWidth = 12;  // "Battery / BMS Legacy S/X" is 288 pixels, "Battery / BMS 3/Y" 204
   const platform::Handle fonts[2] = {titleFont, headingFont};
   titleFont = 0x7001;
   headingFont = 0x7002;
@@ -411,9 +415,11 @@ TEST_F(NavigationTest, ABatteryTitleTooWideForItsBoxTakesTheHeadingFont) {
   };
   setBatteryView(1);
   EXPECT_EQ(window(batteryTitle).text, "Battery / BMS Legacy S/X");
-  EXPECT_EQ(lastFont(), headingFont);
+  EXPECT_EQ(lastFont(), titleFont);
+  EXPECT_EQ(rectOf(batteryTitle), (Box{236, 74, 290, 38}));
   setBatteryView(0);
   EXPECT_EQ(lastFont(), titleFont);
+  EXPECT_EQ(rectOf(batteryTitle), (Box{236, 74, 235, 38}));
   titleFont = fonts[0];
   headingFont = fonts[1];
 }

@@ -5,6 +5,8 @@
 #include "services/folders.h"
 #include "app/window_pictures.h"
 #include "app/main_window.h"
+#include "app/pack_picture.h"
+#include "app/theme.h"
 #include "platform/win_messages.h"
 #include "testsupport/fake_painting.h"
 #include "testsupport/fake_window_system.h"
@@ -29,6 +31,7 @@ class Pictures : public ::testing::Test {
     resetPackBitmapSize();
   }
   void TearDown() override {
+    uiTheme = 0;
     batteryPackImage = sidebarLogoImage = startLogoImage = 0;
     packBitmap = 0;
     batteryView = 0;
@@ -78,6 +81,26 @@ TEST_F(Pictures, TheLegacyViewTakesItsOwnPictureAndAMissingOneKeepsTheCurrent) {
   loadBatteryPackImage();
   ASSERT_EQ(paint_.fake.loads.size(), 2u);
   EXPECT_EQ(paint_.fake.loads[1].path.filename(), "battery_pack_sx.bmp");
+}
+
+// The dark theme shows the picture recoloured; a theme switch loads it again
+// at its size, in the new theme's appearance.
+TEST_F(Pictures, TheDarkThemeRecoloursThePictureAndASwitchLoadsItAgain) {
+  uiTheme = 0;
+  loadBatteryPackImageSized(840, 673);
+  EXPECT_TRUE(paint_.fake.recoloured.empty());
+  uiTheme = 1;
+  refreshBatteryPackImage();
+  ASSERT_EQ(paint_.fake.loads.size(), 2u);
+  EXPECT_EQ(paint_.fake.loads[1].width, 840);
+  EXPECT_EQ(paint_.fake.loads[1].height, 673);
+  EXPECT_EQ(paint_.fake.recoloured, std::vector<platform::Handle>{packBitmap});
+  loadBatteryPackImageSized(840, 673);
+  EXPECT_EQ(paint_.fake.loads.size(), 2u) << "loaded at that size in that theme already";
+  uiTheme = 0;
+  refreshBatteryPackImage();
+  EXPECT_EQ(paint_.fake.loads.size(), 3u);
+  EXPECT_EQ(paint_.fake.recoloured.size(), 1u);
 }
 
 TEST_F(Pictures, NothingLoadsWithoutTheControlOrASize) {

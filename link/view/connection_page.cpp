@@ -1,6 +1,7 @@
 #include "link/view/connection_page.h"
 
 #include "app/controls.h"
+#include "app/layout.h"
 #include "services/language.h"
 #include "app/ui_ops.h"
 #include "link/active_connection.h"
@@ -21,6 +22,7 @@ void setLamp(std::string_view colour, std::string_view text) {
   shownColor = (colour == "yellow" || colour == "green") ? std::string(colour) : std::string("red");
   shownText = localizeRuntimeStatus(text);
   setText(lampTextLabel, shownText);
+  placeLampRow();  // a longer text may need more room
   for (platform::Handle lamp : lampLabels) {
     if (lamp) platform::windowSystem().invalidate(lamp, true);
   }

@@ -26,6 +26,24 @@ class Win32Painting final : public Painting {
   Handle loadImageFile(const std::filesystem::path& path, int type, int width, int height, uint32_t flags) override {
     return reinterpret_cast<Handle>(LoadImageW(nullptr, path.c_str(), static_cast<UINT>(type), width, height, flags));
   }
+  void recolourBitmap(Handle bitmap, uint32_t (*map)(uint32_t colour)) override {
+    DIBSECTION dib{};
+    if (GetObjectW(reinterpret_cast<HGDIOBJ>(bitmap), sizeof dib, &dib) != sizeof dib || !dib.dsBm.bmBits) return;
+    const int bytesPerPixel = dib.dsBm.bmBitsPixel / 8;
+    if (bytesPerPixel != 3 && bytesPerPixel != 4) return;
+    GdiFlush();  // drawing still queued on the bitmap comes first
+    auto* rows = static_cast<uint8_t*>(dib.dsBm.bmBits);
+    for (LONG y = 0; y < dib.dsBm.bmHeight; ++y) {
+      uint8_t* p = rows + static_cast<std::size_t>(y) * static_cast<std::size_t>(dib.dsBm.bmWidthBytes);
+      for (LONG x = 0; x < dib.dsBm.bmWidth; ++x, p += bytesPerPixel) {
+        const uint32_t out = map(static_cast<uint32_t>(p[2]) | static_cast<uint32_t>(p[1]) << 8 |
+                                 static_cast<uint32_t>(p[0]) << 16);  // stored blue, green, red
+        p[0] = static_cast<uint8_t>(out >> 16);
+        p[1] = static_cast<uint8_t>(out >> 8);
+        p[2] = static_cast<uint8_t>(out);
+      }
+    }
+  }
 };
 
 Win32Painting win32Painting;

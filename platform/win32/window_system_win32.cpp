@@ -129,6 +129,19 @@ class Win32WindowSystem final : public WindowSystem {
     SelectObject(dc, old);
     return ok ? static_cast<int>(size.cx) : 0;
   }
+  int textHeight(Handle font, std::string_view text, int width) override {
+    if (text.empty() || width < 1) return 0;
+    HDC dc = GetDC(nullptr);
+    if (!dc) return 0;
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(font));
+    const std::wstring w = wide(text);
+    RECT r{0, 0, width, 0};
+    const int height = DrawTextW(dc, w.c_str(), static_cast<int>(w.size()), &r,
+                                 DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return height > 0 ? static_cast<int>(r.bottom - r.top) : 0;
+  }
 
   int messageBox(Handle owner, std::string_view text, std::string_view title, uint32_t flags) override {
     if (auto answer = answerByHook({"message", std::string(title), std::string(text), flags})) return *answer;

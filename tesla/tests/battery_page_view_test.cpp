@@ -1,6 +1,6 @@
 // The Tesla battery page on the recording window system: the small cards name
-// the lowest and highest group, and the captions and the platform badge take a
-// smaller font rather than being cut when their text is too wide.
+// the lowest and highest group, their captions take a smaller font rather
+// than being cut, and the platform badge's box holds its text.
 #include "tesla/view/battery_page.h"
 
 #include <gtest/gtest.h>
@@ -139,16 +139,29 @@ TEST_F(BatteryPageViewTest, TheSmallCardsNameTheirGroupsInAFontThatFits) {
   }
 }
 
-TEST_F(BatteryPageViewTest, TheBadgeTakesASmallerFontRatherThanBeingCut) {
+// The badge keeps the heading font: its box grows to hold the text beside
+// the title, or goes under the title when the row has no room for it.
+TEST_F(BatteryPageViewTest, TheBadgeBoxHoldsItsTextBesideOrUnderTheTitle) {
   connectWithGroups(groups(3.900, {}));
-  // "Tesla Model 3 • 96 grup" is 25 bytes: 175 px at 7 px fits the 180 px box,
-  // at 8 px it fits in no font and the last one is taken.
-  const std::pair<int, Handle> cases[] = {{7, kHeading}, {8, kBody}, {0, kHeading}};
-  for (const auto& [charWidth, font] : cases) {
-    ws.fake.charWidth = charWidth;
+  const struct {
+    int charWidth;
+    testing::FakeWindow box;
+  } cases[] = {
+      // "Tesla Model 3 • 96 grup" is 25 bytes: 175 pixels and its margins.
+      {7, {.x = 476, .y = 78, .width = 195, .height = 28}},
+      // 300 pixels: beside the title it would reach past the refresh button.
+      {12, {.x = 236, .y = 114, .width = 320, .height = 28}},
+      {0, {.x = 476, .y = 78, .width = 180, .height = 28}},  // not measured: the standing box
+  };
+  for (const auto& c : cases) {
+    ws.fake.charWidth = c.charWidth;
     populateBatteryModules();
-    EXPECT_EQ(text(batteryPlatformBadge), "Tesla Model 3 • 96 grup");
-    EXPECT_EQ(lastFont(batteryPlatformBadge), font) << charWidth;
+    const testing::FakeWindow& badge = ws.fake.windows.at(batteryPlatformBadge);
+    EXPECT_EQ(badge.text, "Tesla Model 3 • 96 grup");
+    EXPECT_EQ(lastFont(batteryPlatformBadge), kHeading) << c.charWidth;
+    EXPECT_EQ((std::array<int, 4>{badge.x, badge.y, badge.width, badge.height}),
+              (std::array<int, 4>{c.box.x, c.box.y, c.box.width, c.box.height}))
+        << c.charWidth;
   }
 }
 

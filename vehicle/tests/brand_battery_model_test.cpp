@@ -105,22 +105,25 @@ TEST(BrandBatteryPage, CardsStatusLinesAndCounters) {
   EXPECT_EQ(q.cardValues[7], "— °C");
 }
 
-// A make whose reader asks: its replies and requests are the frames, its requests the sent ones.
+// A make whose reader asks: its replies and requests are the frames, its
+// requests the sent ones; the BMW's broadcast frames count as frames too.
 TEST(BrandBatteryPage, TheReadersTrafficLine) {
   const struct {
+    int profile;
     int64_t received, sent;
     const char* line;
     int state;
     const char* status;
   } cases[] = {
-      {0, 0, "● CAN nieaktywny", 3, "Status: odczyt OBD • 0 ramek • 0 ID • TX read-only: 0"},
-      {0, 5, "● OBD TX — brak odpowiedzi", 2, "Status: odczyt OBD • 5 ramek • 0 ID • TX read-only: 5"},
-      {14, 5, "● CAN RX", 1, "Status: odczyt OBD • 19 ramek • 0 ID • TX read-only: 5"},
+      {4, 0, 0, "● CAN nieaktywny", 3, "Status: odczyt OBD • 0 ramek • 0 ID • TX read-only: 0"},
+      {4, 0, 5, "● OBD TX — brak odpowiedzi", 2, "Status: odczyt OBD • 5 ramek • 0 ID • TX read-only: 5"},
+      {4, 14, 5, "● CAN RX", 1, "Status: odczyt OBD • 19 ramek • 0 ID • TX read-only: 5"},
+      {6, 14, 5, "● CAN RX", 1, "Status: odczyt OBD • 118 ramek • 0 ID • TX read-only: 5"},
   };
   for (const auto& c : cases) {
     BrandBatteryInputs in;
-    in.profile = 4;
-    in.snapshot.ObservedFrames = 99;  // not what a reader's make counts
+    in.profile = c.profile;
+    in.snapshot.ObservedFrames = 99;  // what a decoder observed: only the BMW's broadcast frames count
     in.reader = BrandBatteryInputs::ReaderTraffic{c.received, c.sent};
     const BrandBatteryPage p = buildBrandBatteryPage(in);
     EXPECT_EQ(p.statusLines[2].text, c.line);

@@ -68,13 +68,14 @@ TEST_F(BrandPageTrafficTest, RepliesOfTheMakesReaderShowAsCANRX) {
     const char* node;
     int profile;
     multibrand::BatterySnapshot (*snapshot)();
-    bool readerCounts;  // BMW counts the frames its decoder observed, and sends no count
+    BrandReader& (*reader)();
   } cases[] = {
-      {"nissan_leaf", 4, nissanLeafSnapshot, true},
-      {"vw_meb", 5, volkswagenMEBSnapshot, true},
-      {"kia_ev6", 7, kiaEV6Snapshot, true},
-      {"porsche_taycan", 8, porscheTaycanSnapshot, true},
-      {"bmw_i3", 6, bmwI3Snapshot, false},
+      {"nissan_leaf", 4, nissanLeafSnapshot, nissanLeafReader},
+      {"vw_meb", 5, volkswagenMEBSnapshot, volkswagenMEBReader},
+      {"kia_ev6", 7, kiaEV6Snapshot, kiaEV6Reader},
+      {"porsche_taycan", 8, porscheTaycanSnapshot, porscheTaycanReader},
+      // Its broadcast frames fill the snapshot before the reader asks for a cell.
+      {"bmw_i3", 6, bmwI3Snapshot, bmwI3Reader},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.node);
@@ -86,8 +87,12 @@ TEST_F(BrandPageTrafficTest, RepliesOfTheMakesReaderShowAsCANRX) {
     BrandSimRig rig(BrandSimRig::scenario(c.node, R"("latency_ms": 1)"));
     ASSERT_TRUE(rig.connection()) << rig.error();
     startBrandReaderForProfile(c.profile, rig.connection());
-    testing::drainFramesUntil([&c] { return snapshotHasBatteryData(c.snapshot()); }, 60s);
+    // The page counts the requests the make's reader sent, whichever make it is.
+    testing::drainFramesUntil(
+        [&c] { return snapshotHasBatteryData(c.snapshot()) && c.reader().traffic().sentRequests > 0; }, 60s);
     ASSERT_TRUE(snapshotHasBatteryData(c.snapshot()));
+    const int64_t requests = c.reader().traffic().sentRequests;
+    ASSERT_GT(requests, 0);
     populateRenaultBatteryView();
     stopAllBrandReaders();
 
@@ -95,11 +100,7 @@ TEST_F(BrandPageTrafficTest, RepliesOfTheMakesReaderShowAsCANRX) {
     EXPECT_EQ(bmsStatusLineStates[2], 1);
     const Counters shown = countersOf(text(batteryStatusText));
     EXPECT_GT(shown.frames, shown.sent) << text(batteryStatusText);
-    if (c.readerCounts) {
-      EXPECT_GT(shown.sent, 0) << text(batteryStatusText);
-    } else {
-      EXPECT_EQ(shown.sent, 0) << text(batteryStatusText);
-    }
+    EXPECT_GE(shown.sent, requests) << text(batteryStatusText);
     EXPECT_EQ(rig.txViolations(), std::vector<std::string>{});
   }
 }

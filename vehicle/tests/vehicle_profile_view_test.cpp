@@ -189,18 +189,7 @@ TEST_F(VehicleProfileViewTest, TheBrandPageWritesEveryControlItOwns) {
   in.snapshot.ObservedFrames = 40;
   in.snapshot.UniqueCANIDs = 1;
   in.snapshot.CellVoltages = {{1, 3.901, true, "V", "", {}}, {2, 3.911, true, "V", "", {}}};
-  const platform::Handle fonts[2] = {titleFont, headingFont};
-  titleFont = 0x7001;
-  headingFont = 0x7002;
-  ws.fake.charWidth = 12;  // the title is too wide for its box in the title font
   showBrandBatteryPageControls(buildBrandBatteryPage(in));
-  platform::WParam lastTitleFont = 0;
-  for (const auto& m : ws.fake.sent) {
-    if (m.window == batteryTitle && m.message == win::WM_SETFONT) lastTitleFont = m.wParam;
-  }
-  EXPECT_EQ(lastTitleFont, headingFont);
-  titleFont = fonts[0];
-  headingFont = fonts[1];
 
   EXPECT_EQ(window(batteryTitle).text, "Bateria HV — Porsche Taycan / J1");
   EXPECT_EQ(window(batteryOverlayText).text, "Porsche Taycan • J1 / BMS UDS • read-only • grupy napięciowe: 2 / 198");

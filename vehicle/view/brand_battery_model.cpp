@@ -144,7 +144,8 @@ BrandBatteryPage buildBrandBatteryPage(const BrandBatteryInputs& in) {
 
   const bool renault = !isNonTeslaProfile(in.profile) || in.profile == kProfileRenaultZoe;
   // Frames count the sent ones too, as the Renault capture holds them: more
-  // frames than sent means replies came.
+  // frames than sent means replies came. The BMW's reader counts its routine
+  // requests like every make's; its decoder sees what the car broadcasts.
   int64_t frames = s.ObservedFrames;
   int64_t sent = 0;
   if (renault) {
@@ -152,6 +153,7 @@ BrandBatteryPage buildBrandBatteryPage(const BrandBatteryInputs& in) {
     sent = in.renault.txFrames;
   } else if (in.reader) {
     frames = in.reader->receivedFrames + in.reader->sentRequests;
+    if (in.profile == kProfileBMWi3) frames += s.ObservedFrames;
     sent = in.reader->sentRequests;
   }
   const int64_t ids = renault ? in.renault.uniqueIDs : s.UniqueCANIDs;

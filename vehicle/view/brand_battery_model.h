@@ -22,8 +22,8 @@ struct BrandBatteryInputs {
   bool dataAvailable = false;
   bool reportDataAvailable = false;
   RenaultCaptureCounts renault;  // Renault profile only
-  // Profiles 4, 5, 7 and 8: the make's reader's traffic (reply frames taken,
-  // requests written); BMW and Renault count otherwise.
+  // Profiles 4 to 8: the make's reader's traffic (reply frames taken,
+  // requests written); Renault counts its capture instead.
   struct ReaderTraffic {
     int64_t receivedFrames = 0;
     int64_t sentRequests = 0;

@@ -5,7 +5,6 @@
 #include "app/controls.h"
 #include "services/language.h"
 #include "app/layout.h"
-#include "app/layout_geometry.h"
 #include "services/shell_window.h"
 #include "services/text_tables.h"
 #include "app/ui_ops.h"
@@ -28,8 +27,8 @@ void setAndRepaint(platform::Handle h, std::string_view text) {
 }  // namespace
 
 void showBrandBatteryPageControls(const BrandBatteryPage& page) {
-  setAndRepaint(batteryOverlayText, page.overlay);
-  setTitleText(batteryTitle, page.title, kBatteryTitleWidth);
+  showOverlayText(page.overlay);
+  showBatteryTitle(page.title);
   showSmallCardCaptions(page.minCaption, page.maxCaption, page.deltaCaption);
   for (std::size_t i = 0; i < statCardValues.size(); ++i) setAndRepaint(statCardValues[i], page.cardValues[i]);
   for (std::size_t i = 0; i < bmsStatusLines.size(); ++i) {

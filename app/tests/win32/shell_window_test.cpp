@@ -1,6 +1,7 @@
 // The control tree, layout and navigation on the real window system.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -76,7 +77,8 @@ struct Expected {
 
 // The worked example of the layout: client 1264 by 861, Tesla, Model 3/Y, 96 tiles.
 const Rect4 kLamps[] = {{228, 8, 241, 32}, {475, 8, 241, 32}, {722, 8, 241, 32}};
-const Rect4 kVINBadge{726, 27, 233, 13};
+// The VIN badge at the foot of the green lamp, as tall as a line of its font (13 at least).
+bool isVINBadgeBox(const Rect4& r) { return r.x == 726 && r.width == 233 && r.y + r.height == 40 && r.height >= 13; }
 const Rect4 kFirstTile{404, 201, 48, 35};
 const Rect4 kCards[] = {{1078, 150, 176, 70}, {1078, 226, 176, 70}, {1078, 302, 176, 70}, {1078, 378, 176, 70},
                         {1078, 454, 57, 70},  {1135, 454, 57, 70},  {1192, 454, 62, 70},  {1078, 530, 176, 70}};
@@ -92,7 +94,7 @@ TEST(ShellWindow, AResizeLaysOutTheWorkedExample) {
   ASSERT_EQ(client.right, 1264);
   ASSERT_EQ(client.bottom, 861);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(rectInParent(hwnd(lampLabels[static_cast<std::size_t>(i)])), kLamps[i]) << i;
-  EXPECT_EQ(rectInParent(hwnd(vinBadge)), kVINBadge);
+  EXPECT_TRUE(isVINBadgeBox(rectInParent(hwnd(vinBadge)))) << rectInParent(hwnd(vinBadge));
   EXPECT_EQ(rectInParent(hwnd(cellLabels[0])), kFirstTile);
   for (int c = 0; c < 8; ++c) EXPECT_EQ(rectInParent(hwnd(statCardFrames[static_cast<std::size_t>(c)])), kCards[c]);
   EXPECT_EQ(rectInParent(hwnd(bmsStatusFrame)), kBMSBox);
@@ -175,15 +177,18 @@ TEST(ShellProgram, TheProgramLaysOutTheWorkedExample) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(rectInParent(GetDlgItem(w, 1505 + i)), kLamps[i]) << i;
   EXPECT_EQ(rectInParent(GetDlgItem(w, 1508)), kFirstTile);
   // Controls without an identifier are known by their class and place.
-  auto hasChild = [&](const wchar_t* className, const Rect4& want) {
+  auto hasChildWhere = [&](const wchar_t* className, const std::function<bool(const Rect4&)>& at) {
     for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
       wchar_t name[64];
       GetClassNameW(c, name, 64);
-      if (lstrcmpiW(name, className) == 0 && rectInParent(c) == want) return true;
+      if (lstrcmpiW(name, className) == 0 && at(rectInParent(c))) return true;
     }
     return false;
   };
-  EXPECT_TRUE(hasChild(L"Static", kVINBadge));
+  auto hasChild = [&](const wchar_t* className, const Rect4& want) {
+    return hasChildWhere(className, [&](const Rect4& r) { return r == want; });
+  };
+  EXPECT_TRUE(hasChildWhere(L"Static", isVINBadgeBox));
   for (const Rect4& card : kCards) EXPECT_TRUE(hasChild(L"Static", card)) << card;
   EXPECT_TRUE(hasChild(L"Static", kBMSBox));
   EXPECT_TRUE(hasChild(L"SysListView32", kVitalsList));

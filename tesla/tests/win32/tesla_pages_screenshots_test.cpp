@@ -11,11 +11,14 @@
 #include <sstream>
 
 #include "app/control_handles.h"
+#include "app/static_colors.h"
 #include "common/hex.h"
 #include "link/active_connection.h"
 #include "link/frames_mutex.h"
+#include "link/connection_texts.h"
 #include "link/j2534_connection.h"
 #include "link/usb_monitor.h"
+#include "link/view/connection_page.h"
 #include "platform/dialog_hook.h"
 #include "platform/win32/wide.h"
 #include "sim/passthru_exports.h"
@@ -32,6 +35,7 @@
 #include "testsupport/win32/desktop_session.h"
 #include "testsupport/win32/program_process.h"
 #include "testsupport/win32/sim_driver.h"
+#include "testsupport/win32/text_fit.h"
 #include "vehicle/can_reader.h"
 #include "vehicle/frame_queue.h"
 
@@ -60,6 +64,21 @@ void forgetCar(DesktopSession& s) {
     resetTeslaBMSState();
     resetVehicleVitalsState();
   });
+}
+
+// The colour of a pixel near the top left corner of the pack picture the battery page shows.
+uint32_t packPictureCorner(DesktopSession& s) {
+  COLORREF colour = CLR_INVALID;
+  s.onWindowThread([&] {
+    const auto bitmap = reinterpret_cast<HBITMAP>(
+        SendMessageW(reinterpret_cast<HWND>(batteryPackImage), STM_GETIMAGE, IMAGE_BITMAP, 0));
+    HDC dc = CreateCompatibleDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, bitmap);
+    colour = GetPixel(dc, 3, 3);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+  });
+  return colour;
 }
 
 std::string pageTileText(DesktopSession& s, int index) {
@@ -162,6 +181,7 @@ TEST(TeslaPagesScreenshots, RequestFillsTheGridAndEveryPageIsShown) {
     });
     EXPECT_GE(red, 1) << "the weakest group stands out";
     shootPage(s, "battery_sx_96");
+    EXPECT_TRUE(testing::shootBatteryPageDark(s, "tesla_battery_sx_96_dark", 1003));
     EXPECT_TRUE(car.sent333().empty());
   }
   forgetCar(s);
@@ -177,6 +197,55 @@ TEST(TeslaPagesScreenshots, RequestFillsTheGridAndEveryPageIsShown) {
 
   EXPECT_EQ(s.close(), 0);
   platform::setDialogHook(nullptr);
+}
+
+// The Model 3/Y that broadcasts its cell groups, read in the Tesla workspace:
+// every text of every page fits its box in every language; pictures of its
+// battery page in the dark theme, in German and in Russian.
+TEST(TeslaPagesScreenshots, EveryTextFitsItsBoxOnEveryPageInEveryLanguage) {
+  setUSBQueryForTests([] { return USBQueryResult{USBQueryResult::Outcome::Unknown, ""}; });  // for the program's life
+  DesktopSession s;
+  ASSERT_NE(s.window(), nullptr);
+  SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(980, 0), 0);  // the TESLA tile
+  forgetCar(s);
+  {
+    SimCar car("tesla_model3y", L"tesla_texts.dll");
+    ASSERT_TRUE(car.ok()) << car.error();
+    // Read: the cell groups and the VIN, which the badge in the green lamp shows.
+    ASSERT_TRUE(waitFor(
+        [&] {
+          std::string vin;
+          s.onWindowThread([&] { vin = DesktopSession::text(reinterpret_cast<HWND>(vinBadge)); });
+          return canActive.load() == 1 && committedGroups() == 96 && !vin.empty();
+        },
+        60000));
+    SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(1002, 0), 0);
+    s.onWindowThread([] { populateBatteryModules(); });
+    EXPECT_NE(pageTileText(s, 95).find("\r\n3.7"), std::string::npos) << pageTileText(s, 95);
+
+    // The longest lamp text too: a connected car's that sends nothing.
+    const LampChange silent = evaluateLampRules(true, false, "yellow", "", std::chrono::seconds(6));
+    ASSERT_TRUE(silent.lamp);
+    const testing::WindowState silentCar{"lamp of a car that sends nothing",
+                                         [&] { setLamp(silent.lamp->first, silent.lamp->second); },
+                                         [] { evaluateConnectionLamp(); }};  // the car's own lamp again
+    std::string misfits;
+    for (const std::string& line : testing::textsThatDoNotFit(s, "tesla_model3y", {silentCar})) {
+      misfits += "\n  " + line;
+    }
+    EXPECT_TRUE(misfits.empty()) << "texts that do not fit their boxes:" << misfits;
+    // The pack picture's ground is the page's own: no bright panel on the dark page.
+    const uint32_t lightGround = packPictureCorner(s);
+    EXPECT_GT(lightGround & 0xFF, 0xE0u) << std::hex << lightGround;
+    EXPECT_TRUE(testing::shootBatteryPageDark(s, "tesla_battery_3y_dark", 1002, [&] {
+      EXPECT_EQ(packPictureCorner(s), themeSurfaceRGB(1)) << std::hex << packPictureCorner(s);
+    }));
+    EXPECT_EQ(packPictureCorner(s), lightGround) << "light again";
+    EXPECT_TRUE(testing::shootBatteryPageIn(s, "tesla_battery_3y_de", 2));
+    EXPECT_TRUE(testing::shootBatteryPageIn(s, "tesla_battery_3y_ru", 3));
+  }
+  forgetCar(s);
+  EXPECT_EQ(s.close(), 0);
 }
 
 }  // namespace

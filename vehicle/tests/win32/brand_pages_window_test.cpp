@@ -1,9 +1,10 @@
 // Each brand workspace of the real window against that make's simulated
 // controller behind the simulated pass-thru driver, found in the registry and
 // opened by the program's own connection flow at real ISO-TP timing: the
-// snapshot fills, the battery page and the VITALS list show it, and the
-// controller's read-only checker saw nothing else. A picture of each battery
-// page is written under "screenshots" for a person to look at.
+// snapshot fills, the battery page and the VITALS list show it, every text of
+// every page fits its box in every language, and the controller's read-only
+// checker saw nothing else. Pictures of each battery page (also in the dark
+// theme) are written under "screenshots" for a person to look at.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -12,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -28,6 +30,7 @@
 #include "testsupport/win32/desktop_session.h"
 #include "testsupport/win32/program_process.h"
 #include "testsupport/win32/sim_driver.h"
+#include "testsupport/win32/text_fit.h"
 #include "vehicle/brand_snapshots.h"
 #include "vehicle/connection_flow.h"
 
@@ -47,6 +50,7 @@ struct BrandCase {
 };
 
 const BrandCase kCases[] = {
+    {"renault_zoe", 981, R"("type": "renault_zoe_ph2", "cells": 96)", renaultZoeSnapshot, 96, "96 grup"},
     {"nissan_leaf", 983, R"("type": "nissan_leaf", "generation": "ze1")", nissanLeafSnapshot, 96, "96 grup"},
     {"kia_egmp", 986, R"("type": "kia_ev6")", kiaEV6Snapshot, 20, "20 grup"},
     {"porsche_taycan", 987, R"("type": "porsche_taycan")", porscheTaycanSnapshot, 198, "198 grup"},
@@ -179,8 +183,12 @@ TEST_P(BrandPagesWindow, AConnectedCarFillsTheBatteryPageAndTheVitals) {
   }
   EXPECT_NE(controlText(statCardValues[1]), "— V");
   EXPECT_EQ(controlText(bmsStatusLines[0]), "● Połączono");
-  // The make's reader (BMW: its decoder's broadcast frames) counts what arrived.
+  // The make's reader (BMW: its decoder's broadcast frames too) counts what arrived and what it sent.
   EXPECT_EQ(controlText(bmsStatusLines[2]), "● CAN RX");
+  const std::string status = controlText(batteryStatusText);
+  const std::size_t tx = status.find("TX read-only: ");
+  ASSERT_NE(tx, std::string::npos) << status;
+  EXPECT_GT(std::atoll(status.c_str() + tx + 14), 0) << status;
   s.onWindowThread([&] {
     RedrawWindow(s.window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     GdiFlush();
@@ -202,6 +210,13 @@ TEST_P(BrandPagesWindow, AConnectedCarFillsTheBatteryPageAndTheVitals) {
     GdiFlush();
   });
   EXPECT_TRUE(testing::saveScreenshot(brandPageShotPath(std::string(c.make) + "_vitals")));
+
+  std::string misfits;
+  for (const std::string& line : testing::textsThatDoNotFit(s, c.make)) misfits += "\n  " + line;
+  EXPECT_TRUE(misfits.empty()) << "texts that do not fit their boxes:" << misfits;
+  EXPECT_TRUE(testing::shootBatteryPageDark(s, "brand_battery_" + std::string(c.make) + "_dark"));
+  EXPECT_TRUE(testing::shootBatteryPageIn(s, "brand_battery_" + std::string(c.make) + "_de", 2));
+  EXPECT_TRUE(testing::shootBatteryPageIn(s, "brand_battery_" + std::string(c.make) + "_ru", 3));
 
   // Everything that runs on the connection stops before the window goes.
   s.onWindowThread([] { disconnectDevice(); });

@@ -1,0 +1,59 @@
+#pragma once
+// Windows tests: whether every text of the real window fits its control, as
+// the control draws it (its own font; one line or word-wrapped as its style
+// says), on every sidebar page of the workspace shown and in every language.
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "testsupport/win32/desktop_session.h"
+
+namespace twk::testing {
+
+struct TextMisfit {
+  int id = 0;
+  std::string className, text;
+  int x = 0, y = 0;                  // the control's place in the window's client area
+  int boxWidth = 0, boxHeight = 0;   // its client area
+  int needWidth = 0, needHeight = 0; // what its text takes
+};
+
+// Every visible static and button of the window with a text that does not
+// fit its client area. Controls without a size are not looked at. Run it on
+// the window thread.
+std::vector<TextMisfit> misfitTexts(HWND window);
+
+// "control 0 (Static at 440,78) "text": box 180x28, text 208x18"
+std::string describeMisfit(const TextMisfit& m);
+
+// A state of the window the walk below looks at too, on the battery page:
+// enter and leave run on the window thread, around the look.
+struct WindowState {
+  std::string name;
+  std::function<void()> enter, leave;
+};
+
+// Shows every sidebar page of the workspace (and the settings page's two
+// panels that need no password), then each of the states, in each of the
+// five languages, with the window as made and again 1050 pixels wide (the
+// narrowest the program makes it on a screen wide enough; there only the
+// pages whose layout follows the width), and names every text that does not
+// fit: make, size, language, page, control and sizes.
+// Ends with the window as it was, in Polish, on the battery page.
+std::vector<std::string> textsThatDoNotFit(DesktopSession& s, const std::string& make,
+                                           const std::vector<WindowState>& states = {});
+
+// The battery page in a language as "screenshots\<name>.png"; Polish again afterwards.
+bool shootBatteryPageIn(DesktopSession& s, const std::string& name, int language);
+
+// The battery page (its sidebar command: 1002, or 1003 for the legacy S/X
+// view) in the dark theme as "screenshots\<name>.png"; the theme is light
+// again afterwards and the program folder unchanged. False when the picture
+// was not written.
+// whileDark runs on the test's thread with the dark theme in force.
+bool shootBatteryPageDark(DesktopSession& s, const std::string& name, int page = 1002,
+                          const std::function<void()>& whileDark = {});
+
+}  // namespace twk::testing
