@@ -3,6 +3,7 @@
 #include <atomic>
 #include <fstream>
 
+#include "sim/passthru_exports.h"
 #include "testsupport/win32/program_process.h"
 
 namespace twk::testing {
@@ -98,6 +99,21 @@ bool readRegistryString(const std::wstring& keyPath, const wchar_t* value, Regis
   if (st != ERROR_SUCCESS || type != REG_SZ) return false;
   out = buffer;
   return true;
+}
+
+std::string DriverLibrary::log() const {
+  const auto readLog = get<sim::TwkSimReadLogFn>("TwkSimReadLog");
+  if (!readLog) return {};
+  // The log grows while the car runs: read again with room to spare until it fits.
+  std::string text;
+  for (uint32_t length = readLog(nullptr, 0);;) {
+    text.assign(length + 65536, '\0');
+    length = readLog(text.data(), static_cast<uint32_t>(text.size()));
+    if (length < text.size()) {
+      text.resize(length);
+      return text;
+    }
+  }
 }
 
 }  // namespace twk::testing

@@ -47,6 +47,8 @@ class DriverLibrary {
   Fn get(const char* name) const {
     return reinterpret_cast<Fn>(find(name));
   }
+  // The driver's log (TwkSimReadLog) as it stands; empty when the library has none.
+  std::string log() const;
 
  private:
   HMODULE module_ = nullptr;

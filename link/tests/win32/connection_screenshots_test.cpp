@@ -49,11 +49,9 @@ std::string silentModel3YScenario() {
   return scenario.dump();
 }
 
-std::vector<std::string> callNames(sim::TwkSimReadLogFn readLog) {
-  std::string text(readLog(nullptr, 0) + 1, '\0');
-  text.resize(readLog(text.data(), static_cast<uint32_t>(text.size())));
+std::vector<std::string> callNames(const DriverLibrary& driver) {
   std::vector<std::string> names;
-  const json log = json::parse(text);
+  const json log = json::parse(driver.log());
   for (const auto& c : log["calls"]) names.push_back(c["function"].get<std::string>());
   return names;
 }
@@ -93,7 +91,6 @@ TEST(ConnectionScreenshots, TheWindowConnectsToTheSimulatedModel3YAndLetsGoWhenU
   DriverLibrary controls(driver.path());  // the same library the program opens
   ASSERT_TRUE(controls.loaded());
   const auto inject = controls.get<sim::TwkSimInjectFaultsFn>("TwkSimInjectFaults");
-  const auto readLog = controls.get<sim::TwkSimReadLogFn>("TwkSimReadLog");
   const auto clearLog = controls.get<sim::TwkSimClearLogFn>("TwkSimClearLog");
 
   DesktopSession s({"tesla"});
@@ -237,7 +234,7 @@ TEST(ConnectionScreenshots, TheWindowConnectsToTheSimulatedModel3YAndLetsGoWhenU
   EXPECT_EQ(loadActiveConnection(), nullptr);
   EXPECT_EQ(readerRunning.load(), 0);
   EXPECT_EQ(canActive.load(), 0);
-  const auto calls = callNames(readLog);
+  const auto calls = callNames(controls);
   const auto disconnectAt = std::find(calls.begin(), calls.end(), "PassThruDisconnect");
   ASSERT_NE(disconnectAt, calls.end());
   EXPECT_EQ(std::find(disconnectAt, calls.end(), "PassThruReadMsgs"), calls.end()) << "a read after the disconnect";

@@ -51,16 +51,13 @@ struct SimDriver {
     device.Name = "TWK Road Sim";
     device.DLLPath = utf8(copy.path());
     inject = controls.get<sim::TwkSimInjectFaultsFn>("TwkSimInjectFaults");
-    readLog = controls.get<sim::TwkSimReadLogFn>("TwkSimReadLog");
   }
   void faults(const std::string& faultsJSON) {
     char error[256] = {};
     ASSERT_EQ(inject(faultsJSON.c_str(), error, sizeof error), 0) << error;
   }
   json log() {
-    std::string text(readLog(nullptr, 0) + 1, '\0');
-    text.resize(readLog(text.data(), static_cast<uint32_t>(text.size())));
-    return json::parse(text);
+    return json::parse(controls.log());
   }
   std::vector<std::string> callNames() {
     std::vector<std::string> names;
@@ -76,7 +73,6 @@ struct SimDriver {
   DriverLibrary controls;
   J2534Device device;
   sim::TwkSimInjectFaultsFn inject = nullptr;
-  sim::TwkSimReadLogFn readLog = nullptr;
 };
 
 std::size_t storedCount() {

@@ -37,7 +37,7 @@ struct Driver {
         periodic(lib.get<jc::PassThruStartPeriodicMsgFn>("PassThruStartPeriodicMsg")),
         loadScenario(lib.get<TwkSimLoadScenarioFn>("TwkSimLoadScenario")),
         injectFaults(lib.get<TwkSimInjectFaultsFn>("TwkSimInjectFaults")),
-        readLog(lib.get<TwkSimReadLogFn>("TwkSimReadLog")) {}
+        library(lib) {}
 
   std::string firmware() {
     uint32_t device = 0;
@@ -48,9 +48,7 @@ struct Driver {
     return fw;
   }
   json log() {
-    std::string text(readLog(nullptr, 0) + 1, '\0');
-    text.resize(readLog(text.data(), static_cast<uint32_t>(text.size())));
-    return json::parse(text);
+    return json::parse(library.log());
   }
 
   jc::PassThruOpenFn open;
@@ -64,7 +62,7 @@ struct Driver {
   jc::PassThruStartPeriodicMsgFn periodic;
   TwkSimLoadScenarioFn loadScenario;
   TwkSimInjectFaultsFn injectFaults;
-  TwkSimReadLogFn readLog;
+  const DriverLibrary& library;
 };
 
 jc::PassThruMsg message(uint32_t id, std::initializer_list<uint8_t> data, uint32_t txFlags = 0) {

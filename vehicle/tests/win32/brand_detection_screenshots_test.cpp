@@ -69,18 +69,7 @@ struct SimCar {
                                                {L"FunctionLibrary", copy.path()}}),
         controls(copy.path()) {}
   json log() {
-    auto readLog = controls.get<sim::TwkSimReadLogFn>("TwkSimReadLog");
-    // The log grows while the car runs: read again with room to spare until it fits.
-    std::string text;
-    for (uint32_t length = readLog(nullptr, 0);;) {
-      text.assign(length + 65536, '\0');
-      length = readLog(text.data(), static_cast<uint32_t>(text.size()));
-      if (length < text.size()) {
-        text.resize(length);
-        break;
-      }
-    }
-    return json::parse(text);
+    return json::parse(controls.log());
   }
   std::vector<std::string> violations() {
     std::vector<std::string> out;

@@ -220,9 +220,7 @@ TEST_P(BrandPagesWindow, AConnectedCarFillsTheBatteryPageAndTheVitals) {
 
   // Everything that runs on the connection stops before the window goes.
   s.onWindowThread([] { disconnectDevice(); });
-  std::string logText(readLog(nullptr, 0) + 1, '\0');
-  logText.resize(readLog(logText.data(), static_cast<uint32_t>(logText.size())));
-  const json log = json::parse(logText, nullptr, false);
+  const json log = json::parse(controls.log(), nullptr, false);
   ASSERT_FALSE(log.is_discarded());
   EXPECT_TRUE(log["tx_violations"].empty()) << log["tx_violations"].dump();
   EXPECT_FALSE(log["requests"].empty());
