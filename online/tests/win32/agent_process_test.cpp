@@ -224,7 +224,7 @@ TEST_F(AgentProcessAlone, RunsAReportAndRefusesWhatItMustRefuse) {
     SCOPED_TRACE(c.what);
     const Reply r = keep(call(c.port, c.method, c.target, c.body, c.headers));
     EXPECT_EQ(r.status, c.status) << r.body;
-    if (c.text.front() == '{') EXPECT_EQ(json::parse(r.body)["message"], c.text.substr(1));
+    if (c.text.front() == '{') EXPECT_EQ(json::parse(r.body)["message"], c.text.substr(1)) << log();
     else EXPECT_EQ(r.body, c.text);
   }
   EXPECT_EQ(redirecting.received().size(), 1u);
