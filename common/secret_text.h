@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +62,17 @@ class SecretText {
 
   const std::string& reveal() const { return text_; }
   bool empty() const { return text_.empty(); }
+
+  // The parts one after another, written straight into one buffer: joining
+  // strings with + leaves the secret in each buffer the join outgrew.
+  static SecretText joined(std::initializer_list<std::string_view> parts) {
+    std::size_t size = 0;
+    for (std::string_view part : parts) size += part.size();
+    SecretText secret;
+    secret.text_.reserve(std::max(size, sizeof(std::string)));
+    for (std::string_view part : parts) secret.text_.append(part.data(), part.size());
+    return secret;
+  }
 
  private:
   void hold(std::string_view text) {

@@ -24,14 +24,9 @@ SecretText base64Secret(std::string_view text) {
 
 // The AUTH PLAIN token: an empty authorisation identity, the login name and the password, in Base64.
 SecretText plainLoginToken(std::string_view login, const SecretText& password) {
-  std::string plain;
-  plain += '\0';
-  plain += login;
-  plain += '\0';
-  plain += password.reveal();
-  SecretText token = base64Secret(plain);
-  wipeText(plain);
-  return token;
+  const std::string_view nul("\0", 1);
+  const SecretText plain = SecretText::joined({nul, login, nul, password.reveal()});
+  return base64Secret(plain.reveal());
 }
 
 class Conversation {
@@ -127,7 +122,7 @@ Error smtpSendWithClient(Conversation& c, const SmtpReply& ehlo, const SmtpRoute
     return Error("serwer SMTP nie udostępnia AUTH PLAIN");
   }
   {
-    SecretText line("AUTH PLAIN " + c.loginToken().reveal() + "\r\n");
+    const SecretText line = SecretText::joined({"AUTH PLAIN ", c.loginToken().reveal(), "\r\n"});
     if (Error err = c.send(line.reveal())) return err;
     auto [r, err] = c.reply();
     if (err) return err;

@@ -81,6 +81,22 @@ TEST(SecretText, TheSecretLivesOnlyInItsOwnBuffer) {
   }
 }
 
+TEST(SecretText, JoinedPartsStandInOneBufferOfTheirOwn) {
+  const struct {
+    std::initializer_list<std::string_view> parts;
+    std::string_view whole;
+  } cases[] = {
+      {{}, ""},
+      {{"AUTH PLAIN ", kShort, "\r\n"}, "AUTH PLAIN Hx7-tajne\r\n"},
+      {{std::string_view("\0", 1), kLong, ""}, std::string_view("\0Hx7-tajne-haslo-skrzynki-pocztowej-42!", 39)},
+  };
+  for (const auto& c : cases) {
+    const SecretText joined = SecretText::joined(c.parts);
+    EXPECT_EQ(joined.reveal(), c.whole);
+    EXPECT_FALSE(holdsTrace(objectBytes(joined), kShort));
+  }
+}
+
 TEST(WipeText, WipesTheWholeBufferNotOnlyTheText) {
   std::string text(kLong);
   text.resize(4);  // the rest of the secret stays in the buffer, past size()
