@@ -5,6 +5,7 @@
 #include "services/language.h"
 #include "common/errorf.h"
 #include "common/text.h"
+#include "multibrand/temperature_range.h"
 #include "vehicle/vehicle_profile.h"
 
 namespace twk {
@@ -129,7 +130,14 @@ std::vector<VitalItem> brandVitalItems(const BatterySnapshot& s, int profile, in
   rows.push_back(b.base(L(platform), s.Platform, s.Methodology, buildTime));
   rows.push_back(b.number("SOC", s.SOC, L(kD2)));
   rows.push_back(b.number("SOH", s.SOH, profile == kProfileNissanLeaf ? L(kD4a) + L(kD4b) : L(kD3)));
-  for (const NumberRowSpec& r : kEnergyRows) rows.push_back(b.number(r.names[slot], s.*r.field, L(kD0)));
+  // The temperature rows show the pair that the battery page and the report show.
+  const multibrand::TemperatureRange temps = multibrand::temperatureRange(s);
+  for (const NumberRowSpec& r : kEnergyRows) {
+    const multibrand::NumberValue& v = r.field == &BatterySnapshot::MinTemperature   ? temps.min
+                                       : r.field == &BatterySnapshot::MaxTemperature ? temps.max
+                                                                                     : s.*r.field;
+    rows.push_back(b.number(r.names[slot], v, L(kD0)));
+  }
   Texts contactor = {"Stan styczników — kod", "Contactor state — code", "Schützstatus — Code",
                      "Состояние контакторов — код", "Stav stykačů — kód"};
   rows.push_back(b.integer(L(contactor), s.ContactorState, L(kD5)));

@@ -4,6 +4,7 @@
 
 #include "common/errorf.h"
 #include "common/text.h"
+#include "multibrand/temperature_range.h"
 #include "services/language.h"
 #include "vehicle/vehicle_profile.h"
 
@@ -126,10 +127,12 @@ BrandBatteryPage buildBrandBatteryPage(const BrandBatteryInputs& in) {
     page.cardValues[6] = fmt::format("{:.3f} V", maxV - minV);
     page.dashDelta = fmt::format("DELTA: {:.0f} mV", 1000 * (maxV - minV));
   }
-  if (s.MinTemperature.Valid && s.MaxTemperature.Valid) {
-    page.cardValues[7] = fmt::format("{:.1f} °C", (s.MinTemperature.Value + s.MaxTemperature.Value) / 2);
-  } else if (s.MinTemperature.Valid || s.MaxTemperature.Valid) {
-    page.cardValues[7] = fmt::format("{:.1f} °C", s.MinTemperature.Valid ? s.MinTemperature.Value : s.MaxTemperature.Value);
+  // The pair the VITALS rows and the report show.
+  const multibrand::TemperatureRange temps = multibrand::temperatureRange(s);
+  if (temps.min.Valid && temps.max.Valid) {
+    page.cardValues[7] = fmt::format("{:.1f} °C", (temps.min.Value + temps.max.Value) / 2);
+  } else if (temps.min.Valid || temps.max.Valid) {
+    page.cardValues[7] = fmt::format("{:.1f} °C", temps.min.Valid ? temps.min.Value : temps.max.Value);
   } else {
     page.cardValues[7] = "— °C";
   }
