@@ -117,6 +117,11 @@ class RowBuilder {
 }  // namespace
 
 std::vector<VitalItem> brandVitalItems(const BatterySnapshot& s, int profile, int language, TimePoint buildTime) {
+  return brandVitalItems(s, profile, language, buildTime, brandTrafficCounts(profile, s, {}, std::nullopt));
+}
+
+std::vector<VitalItem> brandVitalItems(const BatterySnapshot& s, int profile, int language, TimePoint buildTime,
+                                       const BrandTrafficCounts& traffic) {
   const int slot = language >= 1 && language <= 4 ? language : 0;
   const RowBuilder b(slot, buildTime);
   auto L = [&](Texts& t) { return std::string(t[slot]); };
@@ -151,7 +156,8 @@ std::vector<VitalItem> brandVitalItems(const BatterySnapshot& s, int profile, in
   rows.push_back(b.base(L(groups), std::to_string(s.CellVoltages.size()), L(kD6), buildTime));
   Texts frames = {"Ramki / unikalne ID", "Frames / unique IDs", "Frames / eindeutige IDs", "Кадры / уникальные ID",
                   "Rámce / unikátní ID"};
-  rows.push_back(b.base(L(frames), fmt::format("{} / {}", s.ObservedFrames, s.UniqueCANIDs), L(kD7), buildTime));
+  // The counters of the battery page's status line.
+  rows.push_back(b.base(L(frames), fmt::format("{} / {}", traffic.frames, traffic.ids), L(kD7), buildTime));
 
   std::vector<std::string> keys;
   for (const auto& [key, v] : s.ManufacturerValues) keys.push_back(key);
@@ -163,7 +169,8 @@ std::vector<VitalItem> brandVitalItems(const BatterySnapshot& s, int profile, in
 std::vector<VitalItem> currentUniversalVitalItems(int language) {
   const TimePoint buildTime = now();
   const int profile = currentVehicleProfileMode();
-  return brandVitalItems(currentUniversalSnapshot(), profile, language, buildTime);
+  const BatterySnapshot s = currentUniversalSnapshot();
+  return brandVitalItems(s, profile, language, buildTime, currentBrandTrafficCounts(profile, s));
 }
 
 std::vector<VitalItem> currentUniversalVitalItems() { return currentUniversalVitalItems(uiLanguage.load()); }

@@ -6,6 +6,7 @@
 #include "common/text.h"
 #include "multibrand/temperature_range.h"
 #include "services/language.h"
+#include "vehicle/brand_traffic.h"
 #include "vehicle/vehicle_profile.h"
 
 namespace twk {
@@ -147,20 +148,9 @@ BrandBatteryPage buildBrandBatteryPage(const BrandBatteryInputs& in) {
 
   const bool renault = !isNonTeslaProfile(in.profile) || in.profile == kProfileRenaultZoe;
   // Frames count the sent ones too, as the Renault capture holds them: more
-  // frames than sent means replies came. The BMW's reader counts its routine
-  // requests like every make's; its decoder sees what the car broadcasts.
-  int64_t frames = s.ObservedFrames;
-  int64_t sent = 0;
-  if (renault) {
-    frames = in.renault.frames;
-    sent = in.renault.txFrames;
-  } else if (in.reader) {
-    frames = in.reader->receivedFrames + in.reader->sentRequests;
-    if (in.profile == kProfileBMWi3) frames += s.ObservedFrames;
-    sent = in.reader->sentRequests;
-  }
-  const int64_t ids = renault ? in.renault.uniqueIDs : s.UniqueCANIDs;
-  const int64_t dropped = renault ? in.renault.droppedFrames : 0;
+  // frames than sent means replies came. The VITALS row counts by the same rule.
+  const BrandTrafficCounts traffic = brandTrafficCounts(in.profile, s, in.renault, in.reader);
+  const int64_t frames = traffic.frames, ids = traffic.ids, sent = traffic.sent, dropped = traffic.dropped;
   Texts noResponse = {"● OBD TX — brak odpowiedzi", "● OBD TX — no response", "● OBD TX — keine Antwort",
                       "● OBD TX — нет ответа", "● OBD TX — bez odpovědi"};
   Texts inactive = {"● CAN nieaktywny", "● CAN inactive", "● CAN inaktiv", "● CAN неактивен", "● CAN neaktivní"};

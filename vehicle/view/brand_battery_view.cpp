@@ -55,7 +55,7 @@ void populateRenaultBatteryView() {
     in.renaultProfileError = renaultProfileError();
     in.zoePlatformLabel = detectedZoePlatformLabel();
   } else if (const auto traffic = brandReaderTraffic(in.profile)) {
-    in.reader = BrandBatteryInputs::ReaderTraffic{traffic->receivedFrames, traffic->sentRequests};
+    in.reader = *traffic;
   }
   in.trMin = tr("min");
   in.trMax = tr("max");
