@@ -176,8 +176,16 @@ bool RenaultZoeDecoder::phase2FieldLocked(uint16_t did, std::span<const uint8_t>
       setManufacturerLocked("Average temperature", v, "°C", source, t);
       return true;
     }
-    case 0x9013: return number(s.MinTemperature, raw * 0.0625 - 640, "°C", true);
-    case 0x9014: return number(s.MaxTemperature, raw * 0.0625 - 640, "°C", true);
+    // The extremes take the window of a measured temperature: a reply of 0
+    // (-640 °C) or FFFF is none.
+    case 0x9013: {
+      const double v = raw * 0.0625 - 640;
+      return number(s.MinTemperature, v, "°C", inOpen(v, -80, 150));
+    }
+    case 0x9014: {
+      const double v = raw * 0.0625 - 640;
+      return number(s.MaxTemperature, v, "°C", inOpen(v, -80, 150));
+    }
     case 0x9018: return number(s.ChargeLimit, raw * 0.01, "kW", true);
     default: break;
   }

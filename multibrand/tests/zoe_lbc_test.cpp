@@ -268,6 +268,9 @@ TEST(ZoePhase2, CellNumbersAndRefusedReplies) {
       {"0x9004", 0x9004, did(0x9004, 5).be16(3, 3900)},
       {"SOC below 0", 0x9001, did(0x9001, 5).be16(3, 5000)},
       {"average temperature 150", 0x9012, did(0x9012, 5).be16(3, 12640)},
+      // Extremes that no sensor can have measured: raw 0 and FFFF.
+      {"minimum temperature -640", 0x9013, did(0x9013, 5).be16(3, 0)},
+      {"maximum temperature 3455.9", 0x9014, did(0x9014, 5).be16(3, 0xFFFF)},
       {"cell of 0.5 V", 0x9022, did(0x9022, 5).be16(3, 512)},
       {"identifier differs", 0x9001, did(0x9002, 5).be16(3, 35000)},
       {"single data byte", 0x9001, did(0x9001, 4)},
@@ -280,6 +283,8 @@ TEST(ZoePhase2, CellNumbersAndRefusedReplies) {
     const BatterySnapshot s = fresh->Snapshot();
     EXPECT_FALSE(s.SOC.Valid);
     EXPECT_TRUE(s.CellVoltages.empty());
+    EXPECT_FALSE(s.MinTemperature.Valid);
+    EXPECT_FALSE(s.MaxTemperature.Valid);
     EXPECT_TRUE(s.PassiveOnly);
   }
 }
