@@ -5,11 +5,12 @@
 // same in each, and it is what the car's sensors measured.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/battery_controls.h"
 #include "common/errorf.h"
@@ -178,16 +179,29 @@ struct Traffic {
   bool operator==(const Traffic&) const = default;
 };
 std::ostream& operator<<(std::ostream& os, const Traffic& t) { return os << t.frames << " frames, " << t.ids << " IDs"; }
+// Parsed by hand: the Windows C runtime's sscanf does not match the format's
+// UTF-8 bullet.
+Traffic trafficBetween(std::string_view text, std::string_view before, std::string_view middle,
+                       std::string_view after) {
+  Traffic t;
+  auto number = [&text](long long& out) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    if (ec != std::errc{}) return false;
+    text.remove_prefix(static_cast<size_t>(end - text.data()));
+    return true;
+  };
+  auto literal = [&text](std::string_view word) {
+    if (!text.starts_with(word)) return false;
+    text.remove_prefix(word.size());
+    return true;
+  };
+  if (!literal(before) || !number(t.frames) || !literal(middle) || !number(t.ids) || !literal(after)) return {};
+  return t;
+}
 Traffic pageTraffic(const std::string& status) {
-  Traffic t;
-  if (std::sscanf(status.c_str(), "Status: odczyt OBD • %lld ramek • %lld ID", &t.frames, &t.ids) != 2) return {};
-  return t;
+  return trafficBetween(status, "Status: odczyt OBD • ", " ramek • ", " ID");
 }
-Traffic vitalsTraffic(const std::string& value) {
-  Traffic t;
-  if (std::sscanf(value.c_str(), "%lld / %lld", &t.frames, &t.ids) != 2) return {};
-  return t;
-}
+Traffic vitalsTraffic(const std::string& value) { return trafficBetween(value, "", " / ", ""); }
 
 // Every figure that two views show, from one reading of the car: the lowest
 // and the highest temperature (the battery page's temperature card shows their
