@@ -315,12 +315,9 @@ void createDashboardAndConnection(Handle parent) {
   setText(signalMapStatusLabel, signalMapStatusText());
 
   createPage(parent, 1, kConnection);
+  // The caption names the combo beside it by its key in every workspace, so
+  // that a language change shows the same caption in the new language.
   refreshVehicleProfileCombo();
-  switch (workspaceBrand.load()) {
-    case 2: setText(vehicleProfileCaption, "Marka: TESLA — platforma 3/Y lub Legacy S/X wykrywana automatycznie"); break;
-    case 3: setText(vehicleProfileCaption, "Marka: RENAULT — generacja Zoe wykrywana automatycznie"); break;
-    default: break;
-  }
   createHidden(parent, {L::ReadOnlyEdit, 0, 1207, "", F::Default, kOffScreen, &deviceEdit});
 }
 
