@@ -6,6 +6,7 @@
 #include "services/language.h"
 #include "app/localized_controls.h"
 #include "app/navigation.h"
+#include "app/status.h"
 #include "services/text_tables.h"
 #include "app/theme.h"
 #include "app/ui_ops.h"
@@ -13,6 +14,7 @@
 #include "services/workspace.h"
 #include "link/view/session_list.h"
 #include "link/view/connection_page.h"
+#include "link/view/procedure_page.h"
 #include "link/signal_map.h"
 #include "report/mail_settings.h"
 #include "vehicle/view/vehicle_profile_view.h"
@@ -313,12 +315,9 @@ void createDashboardAndConnection(Handle parent) {
   setText(signalMapStatusLabel, signalMapStatusText());
 
   createPage(parent, 1, kConnection);
+  // The caption names the combo beside it by its key in every workspace, so
+  // that a language change shows the same caption in the new language.
   refreshVehicleProfileCombo();
-  switch (workspaceBrand.load()) {
-    case 2: setText(vehicleProfileCaption, "Marka: TESLA — platforma 3/Y lub Legacy S/X wykrywana automatycznie"); break;
-    case 3: setText(vehicleProfileCaption, "Marka: RENAULT — generacja Zoe wykrywana automatycznie"); break;
-    default: break;
-  }
   createHidden(parent, {L::ReadOnlyEdit, 0, 1207, "", F::Default, kOffScreen, &deviceEdit});
 }
 
@@ -377,6 +376,9 @@ void createPages(Handle parent) {
 void createControls(Handle window) {
   uiLanguage.store(0);
   clearLocalizedControls();
+  // The live texts a language change shows again belong to the controls made here.
+  forgetShownStatus();
+  forgetProcedureStatus();
   defaultGUIFont = platform::windowSystem().stockObject(win::DEFAULT_GUI_FONT);
   initUIFonts();
   initUIBrushes();

@@ -36,7 +36,6 @@ void showBrandBatteryPageControls(const BrandBatteryPage& page) {
     setAndRepaint(bmsStatusLines[i], page.statusLines[i].text);
   }
   setText(batteryStatusText, page.statusText);
-  setText(dashVehicleLabel, page.dashVehicle);
   setText(dashSOCLabel, page.dashSOC);
   setText(dashDeltaLabel, page.dashDelta);
   if (batteryReportButton) platform::windowSystem().enableWindow(batteryReportButton, page.reportEnabled);
