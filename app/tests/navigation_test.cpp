@@ -107,7 +107,7 @@ TEST_F(NavigationTest, TheTreeHasEveryPageAndList) {
   EXPECT_EQ((std::array{brightnessPanel.size(), adminLoginPanel.size(), adminResetPanel.size(), adminPanel.size()}),
             (std::array<std::size_t, 4>{2, 4, 5, 16}));
   for (int t = 0; t < kCellTileCount; ++t) {
-    EXPECT_EQ(window(cellLabels[t]).id, 1508 + t);
+    EXPECT_EQ(window(cellLabels[t]).id, kFirstCellTileId + t);
     EXPECT_EQ(window(cellLabels[t]).text, std::to_string(t + 1) + "\r\n—");
   }
   EXPECT_EQ(window(languageCombo).items,
