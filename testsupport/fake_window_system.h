@@ -125,6 +125,8 @@ class FakeWindowSystem : public platform::WindowSystem {
   void runMessageLoop() override {}
   void initCommonControls(uint32_t) override {}
   void setProcessDPIAware() override {}
+  void setMinimumClientSize(Handle, LParam, int width, int height) override { minimumClient = {width, height}; }
+  std::pair<int, int> minimumClient{0, 0};
 
   platform::WindowProc registeredProc = nullptr;
 

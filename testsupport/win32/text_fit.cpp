@@ -1,5 +1,7 @@
 #include "testsupport/win32/text_fit.h"
 
+#include <commctrl.h>
+
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -22,14 +24,12 @@ constexpr int kSettingsBrightness = 1801, kSettingsAdmin = 1802, kSettingsBack =
 struct Page {
   int command;
   const char* name;
-  bool laidOutByWidth;  // false: its controls keep their places whatever the window's size
 };
 // The sidebar's pages (1003 is the Tesla workspace's legacy S/X battery view).
 constexpr Page kPages[] = {
-    {1000, "dashboard", false},  {1001, "connection", false}, {1002, "battery", true},
-    {1003, "battery S/X", true}, {1004, "VITALS", true},      {1005, "procedures", true},
-    {1006, "alerts", true},      {1007, "live data", true},   {1008, "CAN recorder", true},
-    {1009, "sessions", true},    {1010, "information", false}, {1011, "settings", false},
+    {1000, "dashboard"}, {1001, "connection"},   {1002, "battery"},  {1003, "battery S/X"},
+    {1004, "VITALS"},    {1005, "procedures"},   {1006, "alerts"},   {1007, "live data"},
+    {1008, "CAN recorder"}, {1009, "sessions"}, {1010, "information"}, {1011, "settings"},
 };
 constexpr const char* kLanguages[] = {"Polish", "English", "German", "Russian", "Czech"};
 
@@ -104,6 +104,83 @@ BOOL CALLBACK checkChild(HWND w, LPARAM p) {
   return TRUE;
 }
 
+// A visible control with a size, in the main window's client coordinates.
+struct Placed {
+  HWND w;
+  RECT r;
+};
+
+std::string describeControl(HWND w, const RECT& r) {
+  wchar_t cls[64] = {};
+  GetClassNameW(w, cls, 64);
+  std::string text = DesktopSession::text(w);
+  if (const auto cut = text.find_first_of("\r\n"); cut != std::string::npos) text = text.substr(0, cut) + "…";
+  return fmt::format("control {} ({} {},{} {}x{} \"{}\")", GetDlgCtrlID(w), platform::narrow(cls), r.left, r.top,
+                     r.right - r.left, r.bottom - r.top, text);
+}
+
+std::vector<Placed> placedControls(HWND window) {
+  std::vector<Placed> out;
+  for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(c)) continue;
+    RECT r{};
+    GetWindowRect(c, &r);
+    MapWindowPoints(HWND_DESKTOP, window, reinterpret_cast<POINT*>(&r), 2);
+    if (r.right <= r.left || r.bottom <= r.top) continue;  // laid out with no size: not in use
+    out.push_back({c, r});
+  }
+  return out;
+}
+
+// A control others may lie inside: a bordered static (a card, a lamp) or a picture.
+bool isFrame(HWND w) {
+  if (!isClass(w, L"Static")) return false;
+  const LONG style = GetWindowLongW(w, GWL_STYLE);
+  const LONG type = style & SS_TYPEMASK;
+  return (style & WS_BORDER) || type == SS_BITMAP || type == SS_ICON;
+}
+
+bool inside(const RECT& in, const RECT& out) {
+  return in.left >= out.left && in.top >= out.top && in.right <= out.right && in.bottom <= out.bottom;
+}
+
+// The texts a control shows: its own, and a list's rows.
+std::vector<std::wstring> shownTexts(HWND w) {
+  std::vector<std::wstring> texts;
+  const int length = GetWindowTextLengthW(w);
+  if (length > 0) {
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(w, text.data(), length + 1)));
+    texts.push_back(std::move(text));
+  }
+  if (isClass(w, L"ListBox")) {
+    const int n = static_cast<int>(SendMessageW(w, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+      const int len = static_cast<int>(SendMessageW(w, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0));
+      if (len <= 0) continue;
+      std::wstring row(static_cast<std::size_t>(len) + 1, L'\0');
+      row.resize(static_cast<std::size_t>(SendMessageW(w, LB_GETTEXT, static_cast<WPARAM>(i),
+                                                       reinterpret_cast<LPARAM>(row.data()))));
+      texts.push_back(std::move(row));
+    }
+  }
+  if (isClass(w, WC_LISTVIEWW)) {
+    const int n = static_cast<int>(SendMessageW(w, LVM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+      for (int sub = 0; sub < 3; ++sub) {
+        wchar_t buffer[512] = {};
+        LVITEMW item{};
+        item.iSubItem = sub;
+        item.pszText = buffer;
+        item.cchTextMax = 512;
+        SendMessageW(w, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+        if (buffer[0]) texts.emplace_back(buffer);
+      }
+    }
+  }
+  return texts;
+}
+
 // A choice in a combo of the window, as a person makes it.
 void choose(DesktopSession& s, int combo, int item) {
   s.onWindowThread([&] {
@@ -130,6 +207,63 @@ std::vector<TextMisfit> misfitTexts(HWND window) {
   return out;
 }
 
+std::vector<std::string> misplacedControls(HWND window) {
+  RECT client{};
+  GetClientRect(window, &client);
+  const std::vector<Placed> placed = placedControls(window);
+  std::vector<std::string> out;
+  for (const Placed& p : placed) {
+    if (!inside(p.r, client)) {
+      out.push_back(describeControl(p.w, p.r) + fmt::format(" reaches outside the client area {}x{}", client.right,
+                                                            client.bottom));
+    }
+  }
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    for (std::size_t j = i + 1; j < placed.size(); ++j) {
+      const Placed &a = placed[i], &b = placed[j];
+      RECT common{};
+      if (!IntersectRect(&common, &a.r, &b.r)) continue;
+      if ((isFrame(a.w) && inside(b.r, a.r)) || (isFrame(b.w) && inside(a.r, b.r))) continue;
+      out.push_back(describeControl(a.w, a.r) + " overlaps " + describeControl(b.w, b.r));
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> textsWithMissingGlyphs(HWND window) {
+  std::vector<std::string> out;
+  for (const Placed& p : placedControls(window)) {
+    const std::vector<std::wstring> texts = shownTexts(p.w);
+    if (texts.empty()) continue;
+    HDC dc = GetDC(p.w);
+    if (!dc) continue;
+    const HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(p.w, WM_GETFONT, 0, 0));
+    const HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    wchar_t face[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    std::wstring missing;
+    for (const std::wstring& text : texts) {
+      std::vector<WORD> glyphs(text.size());
+      if (GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(),
+                           GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR) {
+        continue;
+      }
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        // Line breaks and tabs are laid out, not drawn.
+        if (glyphs[i] == 0xFFFF && text[i] >= L' ' && missing.find(text[i]) == std::wstring::npos) missing += text[i];
+      }
+    }
+    if (old) SelectObject(dc, old);
+    ReleaseDC(p.w, dc);
+    if (missing.empty()) continue;
+    std::string codes;
+    for (wchar_t c : missing) codes += fmt::format(" U+{:04X}", static_cast<unsigned>(c));
+    out.push_back(describeControl(p.w, p.r) + " draws \"" + platform::narrow(missing) + "\" (" + codes.substr(1) +
+                  ") without a glyph in its font " + platform::narrow(face));
+  }
+  return out;
+}
+
 std::string describeMisfit(const TextMisfit& m) {
   return fmt::format("control {} ({} at {},{}) \"{}\": box {}x{}, text {}x{}", m.id, m.className, m.x, m.y, m.text,
                      m.boxWidth, m.boxHeight, m.needWidth, m.needHeight);
@@ -137,29 +271,34 @@ std::string describeMisfit(const TextMisfit& m) {
 
 std::vector<std::string> textsThatDoNotFit(DesktopSession& s, const std::string& make,
                                            const std::vector<WindowState>& states) {
-  // A control that does not fit on several pages is named once, with the first page.
+  // A fault that shows on several pages is named once, with the first page.
   std::map<std::tuple<std::string, int, std::string>, std::pair<std::string, int>> seen;
   auto look = [&](const std::string& size, int language, const std::string& page, const WindowState* state = nullptr) {
-    std::vector<TextMisfit> found;
+    std::vector<std::string> found;
     s.onWindowThread([&] {
       if (state) state->enter();
-      found = misfitTexts(s.window());
+      for (const TextMisfit& m : misfitTexts(s.window())) found.push_back(describeMisfit(m));
+      for (std::string& line : misplacedControls(s.window())) found.push_back(std::move(line));
+      for (std::string& line : textsWithMissingGlyphs(s.window())) found.push_back(std::move(line));
       if (state) state->leave();
     });
-    for (const TextMisfit& m : found) {
-      auto [it, fresh] = seen.try_emplace({size, language, describeMisfit(m)}, page, 0);
+    for (const std::string& what : found) {
+      auto [it, fresh] = seen.try_emplace({size, language, what}, page, 0);
       if (!fresh) ++it->second.second;
     }
   };
   RECT created{};
   s.onWindowThread([&] { GetWindowRect(s.window(), &created); });
-  // The window as the program made it on the test's screen, and as narrow as
-  // it makes it on a screen just wide enough (1050 pixels).
+  // The window as the program made it on the test's screen, as narrow as it
+  // makes it on a screen just wide enough (1050 pixels), and as small as a
+  // person can drag it (the window system holds it at its least size).
   const int madeWidth = static_cast<int>(created.right - created.left);
-  for (const int width : {madeWidth, 1050}) {
+  const int madeHeight = static_cast<int>(created.bottom - created.top);
+  const std::pair<int, int> sizes[] = {{madeWidth, madeHeight}, {1050, madeHeight}, {1, 1}};
+  for (const auto& [width, height] : sizes) {
     std::string size;
     s.onWindowThread([&] {
-      SetWindowPos(s.window(), nullptr, 0, 0, width, created.bottom - created.top, SWP_NOMOVE | SWP_NOZORDER);
+      SetWindowPos(s.window(), nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
       RECT client{};
       GetClientRect(s.window(), &client);
       size = fmt::format("client {}x{}", client.right, client.bottom);
@@ -171,7 +310,6 @@ std::vector<std::string> textsThatDoNotFit(DesktopSession& s, const std::string&
         bool shown = false;
         s.onWindowThread([&] { shown = button && IsWindowVisible(button); });
         if (!shown) continue;  // not a page of this workspace
-        if (width != madeWidth && !p.laidOutByWidth) continue;  // as it was at the first width
         press(s, p.command);
         look(size, language, p.name);
         if (p.command == kSettingsPage) {
@@ -188,8 +326,7 @@ std::vector<std::string> textsThatDoNotFit(DesktopSession& s, const std::string&
     }
   }
   s.onWindowThread([&] {
-    SetWindowPos(s.window(), nullptr, 0, 0, created.right - created.left, created.bottom - created.top,
-                 SWP_NOMOVE | SWP_NOZORDER);
+    SetWindowPos(s.window(), nullptr, 0, 0, madeWidth, madeHeight, SWP_NOMOVE | SWP_NOZORDER);
   });
   chooseLanguage(s, 0);
   press(s, kBatteryPage);
