@@ -49,10 +49,17 @@ void measureHeader(TextNeeds& n) {
   }
 }
 
+// The font a control draws its text in: the one it reports.
+platform::Handle drawnFont(platform::Handle control) {
+  return control ? static_cast<platform::Handle>(sendMessage(control, win::WM_GETFONT, 0, 0)) : 0;
+}
+
 void measureLampRow(TextNeeds& n) {
-  if (std::string lamp = getText(lampTextLabel); !lamp.empty() && defaultGUIFont) {
-    n.lampTextHeight = [lamp = std::move(lamp)](int width) {
-      return platform::windowSystem().textHeight(defaultGUIFont, lamp, width);
+  // Measured in the font the lamp text is drawn in, so that its box holds what is seen.
+  const platform::Handle lampFont = drawnFont(lampTextLabel);
+  if (std::string lamp = getText(lampTextLabel); !lamp.empty() && lampFont) {
+    n.lampTextHeight = [lamp = std::move(lamp), lampFont](int width) {
+      return platform::windowSystem().textHeight(lampFont, lamp, width);
     };
   }
   for (platform::Handle lamp : lampLabels) {
@@ -60,7 +67,9 @@ void measureLampRow(TextNeeds& n) {
     n.lampCaption[0] = std::max(n.lampCaption[0], lineWidth(defaultGUIFont, caption));
     n.lampCaption[1] = std::max(n.lampCaption[1], lineWidth(smallFont, caption));
   }
-  if (bodyFont) n.vinLine = platform::windowSystem().textHeight(bodyFont, "VIN: 0", 1000);
+  if (const platform::Handle vinFont = drawnFont(vinBadge)) {
+    n.vinLine = platform::windowSystem().textHeight(vinFont, "VIN: 0", 1000);
+  }
 }
 
 TextNeeds measureTexts() {

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -295,7 +296,20 @@ std::vector<std::string> textsThatDoNotFit(DesktopSession& s, const std::string&
   const int madeWidth = static_cast<int>(created.right - created.left);
   const int madeHeight = static_cast<int>(created.bottom - created.top);
   const std::pair<int, int> sizes[] = {{madeWidth, madeHeight}, {1050, madeHeight}, {1, 1}};
+  // With TWK_WALK_SCREENSHOTS set, pictures of the pages a person checks by
+  // eye after a change of the layout: screenshots\walk_<make>_<page>_<language>_<size>.png.
+  const bool shots = std::getenv("TWK_WALK_SCREENSHOTS") != nullptr;
+  auto shootPage = [&](int command, int language, const char* sizeName) {
+    static constexpr std::pair<int, const char*> kShotPages[] = {{1001, "connection"}, {1002, "battery"},
+                                                                {1003, "battery_sx"}, {1008, "can"}};
+    static constexpr const char* kShotLanguages[] = {nullptr, "en", nullptr, nullptr, "cs"};
+    if (!kShotLanguages[language]) return;
+    for (const auto& [page, name] : kShotPages) {
+      if (page == command) shootWindow(s, fmt::format("walk_{}_{}_{}_{}", make, name, kShotLanguages[language], sizeName));
+    }
+  };
   for (const auto& [width, height] : sizes) {
+    const char* sizeName = width == 1 ? "least" : width == 1050 ? "1050" : "made";
     std::string size;
     s.onWindowThread([&] {
       SetWindowPos(s.window(), nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
@@ -312,6 +326,7 @@ std::vector<std::string> textsThatDoNotFit(DesktopSession& s, const std::string&
         if (!shown) continue;  // not a page of this workspace
         press(s, p.command);
         look(size, language, p.name);
+        if (shots) shootPage(p.command, language, sizeName);
         if (p.command == kSettingsPage) {
           press(s, kSettingsBrightness);
           look(size, language, "settings / brightness");
