@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -71,6 +72,25 @@ struct Found {
   std::vector<TextMisfit>* out;
 };
 
+// What a walk has measured already: the same texts in the same fonts come
+// back on every page, in every size.
+struct Measured {
+  std::map<std::tuple<HGDIOBJ, std::wstring, LONG, UINT>, SIZE> needs;  // font, text, width, format
+  std::map<std::pair<HGDIOBJ, std::wstring>, std::wstring> missing;     // font, text: characters without a glyph
+};
+Measured* walkMeasured = nullptr;  // while a walk runs (on the window thread)
+
+class WalkMeasures {
+ public:
+  WalkMeasures() { walkMeasured = &measured_; }
+  ~WalkMeasures() { walkMeasured = nullptr; }
+  WalkMeasures(const WalkMeasures&) = delete;
+  WalkMeasures& operator=(const WalkMeasures&) = delete;
+
+ private:
+  Measured measured_;
+};
+
 BOOL CALLBACK checkChild(HWND w, LPARAM p) {
   auto& found = *reinterpret_cast<Found*>(p);
   if (!IsWindowVisible(w)) return TRUE;
@@ -84,16 +104,29 @@ BOOL CALLBACK checkChild(HWND w, LPARAM p) {
   text.resize(static_cast<std::size_t>(GetWindowTextW(w, text.data(), length + 1)));
   if (text.empty()) return TRUE;
 
-  HDC dc = GetDC(w);
-  if (!dc) return TRUE;
   const HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(w, WM_GETFONT, 0, 0));
-  const HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-  RECT need{0, 0, client.right, 0};
-  DrawTextW(dc, text.c_str(), -1, &need, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS | *format);
-  if (old) SelectObject(dc, old);
-  ReleaseDC(w, dc);
+  const auto key = std::make_tuple(font, text, client.right, *format);
+  SIZE size{};
+  bool known = false;
+  if (walkMeasured) {
+    if (const auto it = walkMeasured->needs.find(key); it != walkMeasured->needs.end()) {
+      size = it->second;
+      known = true;
+    }
+  }
+  if (!known) {
+    HDC dc = GetDC(w);
+    if (!dc) return TRUE;
+    const HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    RECT need{0, 0, client.right, 0};
+    DrawTextW(dc, text.c_str(), -1, &need, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS | *format);
+    if (old) SelectObject(dc, old);
+    ReleaseDC(w, dc);
+    size = {need.right - need.left, need.bottom - need.top};
+    if (walkMeasured) walkMeasured->needs.emplace(key, size);
+  }
 
-  const int needWidth = need.right - need.left, needHeight = need.bottom - need.top;
+  const int needWidth = static_cast<int>(size.cx), needHeight = static_cast<int>(size.cy);
   if (needWidth <= client.right && needHeight <= client.bottom) return TRUE;
   RECT place{};
   GetWindowRect(w, &place);
@@ -145,7 +178,7 @@ bool inside(const RECT& in, const RECT& out) {
   return in.left >= out.left && in.top >= out.top && in.right <= out.right && in.bottom <= out.bottom;
 }
 
-// The texts a control shows: its own, and a list's rows.
+// The texts a control shows: its own, and the rows a list shows now.
 std::vector<std::wstring> shownTexts(HWND w) {
   std::vector<std::wstring> texts;
   const int length = GetWindowTextLengthW(w);
@@ -156,7 +189,12 @@ std::vector<std::wstring> shownTexts(HWND w) {
   }
   if (isClass(w, L"ListBox")) {
     const int n = static_cast<int>(SendMessageW(w, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < n; ++i) {
+    const int top = static_cast<int>(SendMessageW(w, LB_GETTOPINDEX, 0, 0));
+    const int rowHeight = std::max(1, static_cast<int>(SendMessageW(w, LB_GETITEMHEIGHT, 0, 0)));
+    RECT box{};
+    GetClientRect(w, &box);
+    const int last = std::min(n, top + static_cast<int>(box.bottom) / rowHeight + 1);
+    for (int i = std::max(0, top); i < last; ++i) {
       const int len = static_cast<int>(SendMessageW(w, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0));
       if (len <= 0) continue;
       std::wstring row(static_cast<std::size_t>(len) + 1, L'\0');
@@ -167,7 +205,9 @@ std::vector<std::wstring> shownTexts(HWND w) {
   }
   if (isClass(w, WC_LISTVIEWW)) {
     const int n = static_cast<int>(SendMessageW(w, LVM_GETITEMCOUNT, 0, 0));
-    for (int i = 0; i < n; ++i) {
+    const int top = static_cast<int>(SendMessageW(w, LVM_GETTOPINDEX, 0, 0));
+    const int last = std::min(n, top + static_cast<int>(SendMessageW(w, LVM_GETCOUNTPERPAGE, 0, 0)) + 1);
+    for (int i = std::max(0, top); i < last; ++i) {
       for (int sub = 0; sub < 3; ++sub) {
         wchar_t buffer[512] = {};
         LVITEMW item{};
@@ -231,37 +271,52 @@ std::vector<std::string> misplacedControls(HWND window) {
   return out;
 }
 
+// The characters of text that the font selected into dc has no glyph for.
+std::wstring glyphsMissing(HDC dc, HGDIOBJ font, const std::wstring& text) {
+  const auto key = std::make_pair(font, text);
+  if (walkMeasured) {
+    if (const auto known = walkMeasured->missing.find(key); known != walkMeasured->missing.end()) return known->second;
+  }
+  std::wstring missing;
+  std::vector<WORD> glyphs(text.size());
+  if (GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS) !=
+      GDI_ERROR) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      // Line breaks and tabs are laid out, not drawn.
+      if (glyphs[i] == 0xFFFF && text[i] >= L' ' && missing.find(text[i]) == std::wstring::npos) missing += text[i];
+    }
+  }
+  if (walkMeasured) walkMeasured->missing.emplace(key, missing);
+  return missing;
+}
+
 std::vector<std::string> textsWithMissingGlyphs(HWND window) {
   std::vector<std::string> out;
+  // Whether a font has a glyph does not depend on the device: one context for all.
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) return {"no device context to look up glyphs in"};
+  const HGDIOBJ original = GetCurrentObject(dc, OBJ_FONT);
   for (const Placed& p : placedControls(window)) {
     const std::vector<std::wstring> texts = shownTexts(p.w);
     if (texts.empty()) continue;
-    HDC dc = GetDC(p.w);
-    if (!dc) continue;
     const HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(p.w, WM_GETFONT, 0, 0));
-    const HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-    wchar_t face[LF_FACESIZE] = {};
-    GetTextFaceW(dc, LF_FACESIZE, face);
+    SelectObject(dc, font ? font : original);
     std::wstring missing;
     for (const std::wstring& text : texts) {
-      std::vector<WORD> glyphs(text.size());
-      if (GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(),
-                           GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR) {
-        continue;
-      }
-      for (std::size_t i = 0; i < text.size(); ++i) {
-        // Line breaks and tabs are laid out, not drawn.
-        if (glyphs[i] == 0xFFFF && text[i] >= L' ' && missing.find(text[i]) == std::wstring::npos) missing += text[i];
+      for (wchar_t c : glyphsMissing(dc, font, text)) {
+        if (missing.find(c) == std::wstring::npos) missing += c;
       }
     }
-    if (old) SelectObject(dc, old);
-    ReleaseDC(p.w, dc);
     if (missing.empty()) continue;
+    wchar_t face[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, face);
     std::string codes;
     for (wchar_t c : missing) codes += fmt::format(" U+{:04X}", static_cast<unsigned>(c));
     out.push_back(describeControl(p.w, p.r) + " draws \"" + platform::narrow(missing) + "\" (" + codes.substr(1) +
                   ") without a glyph in its font " + platform::narrow(face));
   }
+  SelectObject(dc, original);
+  DeleteDC(dc);
   return out;
 }
 
@@ -274,6 +329,7 @@ std::vector<std::string> textsThatDoNotFit(DesktopSession& s, const std::string&
                                            const std::vector<WindowState>& states) {
   // A fault that shows on several pages is named once, with the first page.
   std::map<std::tuple<std::string, int, std::string>, std::pair<std::string, int>> seen;
+  WalkMeasures measures;
   auto look = [&](const std::string& size, int language, const std::string& page, const WindowState* state = nullptr) {
     std::vector<std::string> found;
     s.onWindowThread([&] {
