@@ -17,6 +17,7 @@
 #include "platform/win_messages.h"
 #include "services/workspace.h"
 #include "link/signal_map.h"
+#include "link/view/connection_page.h"
 #include "tesla/tesla_state.h"
 #include "tesla/view/battery_page.h"
 #include "vehicle/vehicle_profile.h"
@@ -89,7 +90,10 @@ void applyLanguage() {
   if (batteryCellCount > 0) layoutControls(mainWindow.load());
   populateBatteryModules();
   if (vitalsList) refreshVitalsSnapshot(false);
-  updateConnectionUI();
+  {
+    const LanguageChangeOfStateTexts change;
+    updateConnectionUI();
+  }
   showFrameLossLine(droppedFramesInSession());
 }
 
