@@ -19,7 +19,9 @@
 #include "link/signal_map.h"
 #include "link/view/connection_page.h"
 #include "tesla/tesla_state.h"
+#include "tesla/view/alerts_page.h"
 #include "tesla/view/battery_page.h"
+#include "tesla/view/platform_controls.h"
 #include "vehicle/vehicle_profile.h"
 
 namespace twk {
@@ -33,11 +35,15 @@ constexpr std::size_t kStartScreenSize = 11;
 constexpr std::size_t kAutoTilePosition = 4;
 
 // The live texts that sit in keyed controls: re-texting put the start texts
-// there, so the state they stood for is shown again.
+// there, so the state they stood for is shown again, by the same rule that
+// gave it at first.
 void reapplyLiveTexts() {
   if (!lampText().empty()) setText(lampTextLabel, lampText());
   reapplyLastStatus();
   reapplyProcedureStatus();
+  showBMSButtonCaption();
+  showSimulatorCaption();
+  updateAlertsInfoText();
 }
 
 }  // namespace
@@ -95,6 +101,8 @@ void applyLanguage() {
     updateConnectionUI();
   }
   showFrameLossLine(droppedFramesInSession());
+  // The dashboard's vehicle line, as the next tick would put it back.
+  updatePlatformAvailabilityUI();
 }
 
 void setLanguageFromCombo() {
