@@ -8,6 +8,7 @@
 #include "app/layout.h"
 #include "app/localized_controls.h"
 #include "app/navigation.h"
+#include "app/status.h"
 #include "services/text_tables.h"
 #include "app/theme.h"
 #include "app/ui_ops.h"
@@ -15,6 +16,7 @@
 #include "services/workspace.h"
 #include "link/view/session_list.h"
 #include "link/view/connection_page.h"
+#include "link/view/procedure_page.h"
 #include "link/signal_map.h"
 #include "report/mail_settings.h"
 #include "vehicle/view/vehicle_profile_view.h"
@@ -335,12 +337,9 @@ void createDashboardAndConnection(Handle parent) {
   setText(signalMapStatusLabel, signalMapStatusText());
 
   createPage(parent, 1, kConnection);
+  // The caption names the combo beside it by its key in every workspace, so
+  // that a language change shows the same caption in the new language.
   refreshVehicleProfileCombo();
-  switch (workspaceBrand.load()) {
-    case 2: setText(vehicleProfileCaption, "Marka: TESLA — platforma 3/Y lub Legacy S/X wykrywana automatycznie"); break;
-    case 3: setText(vehicleProfileCaption, "Marka: RENAULT — generacja Zoe wykrywana automatycznie"); break;
-    default: break;
-  }
   createHidden(parent, {L::ReadOnlyEdit, 0, 1207, "", F::Default, kOffScreen, &deviceEdit});
 }
 
@@ -401,6 +400,9 @@ void createControls(Handle window) {
   uiLanguage.store(0);
   clearLocalizedControls();
   forgetMadePlaces();
+  // The live texts a language change shows again belong to the controls made here.
+  forgetShownStatus();
+  forgetProcedureStatus();
   defaultGUIFont = platform::windowSystem().stockObject(win::DEFAULT_GUI_FONT);
   initUIFonts();
   initUIBrushes();

@@ -114,7 +114,7 @@ void showPage(int page) {
       populateBatteryModules();
       break;
     case kPageAlerts:
-      if (workspaceBrand.load() == 2) updateTeslaAlertsInfoText();
+      updateAlertsInfoText();
       redrawDecodedListsNow();
       break;
     case kPageLiveData:

@@ -277,10 +277,8 @@ void updateConnectionUI() {
   onView([&](ConnectionView& v) { v.showVIN(vin); });
   const bool connected = loadActiveConnection() != nullptr;
   const auto [present, description] = lastUSBState();
-  const ConnectionTexts t =
-      connectionStateTexts(connectionStateOf(connected, canActive.load() == 1, present), languageIndex(), description);
-  setStateText(t.stateText);
-  setDashLine(t.dashLine);
+  const ConnectionState state = connectionStateOf(connected, canActive.load() == 1, present);
+  onView([&](ConnectionView& v) { v.showStateTexts(state, description); });
   onView([](ConnectionView& v) { v.showProcedureAvailability(); });
 }
 

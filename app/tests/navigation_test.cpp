@@ -211,7 +211,9 @@ TEST_F(NavigationTest, TheTeslaWorkspaceFromTheCommandLine) {
   EXPECT_EQ(workspaceBrand.load(), 2);
   EXPECT_TRUE(window(navBatterySXButton).visible);
   EXPECT_TRUE(window(dashBatterySXTile).visible);
-  EXPECT_EQ(window(vehicleProfileCaption).text, "Marka: TESLA — platforma 3/Y lub Legacy S/X wykrywana automatycznie");
+  // The profile caption is its key's text from the start, as after a language change.
+  EXPECT_EQ(window(vehicleProfileCaption).text, "Profil pojazdu:");
+  EXPECT_EQ(localizedControls().at(vehicleProfileCaption), "vehicleProfile");
   EXPECT_EQ(window(navButtons[2]).text, "▣  Bateria HV 3/Y");
   uiLanguage = 1;
   applyBatteryEntryTexts();

@@ -16,6 +16,7 @@
 #include "app/ui_ops.h"
 #include "link/active_connection.h"
 #include "tesla/battery_page_model.h"
+#include "tesla/view/platform_controls.h"
 #include "tesla/bms_request.h"
 #include "tesla/platform_availability.h"
 #include "tesla/tesla_state.h"
@@ -68,6 +69,8 @@ void setSimulatorOn(bool on) {
   std::lock_guard lock(simulatorMu);
   simulatorEnabled = on;
 }
+
+void showSimulatorCaption() { setText(simulatorButton, simulatorOn() ? "Wyłącz symulator" : tr("simulator")); }
 
 // A new text repaints its control; a new colour alone has to ask for it.
 void setBatteryStatusItem(int index, int state, std::string_view text) {
@@ -157,18 +160,14 @@ void toggleSimulator() {
     wasOn = simulatorEnabled;
     simulatorEnabled = !wasOn;
   }
-  if (wasOn) {
-    setText(simulatorButton, "Symulator");
-    setStatus("Wyłączono symulator. Brakujące dane są ponownie oznaczone jako „—”.");
-  } else {
-    setText(simulatorButton, "Wyłącz symulator");
-    setStatus("Włączono symulator baterii.");
-  }
+  showSimulatorCaption();
+  setStatus(wasOn ? "Wyłączono symulator. Brakujące dane są ponownie oznaczone jako „—”."
+                  : "Włączono symulator baterii.");
   populateBatteryModules();
 }
 
 void refreshBatterySimulationTick() {
-  if (takeBMSRequestEnded()) setText(bmsStartButton, "Uruchom BMS");
+  if (takeBMSRequestEnded()) showBMSButtonCaption();
   const bool simulator = simulatorOn();
   if (currentPage != kPageBattery) return;
   const TimePoint t = now();

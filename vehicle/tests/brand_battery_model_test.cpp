@@ -87,7 +87,6 @@ TEST(BrandBatteryPage, CardsStatusLinesAndCounters) {
   EXPECT_EQ(p.statusLines[2].state, 2);
   EXPECT_EQ(p.statusText, "Status: OBD read mode • 0 frames • 0 IDs • read-only TX: 6 • LIMIT +12 • PROFILE ERROR");
   EXPECT_EQ(p.title, "HV Battery — Renault Zoe Phase 2");
-  EXPECT_EQ(p.dashVehicle, "VEHICLE: Renault Zoe Phase 2 — OBD read mode");
   EXPECT_TRUE(p.reportEnabled);
 
   BrandBatteryInputs vw;

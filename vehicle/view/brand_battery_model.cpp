@@ -178,9 +178,6 @@ BrandBatteryPage buildBrandBatteryPage(const BrandBatteryInputs& in) {
   if (dropped > 0) page.statusText += fmt::format(" • LIMIT +{}", dropped);
   if (renault && !in.renaultProfileError.empty()) page.statusText += " • PROFILE ERROR";
 
-  Texts vehicle = {"POJAZD: ", "VEHICLE: ", "FAHRZEUG: ", "АВТОМОБИЛЬ: ", "VOZIDLO: "};
-  Texts mode = {" — odczyt OBD", " — OBD read mode", " — OBD-Lesemodus", " — чтение OBD", " — čtení OBD"};
-  page.dashVehicle = vehicle[slot] + page.name + mode[slot];
   page.reportEnabled = in.reportDataAvailable;
   return page;
 }

@@ -53,7 +53,8 @@ struct BrandBatteryPage {
   std::string minCaption, maxCaption, deltaCaption;
   std::array<BrandBatteryStatusLine, 3> statusLines;
   std::string statusText;
-  std::string dashVehicle, dashSOC, dashDelta;
+  // The dashboard's vehicle line is the platform step's (dashboardVehicleText), not the page's.
+  std::string dashSOC, dashDelta;
   bool reportEnabled = false;
 };
 

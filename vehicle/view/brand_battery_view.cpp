@@ -37,7 +37,6 @@ void showBrandBatteryPageControls(const BrandBatteryPage& page) {
     invalidateControl(bmsStatusLines[i]);
   }
   setText(batteryStatusText, page.statusText);
-  setText(dashVehicleLabel, page.dashVehicle);
   setText(dashSOCLabel, page.dashSOC);
   setText(dashDeltaLabel, page.dashDelta);
   if (batteryReportButton) platform::windowSystem().enableWindow(batteryReportButton, page.reportEnabled);
