@@ -278,7 +278,8 @@ void updateConnectionUI() {
   const bool connected = loadActiveConnection() != nullptr;
   const auto [present, description] = lastUSBState();
   const ConnectionState state = connectionStateOf(connected, canActive.load() == 1, present);
-  onView([&](ConnectionView& v) { v.showStateTexts(state, description); });
+  const std::string_view shownDescription = description;  // clang 14 captures no structured binding
+  onView([&](ConnectionView& v) { v.showStateTexts(state, shownDescription); });
   onView([](ConnectionView& v) { v.showProcedureAvailability(); });
 }
 
