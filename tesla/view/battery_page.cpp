@@ -79,7 +79,9 @@ void setBatteryStatusItem(int index, int state, std::string_view text) {
   bmsStatusLineStates[static_cast<std::size_t>(index)] = state;
   const platform::Handle h = bmsStatusLines[static_cast<std::size_t>(index)];
   // A new text is painted in the new colour already.
-  if (!setText(h, text) && recoloured) invalidateControl(h);
+  const bool rewritten = getText(h) != text;
+  showBMSStatusLine(static_cast<std::size_t>(index), text);
+  if (!rewritten && recoloured) invalidateControl(h);
 }
 
 void setBatteryFooter(int index, std::string_view text) {

@@ -33,7 +33,8 @@ void showBrandBatteryPageControls(const BrandBatteryPage& page) {
   for (std::size_t i = 0; i < statCardValues.size(); ++i) setAndRepaint(statCardValues[i], page.cardValues[i]);
   for (std::size_t i = 0; i < bmsStatusLines.size(); ++i) {
     bmsStatusLineStates[i] = page.statusLines[i].state;
-    setAndRepaint(bmsStatusLines[i], page.statusLines[i].text);
+    showBMSStatusLine(i, page.statusLines[i].text);
+    invalidateControl(bmsStatusLines[i]);
   }
   setText(batteryStatusText, page.statusText);
   setText(dashSOCLabel, page.dashSOC);
