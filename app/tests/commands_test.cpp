@@ -22,6 +22,7 @@
 #include "testsupport/fake_registry.h"
 #include "testsupport/fake_window_system.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/window_state.h"
 #include "vehicle/runtime.h"
 
 namespace twk {
@@ -58,6 +59,10 @@ class CommandsTest : public ::testing::Test {
   testing::TempDir home{"commands"};
   testing::ScopedEnvironmentVariable appData{"APPDATA", home.text()};
   testing::ScopedFakeRegistry registry;
+  // The whole window leaves its state behind; the tests after this one start without it
+  // and read no settings file it saved.
+  testing::ScopedWindowState windowState_;
+  testing::ScopedProgramFolder programFolder_;
   ScopedFakeWindowSystem ws;
   std::vector<int> ran;
 };

@@ -18,6 +18,7 @@
 #include "app/ui_ops.h"
 #include "services/workspace.h"
 #include "testsupport/fake_window_system.h"
+#include "testsupport/window_state.h"
 
 namespace twk {
 namespace {
@@ -51,6 +52,8 @@ class LanguageSwitch : public ::testing::Test {
     setLanguageFromCombo();
   }
 
+  // Whatever a test before this one left of a whole window, none of it is here.
+  testing::ScopedWindowState windowState_;
   testing::ScopedFakeWindowSystem ws_;
   platform::Handle window_ = 0;
 };

@@ -18,6 +18,7 @@
 #include "platform/win_messages.h"
 #include "testsupport/fake_j2534_driver.h"
 #include "testsupport/fake_window_system.h"
+#include "testsupport/window_state.h"
 #include "vehicle/can_reader.h"
 
 namespace twk {
@@ -47,6 +48,10 @@ class MainWindowTest : public ::testing::Test {
   int start(std::vector<std::string> args = {}) { return runDesktop(args); }
   std::string statusText() { return ws.fake.windows[statusLine].text; }
 
+  // The whole window leaves its state behind; the tests after this one start without it
+  // and read no settings file it saved.
+  testing::ScopedWindowState windowState_;
+  testing::ScopedProgramFolder programFolder_;
   ScopedFakeWindowSystem ws;
 };
 

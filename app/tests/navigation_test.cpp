@@ -28,6 +28,7 @@
 #include "testsupport/fake_painting.h"
 #include "testsupport/fake_window_system.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/window_state.h"
 
 namespace twk {
 namespace {
@@ -91,6 +92,10 @@ class NavigationTest : public ::testing::Test {
     return {w.x, w.y, w.width, w.height};
   }
 
+  // The whole window leaves its state behind; the tests after this one start without it
+  // and read no settings file it saved.
+  testing::ScopedWindowState windowState_;
+  testing::ScopedProgramFolder programFolder_;
   ScopedFakeWindowSystem ws;
 };
 

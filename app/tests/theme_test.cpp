@@ -14,50 +14,16 @@
 #include "testsupport/fake_painting.h"
 #include "testsupport/fake_window_system.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/window_state.h"
 
 namespace twk {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The controls the theme walks. A test that ran the whole window on the fake
-// leaves them set; here they are empty, and as they were again afterwards.
-struct ThemedControls {
-  std::array<ControlList, kPageCount> pages;
-  ControlList navButtons, startScreenControls;
-  std::array<platform::Handle, 3> lampLabels;
-  std::array<platform::Handle, 9> single;
-
-  static std::array<platform::Handle*, 9> singles() {
-    return {&backButton, &languageCombo, &themeCombo,        &statusLine,        &lampTextLabel,
-            &vinBadge,   &sidebarLogoImage, &sidebarNoticeLabel, &cellLabels[0]};
-  }
-  static ThemedControls takeAway() {
-    ThemedControls saved{twk::pages, twk::navButtons, twk::startScreenControls, twk::lampLabels, {}};
-    for (auto& page : twk::pages) page.clear();
-    twk::navButtons.clear();
-    twk::startScreenControls.clear();
-    twk::lampLabels = {};
-    for (std::size_t i = 0; i < singles().size(); ++i) {
-      saved.single[i] = *singles()[i];
-      *singles()[i] = 0;
-    }
-    return saved;
-  }
-  void putBack() const {
-    twk::pages = pages;
-    twk::navButtons = navButtons;
-    twk::startScreenControls = startScreenControls;
-    twk::lampLabels = lampLabels;
-    for (std::size_t i = 0; i < singles().size(); ++i) *singles()[i] = single[i];
-  }
-};
-
 class Theme : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedControls_ = ThemedControls::takeAway();
-    savedMainWindow_ = mainWindow.load();
     savedAppDir_ = appDir;
     appDir = dir_.text();
     window_ = ws_.fake.createWindow(0, "#main", "", 0, 0, 0, 100, 100, 0, 0);
@@ -72,17 +38,17 @@ class Theme : public ::testing::Test {
     setLamp("red", "");
     uiTheme = 0;
     appDir = savedAppDir_;
-    mainWindow = savedMainWindow_;
-    savedControls_.putBack();
   }
   platform::Handle makeStatic() { return ws_.fake.createWindow(0, "STATIC", "", 0x50000000, 0, 0, 10, 10, window_, 0); }
 
+  // The controls the theme walks, the theme and the saved vehicle profile: a
+  // test that ran the whole window leaves them set; here they are empty, and
+  // as they were again afterwards.
+  testing::ScopedWindowState windowState_;
   testing::ScopedFakeWindowSystem ws_;
   testing::ScopedFakePainting paint_;
   testing::TempDir dir_{"theme"};
   std::string savedAppDir_;
-  ThemedControls savedControls_;
-  platform::Handle savedMainWindow_ = 0;
   platform::Handle window_ = 0;
 };
 

@@ -22,6 +22,7 @@
 #include "tesla/tesla_state.h"
 #include "testsupport/fake_j2534_driver.h"
 #include "testsupport/fake_window_system.h"
+#include "testsupport/window_state.h"
 
 namespace twk {
 namespace {
@@ -94,6 +95,10 @@ class BatteryPageViewTest : public ::testing::Test {
     return font;
   }
 
+  // The whole window leaves its state behind; the tests after this one start without it
+  // and read no settings file it saved.
+  testing::ScopedWindowState windowState_;
+  testing::ScopedProgramFolder programFolder_;
   testing::ScopedFakeWindowSystem ws;
   testing::FakeJ2534Driver driver_;
   std::array<Handle, 4> saved_{};
