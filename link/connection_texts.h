@@ -17,6 +17,10 @@ struct ConnectionTexts {
   std::string dashLine;   // the dashboard state line
 };
 
+// Which of the two a step sets from the texts of a state: some steps leave
+// the other as it stands.
+enum class StateTextsShown { Both, StateText, DashLine };
+
 // The texts of a state in a language (1 English, 2 German, 3 Russian, 4 Czech,
 // anything else Polish); the USB description goes into state C.
 ConnectionTexts connectionStateTexts(ConnectionState state, int language, std::string_view description);

@@ -53,16 +53,13 @@ void setLamp(std::string_view colour, std::string_view text) {
 void setStateText(std::string_view text) {
   onView([&](ConnectionView& v) { v.setStateText(text); });
 }
-void setDashLine(std::string_view text) {
-  onView([&](ConnectionView& v) { v.setDashLine(text); });
-}
 void setDeviceEdit(std::string_view text) {
   onView([&](ConnectionView& v) { v.setDeviceEdit(text); });
 }
-
-std::string usbDetectedStateText(std::string_view description, std::string_view closing) {
-  return "URZĄDZENIE USB: WYKRYTE\r\nPOŁĄCZENIE Z PROGRAMEM I AUTEM: NIEAKTYWNE\r\n\r\n" + std::string(description) +
-         "\r\n\r\n" + std::string(closing);
+// The connection texts of a state in the language in force: a language
+// change chooses them again.
+void showStateTexts(ConnectionState state, std::string_view description, StateTextsShown shown) {
+  onView([&](ConnectionView& v) { v.showStateTexts(state, description, shown); });
 }
 
 // The preferred driver of the interface family the program knows best.
@@ -110,13 +107,15 @@ void showDetected(const std::vector<J2534Device>& devices, const USBQueryResult&
   const int selected = present && !devices.empty() ? preferredDeviceIndex(devices) : -1;
   onView([&](ConnectionView& v) { v.showDevices(entries, selected); });
   if (present) {
-    setDeviceEdit(devices.empty() ? "Przygotowanie automatyczne po kliknięciu „Połącz z autem”" : "Wykryty automatycznie");
-    setLamp("yellow", "Interfejs został wykryty w porcie USB. Kliknij „Połącz z autem”.");
-    setStateText(usbDetectedStateText(usb.description, "Kliknij przycisk „Połącz z autem”."));
+    // The button the texts name is the connection page's "autoConnect".
+    setDeviceEdit(devices.empty() ? "Przygotowanie automatyczne po kliknięciu „Połącz automatycznie”"
+                                  : "Wykryty automatycznie");
+    setLamp("yellow", "Interfejs został wykryty w porcie USB. Kliknij „Połącz automatycznie”.");
+    showStateTexts(ConnectionState::C, usb.description, StateTextsShown::StateText);
   } else {
     setDeviceEdit("Nie dotyczy — brak urządzenia USB");
     setLamp("red", "Nie wykryto interfejsu w porcie USB.");
-    setStateText("URZĄDZENIE USB: BRAK\r\nPOŁĄCZENIE Z PROGRAMEM I AUTEM: NIEAKTYWNE\r\n\r\nPodłącz interfejs do portu USB.");
+    showStateTexts(ConnectionState::D, "", StateTextsShown::StateText);
   }
 }
 
@@ -259,13 +258,10 @@ void disconnectDevice() {
   const auto [present, description] = lastUSBState();
   if (present) {
     setLamp("yellow", "Interfejs nadal znajduje się w porcie USB. Połączenie zostało rozłączone.");
-    setStateText(usbDetectedStateText(description, "Kliknij „Połącz z autem”, aby nawiązać połączenie."));
-    setDashLine("Stan: interfejs wykryty w USB — połączenie rozłączone");
   } else {
     setLamp("red", "Nie wykryto interfejsu w porcie USB.");
-    setStateText("URZĄDZENIE USB: BRAK\r\nPOŁĄCZENIE Z PROGRAMEM I AUTEM: NIEAKTYWNE");
-    setDashLine("Stan: brak urządzenia USB");
   }
+  showStateTexts(present ? ConnectionState::C : ConnectionState::D, description, StateTextsShown::Both);
 }
 
 void updateConnectionUI() {
@@ -279,7 +275,7 @@ void updateConnectionUI() {
   const auto [present, description] = lastUSBState();
   const ConnectionState state = connectionStateOf(connected, canActive.load() == 1, present);
   const std::string_view shownDescription = description;  // clang 14 captures no structured binding
-  onView([&](ConnectionView& v) { v.showStateTexts(state, shownDescription); });
+  showStateTexts(state, shownDescription, StateTextsShown::Both);
   onView([](ConnectionView& v) { v.showProcedureAvailability(); });
 }
 
@@ -296,10 +292,9 @@ void applyUSBState() {
       setStateText(
           "URZĄDZENIE USB: WYKRYTE\r\nINTERFEJS OTWARTY PRZEZ PROGRAM: TAK\r\nPOŁĄCZENIE Z AUTEM: OCZEKIWANIE NA RAMKI "
           "CAN\r\n\r\nJeżeli auto jest wybudzone, sprawdź zasilanie oraz CAN H / CAN L.");
-      setDashLine("Stan: interfejs w USB — oczekiwanie na dane z auta");
+      showStateTexts(ConnectionState::B, "", StateTextsShown::DashLine);
     } else {
-      setStateText(usbDetectedStateText(description, "Kliknij przycisk „Połącz z autem”."));
-      setDashLine("Stan: interfejs wykryty w USB — połączenie nieuruchomione");
+      showStateTexts(ConnectionState::C, description, StateTextsShown::Both);
     }
     return;
   }
@@ -313,8 +308,7 @@ void applyUSBState() {
   storeConnectedAt(std::nullopt);
   resetTeslaBMSState();
   setLamp("red", "Nie wykryto interfejsu w porcie USB.");
-  setStateText("URZĄDZENIE USB: BRAK\r\nPOŁĄCZENIE Z PROGRAMEM I AUTEM: NIEAKTYWNE\r\n\r\nPodłącz interfejs do portu USB.");
-  setDashLine("Stan: brak urządzenia USB");
+  showStateTexts(ConnectionState::D, "", StateTextsShown::Both);
 }
 
 }  // namespace twk

@@ -29,12 +29,12 @@ class ConnectionView {
   virtual void setStateText(std::string_view text) = 0;
   // The dashboard state line.
   virtual void setDashLine(std::string_view text) = 0;
-  // Both, as the connection texts give them for the state and the language
-  // (the USB description goes into state C).
-  virtual void showStateTexts(ConnectionState state, std::string_view description) {
+  // Both (or the one named), as the connection texts give them for the state
+  // and the language in force (the USB description goes into state C).
+  virtual void showStateTexts(ConnectionState state, std::string_view description, StateTextsShown shown) {
     const ConnectionTexts t = connectionStateTexts(state, languageIndex(), description);
-    setStateText(t.stateText);
-    setDashLine(t.dashLine);
+    if (shown != StateTextsShown::DashLine) setStateText(t.stateText);
+    if (shown != StateTextsShown::StateText) setDashLine(t.dashLine);
   }
   // The hidden device field.
   virtual void setDeviceEdit(std::string_view text) = 0;

@@ -32,10 +32,12 @@ void showStateText(platform::Handle control, std::string ConnectionTexts::*which
 
 }  // namespace
 
-void showConnectionTableTexts(ConnectionState state, std::string_view description) {
+void showConnectionTableTexts(ConnectionState state, std::string_view description, StateTextsShown shown) {
   const ConnectionTexts texts = connectionStateTexts(state, languageIndex(), description);
-  showStateText(connectionStateText, &ConnectionTexts::stateText, texts, description);
-  showStateText(dashStatusLine, &ConnectionTexts::dashLine, texts, description);
+  if (shown != StateTextsShown::DashLine) {
+    showStateText(connectionStateText, &ConnectionTexts::stateText, texts, description);
+  }
+  if (shown != StateTextsShown::StateText) showStateText(dashStatusLine, &ConnectionTexts::dashLine, texts, description);
 }
 
 LanguageChangeOfStateTexts::LanguageChangeOfStateTexts() { languageChanging = true; }

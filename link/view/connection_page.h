@@ -14,14 +14,16 @@ void evaluateConnectionLamp();
 // Sets the connection lamp ("red", "yellow" or "green"; anything else is red) and its text.
 void setLamp(std::string_view colour, std::string_view text);
 
-// The two state texts (the connection page's and the dashboard line) as the
-// connection texts give them for the state and the language.
-void showConnectionTableTexts(ConnectionState state, std::string_view description);
+// The two state texts (the connection page's and the dashboard line), or the
+// one named, as the connection texts give them for the state and the language.
+void showConnectionTableTexts(ConnectionState state, std::string_view description,
+                              StateTextsShown shown = StateTextsShown::Both);
 
 // While one lives, a language change: a state text is chosen again only where
-// one of the connection texts stands. A text another rule put there (a USB
-// event, the first frames, the no-frames rule) has one wording and stays, so
-// it reads the same before and after the change.
+// one of the connection texts stands (as the detection, a USB event or a
+// disconnect put it there). A text another rule put there (a USB event while
+// connected, the first frames, the no-frames rule) has one wording and stays,
+// so it reads the same before and after the change.
 class LanguageChangeOfStateTexts {
  public:
   LanguageChangeOfStateTexts();

@@ -5,6 +5,7 @@
 // served from this process; the flow itself is the program's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "common/path_text.h"
@@ -26,6 +28,7 @@
 #include "testsupport/fake_j2534_driver.h"
 #include "testsupport/fake_registry.h"
 #include "testsupport/pe_stub.h"
+#include "testsupport/scoped_language.h"
 #include "testsupport/temp_dir.h"
 #include "vehicle/can_reader.h"
 #include "vehicle/connection_flow.h"
@@ -51,8 +54,14 @@ class RecordingConnectionView final : public ConnectionView {
     std::lock_guard lock(mu);
     stateTexts.emplace_back(text);
   }
-  void setDashLine(std::string_view) override {}
-  void setDeviceEdit(std::string_view) override {}
+  void setDashLine(std::string_view text) override {
+    std::lock_guard lock(mu);
+    dashLines.emplace_back(text);
+  }
+  void setDeviceEdit(std::string_view text) override {
+    std::lock_guard lock(mu);
+    deviceEdits.emplace_back(text);
+  }
   void showDevices(const std::vector<std::string>& entries, int selected) override {
     std::lock_guard lock(mu);
     devices = entries;
@@ -64,7 +73,7 @@ class RecordingConnectionView final : public ConnectionView {
   void showProcedureAvailability() override {}
 
   std::mutex mu;
-  std::vector<std::string> lamps, stateTexts, devices;  // guarded by mu
+  std::vector<std::string> lamps, stateTexts, dashLines, deviceEdits, devices;  // guarded by mu
   int selectedDevice = -1;                              // guarded by mu
 };
 
@@ -76,10 +85,16 @@ class ConnectionFlowTest : public testing::VehicleRuntimeTest {
     setConnectionView(&view_);
     setUSBQueryForTests([this] { return usbAnswer(); });
     (void)takePendingStatus();
+    std::lock_guard lock(usbState.mu);
+    savedUSB_ = {usbState.present, usbState.description, usbState.known};
   }
   void TearDown() override {
     if (loadActiveConnection()) disconnectDevice();
     setUSBQueryForTests(nullptr);
+    {
+      std::lock_guard lock(usbState.mu);
+      std::tie(usbState.present, usbState.description, usbState.known) = savedUSB_;
+    }
     setConnectionView(nullptr);
     for (const std::string& path : registered_) platform::registerInProcessLibrary(path, {});
     sim::resetProcessSimDriver();
@@ -118,7 +133,14 @@ class ConnectionFlowTest : public testing::VehicleRuntimeTest {
       gateChanged_.notify_all();
       gateChanged_.wait(lock, [this] { return !gateClosed_; });
     }
+    if (!usbPresent_.load()) return {USBQueryResult::Outcome::Absent, kNoUSBDeviceText};
     return {USBQueryResult::Outcome::Present, kUSBText};
+  }
+  // The monitor's result as a USB event hands it to the window, and the query's answer.
+  void plugged(bool present) {
+    usbPresent_.store(present);
+    recordUSBResult(present ? USBQueryResult{USBQueryResult::Outcome::Present, kUSBText}
+                            : USBQueryResult{USBQueryResult::Outcome::Absent, kNoUSBDeviceText});
   }
   void closeGate() {
     std::lock_guard lock(gateMu_);
@@ -142,6 +164,15 @@ class ConnectionFlowTest : public testing::VehicleRuntimeTest {
     std::lock_guard lock(view_.mu);
     return view_.stateTexts.empty() ? std::string() : view_.stateTexts.back();
   }
+  std::string lastDashLine() {
+    std::lock_guard lock(view_.mu);
+    return view_.dashLines.empty() ? std::string() : view_.dashLines.back();
+  }
+  void forgetShownTexts() {
+    std::lock_guard lock(view_.mu);
+    view_.stateTexts.clear();
+    view_.dashLines.clear();
+  }
 
   testing::TempDir dir_{"connection_flow"};
   // Nothing found in the makers' folders.
@@ -151,6 +182,8 @@ class ConnectionFlowTest : public testing::VehicleRuntimeTest {
   RecordingConnectionView view_;
   std::vector<std::string> registered_;
   std::atomic<int> usbQueries_{0};
+  std::atomic<bool> usbPresent_{true};
+  std::tuple<bool, std::string, bool> savedUSB_;  // the monitor's record before the test
   std::mutex gateMu_;
   std::condition_variable gateChanged_;
   bool gateClosed_ = false;         // guarded by gateMu_
@@ -251,6 +284,63 @@ TEST_F(ConnectionFlowTest, OnlyDriversOfAnotherMachineTypeAreNeverOpened) {
   EXPECT_EQ(lamps().back(), kNotOpened);
   EXPECT_EQ(lastStateText(), kNotOpenedState);
   EXPECT_EQ(pendingStatusText(), "Automatyczne połączenie nie powiodło się.");
+}
+
+// Whatever tells the interface is on USB or not while no connection is open
+// (the detection, a USB event, a disconnect) shows the connection texts of
+// that state in the language in force, so that a language change chooses them
+// again; the texts that name the connect button name the one there is.
+TEST_F(ConnectionFlowTest, EachStepWithoutAConnectionShowsTheConnectionTextsOfTheLanguage) {
+  struct Step {
+    const char* name;
+    bool present;
+    void (*run)();
+    bool setsDashLine;
+  };
+  const Step steps[] = {
+      {"USB event, interface present", true, applyUSBState, true},
+      {"disconnect, interface present", true, disconnectDevice, true},
+      {"detection, interface present", true, detectDevices, false},
+      {"USB event, no interface", false, applyUSBState, true},
+      {"disconnect, no interface", false, disconnectDevice, true},
+      {"detection, no interface", false, detectDevices, false},
+  };
+  for (int language = 0; language <= 4; ++language) {
+    testing::ScopedUILanguage inForce(language);
+    for (const Step& step : steps) {
+      SCOPED_TRACE(std::string(step.name) + ", language " + std::to_string(language));
+      plugged(step.present);
+      forgetShownTexts();
+      step.run();
+      const ConnectionTexts want = connectionStateTexts(step.present ? ConnectionState::C : ConnectionState::D,
+                                                        language, step.present ? kUSBText : kNoUSBDeviceText);
+      EXPECT_EQ(lastStateText(), want.stateText);
+      EXPECT_EQ(lastDashLine(), step.setsDashLine ? want.dashLine : std::string());
+    }
+  }
+  std::lock_guard lock(view_.mu);
+  for (const auto* texts : {&view_.lamps, &view_.deviceEdits}) {
+    for (const std::string& text : *texts) EXPECT_EQ(text.find("Połącz z autem"), std::string::npos) << text;
+  }
+  EXPECT_NE(std::find(view_.lamps.begin(), view_.lamps.end(),
+                      "yellow: Interfejs został wykryty w porcie USB. Kliknij „Połącz automatycznie”."),
+            view_.lamps.end());
+}
+
+// A USB event while connected and waiting for frames keeps its own page text
+// (Polish in every language) and gives the dashboard line of that state in
+// the language in force.
+TEST_F(ConnectionFlowTest, AUSBEventWhileWaitingForFramesGivesTheDashboardLineOfTheLanguage) {
+  registerDriver("B Works", simulatedDriver(kCar), testing::ownPEMachine());
+  autoConnectFlow(false);
+  ASSERT_NE(loadActiveConnection(), nullptr);
+  for (int language = 0; language <= 4; ++language) {
+    testing::ScopedUILanguage inForce(language);
+    plugged(true);
+    applyUSBState();
+    EXPECT_EQ(lastDashLine(), connectionStateTexts(ConnectionState::B, language, "").dashLine) << language;
+    EXPECT_EQ(lastStateText().rfind("URZĄDZENIE USB: WYKRYTE\r\nINTERFEJS OTWARTY PRZEZ PROGRAM: TAK\r\n", 0), 0u);
+  }
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "sim/passthru_exports.h"
 #include "sim/scenario.h"
 #include "testsupport/win32/connection_window.h"
+#include "testsupport/win32/page_texts.h"
 #include "testsupport/win32/sim_driver.h"
 #include "vehicle/can_reader.h"
 #include "vehicle/connection_flow.h"
@@ -104,7 +105,7 @@ TEST(ConnectionScreenshots, TheWindowConnectsToTheSimulatedModel3YAndLetsGoWhenU
   page(s, 1001);
   ASSERT_TRUE(wait.until([&] { return lampOf(s).text == "Nie wykryto interfejsu w porcie USB."; }, kWait)) << lampOf(s).text;
   EXPECT_EQ(lampOf(s).colour, "red");
-  EXPECT_EQ(stateText(), "URZĄDZENIE USB: BRAK\r\nPOŁĄCZENIE Z PROGRAMEM I AUTEM: NIEAKTYWNE\r\n\r\nPodłącz interfejs do portu USB.");
+  EXPECT_EQ(stateText(), connectionStateTexts(ConnectionState::D, 0, "").stateText);
   EXPECT_EQ(dashLine(), "Stan: brak urządzenia USB");
   EXPECT_TRUE(shootWindow(s, "connection_D"));
 
@@ -113,13 +114,50 @@ TEST(ConnectionScreenshots, TheWindowConnectsToTheSimulatedModel3YAndLetsGoWhenU
   setStandInUSBAnswer(kStandInPresent);
   ASSERT_TRUE(wait.until([&] { return lampOf(s).colour == "yellow"; }, kWait));
   EXPECT_EQ(lampOf(s).text, "Interfejs został wykryty w porcie USB.");
+  // The connection texts of state C, which name the connect button there is.
   EXPECT_EQ(stateText(), std::string("URZĄDZENIE USB: WYKRYTE\r\nPOŁĄCZENIE Z PROGRAMEM I AUTEM: NIEAKTYWNE\r\n\r\n") +
-                             kStandInInterfaceLine + "\r\n\r\nKliknij przycisk „Połącz z autem”.");
+                             kStandInInterfaceLine + "\r\n\r\nKliknij „Połącz automatycznie“.");
   EXPECT_EQ(dashLine(), "Stan: interfejs wykryty w USB — połączenie nieuruchomione");
   s.onWindowThread([] { updateConnectionUI(); });
   EXPECT_EQ(stateText(), connectionStateTexts(ConnectionState::C, 0, kStandInInterfaceLine).stateText);
   EXPECT_EQ(dashLine(), "Stan: interfejs wykryty w USB — połączenie nieuruchomione");
   EXPECT_TRUE(shootWindow(s, "connection_C"));
+
+  // C in English and in Czech: a language change shows the USB event's texts
+  // in the new language, and a USB event (another driver version) gives them
+  // in the language in force.
+  struct InLanguage {
+    int language;
+    const char* answer;  // the stand-in's answer of the next USB event
+    const char* line;
+    const char* shot;
+  };
+  const InLanguage languages[] = {
+      {1, "0:TWK Sim USB Interface | OK | Tarnwick (simulated) 1.1", "TWK Sim USB Interface | OK | Tarnwick (simulated) 1.1",
+       "connection_C_en"},
+      {4, "0:TWK Sim USB Interface | OK | Tarnwick (simulated) 1.2", "TWK Sim USB Interface | OK | Tarnwick (simulated) 1.2",
+       "connection_C_cs"},
+  };
+  std::string shownLine = kStandInInterfaceLine;
+  for (const InLanguage& l : languages) {
+    wait.stage = std::string("C, ") + l.shot;
+    selectLanguage(s, l.language);
+    EXPECT_EQ(stateText(), connectionStateTexts(ConnectionState::C, l.language, shownLine).stateText);
+    EXPECT_EQ(dashLine(), connectionStateTexts(ConnectionState::C, l.language, shownLine).dashLine);
+    setStandInUSBAnswer(l.answer);
+    const ConnectionTexts want = connectionStateTexts(ConnectionState::C, l.language, l.line);
+    EXPECT_TRUE(wait.until([&] { return stateText() == want.stateText; }, kWait)) << stateText();
+    EXPECT_EQ(dashLine(), want.dashLine);
+    shownLine = l.line;
+    page(s, 1001);
+    EXPECT_TRUE(shootWindow(s, l.shot));
+  }
+  wait.stage = "C, Polish again";
+  selectLanguage(s, 0);
+  setStandInUSBAnswer(kStandInPresent);
+  EXPECT_TRUE(wait.until(
+      [&] { return stateText() == connectionStateTexts(ConnectionState::C, 0, kStandInInterfaceLine).stateText; }, kWait))
+      << stateText();
 
   // B: the connect button's flow opens the driver; the car is still silent.
   wait.stage = "B";
@@ -229,7 +267,7 @@ TEST(ConnectionScreenshots, TheWindowConnectsToTheSimulatedModel3YAndLetsGoWhenU
   setStandInUSBAnswer(nullptr);
   ASSERT_TRUE(wait.until([&] { return lampOf(s).colour == "red"; }, kWait));
   EXPECT_EQ(lampOf(s).text, "Nie wykryto interfejsu w porcie USB.");
-  EXPECT_EQ(stateText(), "URZĄDZENIE USB: BRAK\r\nPOŁĄCZENIE Z PROGRAMEM I AUTEM: NIEAKTYWNE\r\n\r\nPodłącz interfejs do portu USB.");
+  EXPECT_EQ(stateText(), connectionStateTexts(ConnectionState::D, 0, "").stateText);
   EXPECT_EQ(dashLine(), "Stan: brak urządzenia USB");
   EXPECT_EQ(loadActiveConnection(), nullptr);
   EXPECT_EQ(readerRunning.load(), 0);
