@@ -82,8 +82,8 @@ TEST_F(TextTables, TellingRowsReadAsWritten) {
        {"PROGRAM + AUTO POŁĄCZONE", "PROGRAM + CAR CONNECTED", "PROGRAMM + FAHRZEUG VERBUNDEN",
         "ПРОГРАММА + АВТО ПОДКЛЮЧЕНЫ", "PROGRAM + VOZIDLO PŘIPOJENO"}},
       {"navDashboard", {"⌂  Pulpit", "⌂  Dashboard", "⌂  Dashboard", "⌂  Панель", "⌂  Přehled"}},
-      {"navBattery3Y", {"▣  Bateria HV", "▣  HV Battery", "▣  HV-Batterie", "▣  HV-батарея", "▣  HV baterie 3/Y"}},
-      {"dashBattery3Y", {"BATERIA HV", "HV BATTERY", "HV-BATTERIE", "HV-БАТАРЕЯ", "HV BATERIE 3/Y"}},
+      {"navBattery3Y", {"▣  Bateria HV", "▣  HV Battery", "▣  HV-Batterie", "▣  HV-батарея", "▣  HV baterie"}},
+      {"dashBattery3Y", {"BATERIA HV", "HV BATTERY", "HV-BATTERIE", "HV-БАТАРЕЯ", "HV BATERIE"}},
       {"usbChecking",
        {"Sprawdzanie interfejsu USB…", "Checking USB interface…", "USB-Interface wird geprüft…",
         "Проверка USB-интерфейса…", "Kontrola USB rozhraní…"}},
@@ -118,6 +118,16 @@ TEST_F(TextTables, CopyrightIsTwoLinesInEveryLanguage) {
   for (int language = 0; language <= 4; ++language) {
     const std::string text = in(language, "copyright");
     EXPECT_NE(text.find("Tarnwick Diagnostics\r\n"), std::string::npos) << language;
+  }
+}
+
+// Every workspace but Tesla's shows these keys' texts: they name no Tesla model.
+TEST_F(TextTables, TheBatteryEntriesOfEveryMakeNameNoTeslaModel) {
+  for (const char* key : {"navBattery3Y", "dashBattery3Y"}) {
+    for (int language = 0; language <= 4; ++language) {
+      const std::string text = in(language, key);
+      EXPECT_EQ(text.find("3/Y"), std::string::npos) << key << " " << language << ": " << text;
+    }
   }
 }
 

@@ -154,6 +154,31 @@ void expectNoPolishLeftover(const PageSet& pages, int language) {
   }
 }
 
+// The sidebar's battery entry and the dashboard's battery tile: the Tesla
+// workspace names its model in every language, no other make's does.
+void expectBatteryEntries(DesktopSession& s, const std::string& workspace, int language) {
+  constexpr const char* kTeslaEntry[] = {"▣  Bateria HV 3/Y", "▣  HV Battery 3/Y", "▣  HV-Batterie 3/Y",
+                                         "▣  HV-батарея 3/Y", "▣  HV baterie 3/Y"};
+  constexpr const char* kTeslaTile[] = {"BATERIA HV 3/Y", "HV BATTERY 3/Y", "HV-BATTERIE 3/Y", "HV-БАТАРЕЯ 3/Y",
+                                        "HV BATERIE 3/Y"};
+  std::string entry, tile;
+  s.onWindowThread([&] {
+    entry = DesktopSession::text(s.control(1002));
+    tile = DesktopSession::text(s.control(1102));
+  });
+  if (workspace == "tesla") {
+    EXPECT_EQ(entry, kTeslaEntry[language]);
+    EXPECT_EQ(tile, kTeslaTile[language]);
+    return;
+  }
+  EXPECT_EQ(entry, trIn("navBattery3Y", language));
+  EXPECT_EQ(tile, trIn("dashBattery3Y", language));
+  for (const std::string& text : {entry, tile}) {
+    EXPECT_EQ(text.find("3/Y"), std::string::npos) << workspace << ": \"" << text << "\" names a Tesla model";
+    EXPECT_EQ(text.find("S/X"), std::string::npos) << workspace << ": \"" << text << "\" names a Tesla model";
+  }
+}
+
 // The pages a person looks at in English and Czech.
 bool pictured(const std::string& page) {
   return page == "battery" || page == "battery S/X" || page == "connection" || page == "CAN recorder" ||
@@ -186,11 +211,13 @@ class LanguageTextsWindow : public ::testing::TestWithParam<const char*> {
   void walkTheLanguages(DesktopSession& s, const std::string& workspace) {
     const PageSet atStart = testing::textsOfEveryPage(s);
     ASSERT_FALSE(atStart.empty());
+    expectBatteryEntries(s, workspace, 0);
     for (int language = 1; language <= 4; ++language) {
       SCOPED_TRACE(kLanguageNames[language]);
       testing::selectLanguage(s, language);
       const PageSet pages = testing::textsOfEveryPage(s);
       expectNoPolishLeftover(pages, language);
+      expectBatteryEntries(s, workspace, language);
       if (language != 1 && language != 4) continue;
       for (const PageTexts& p : pages) {
         if (!pictured(p.page)) continue;
