@@ -47,7 +47,8 @@ constexpr ControlRow kHeader[] = {
     {L::KeyedButton, 0, 1504, "simulator", F::Default, {1100, 78, 110, 34}, &simulatorButton},
     {L::KeyedButton, 0, 1704, "batteryReport", F::Default, {850, 116, 230, 32}, &batteryReportButton},
     {L::Static, win::SS_BITMAP | win::SS_CENTERIMAGE, 0, "", F::Default, {235, 155, 880, 560}, &batteryPackImage},
-    {L::Static, kCentred, 0, "", F::Heading, {300, 240, 700, 220}, &batteryOverlayText},
+    // Broken into lines (the Renault explanation has paragraphs); the layout centres its box.
+    {L::Static, win::SS_CENTER, 0, "", F::Heading, {300, 240, 700, 220}, &batteryOverlayText},
 };
 
 constexpr ControlRow kLegendAndTotal[] = {

@@ -17,11 +17,6 @@ int clientWidth(Handle control) {
   return std::numeric_limits<int>::max();
 }
 
-// One line (it is centred both ways): a long make's line takes a smaller font in a narrow window.
-void fitOverlay(std::string_view text) {
-  setFittedText(batteryOverlayText, text, clientWidth(batteryOverlayText), {headingFont, bodyFont, smallFont});
-}
-
 // The small cards share a third of the column each: the caption's own box is the limit.
 void fitSmallCardCaption(Handle caption, std::string_view text) {
   setFittedText(caption, text, clientWidth(caption), {bodyFont, smallFont});
@@ -42,9 +37,9 @@ void showBatteryTitle(std::string_view text) {
   if (changed) invalidateControl(batteryTitle);
 }
 
+// On the lines it needs: the box and the font follow the text (a new one repaints itself).
 void showOverlayText(std::string_view text) {
-  fitOverlay(text);
-  invalidateControl(batteryOverlayText);
+  if (setText(batteryOverlayText, text)) placeBatteryOverlay();
 }
 
 void showSmallCardCaptions(std::string_view lowest, std::string_view highest, std::string_view spread) {
@@ -61,7 +56,6 @@ void showBMSStatusLine(std::size_t index, std::string_view text) {
 }
 
 void refitBatteryTexts() {
-  fitOverlay(getText(batteryOverlayText));
   for (std::size_t i = 4; i < 7; ++i) fitSmallCardCaption(statCardTitles[i], getText(statCardTitles[i]));
   for (std::size_t i = 0; i < bmsStatusLines.size(); ++i) showBMSStatusLine(i, getText(bmsStatusLines[i]));
 }

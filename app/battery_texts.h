@@ -12,8 +12,9 @@ namespace twk {
 void showPlatformBadge(std::string_view text);
 void showBatteryTitle(std::string_view text);
 
-// The line over the grid of the other makes in the heading font, or a
-// smaller one where its box is too narrow for it.
+// The text over the grid of the other makes (one line, or the Renault
+// explanation's paragraphs) on as many lines as it needs, in the heading font
+// or a smaller one where its room is too small for it.
 void showOverlayText(std::string_view text);
 
 // The captions of the lowest, highest and spread cards, each in the body font
@@ -24,8 +25,8 @@ void showSmallCardCaptions(std::string_view lowest, std::string_view highest, st
 // them, else in the small font (a narrow, short window).
 void showBMSStatusLine(std::size_t index, std::string_view text);
 
-// The fonts of the overlay line, the small cards' captions and the BMS
-// status lines again, for the boxes the layout has just given them.
+// The fonts of the small cards' captions and the BMS status lines again,
+// for the boxes the layout has just given them.
 void refitBatteryTexts();
 
 }  // namespace twk

@@ -34,6 +34,7 @@ void placeAll(const std::array<platform::Handle, N>& handles, const std::array<B
 // The fonts the title and the badge may take, largest first (the indexes of TextNeeds).
 std::array<platform::Handle, 3> titleFonts() { return {titleFont, headingFont, bodyFont}; }
 std::array<platform::Handle, 3> badgeFonts() { return {headingFont, boldFont, bodyFont}; }
+std::array<platform::Handle, 3> overlayFonts() { return {headingFont, bodyFont, smallFont}; }
 
 int lineWidth(platform::Handle font, const std::string& text) {
   return font && !text.empty() ? platform::windowSystem().textWidth(font, text) : 0;
@@ -72,11 +73,27 @@ void measureLampRow(TextNeeds& n) {
   }
 }
 
+// The text over the other makes' grid, broken into lines as its control draws it.
+void measureOverlay(TextNeeds& n) {
+  std::string text = getText(batteryOverlayText);
+  if (text.empty()) return;
+  n.overlayTextHeight = [text = std::move(text)](int font, int width) {
+    const platform::Handle f = overlayFonts()[static_cast<std::size_t>(font)];
+    return f ? platform::windowSystem().textHeight(f, text, width) : 0;
+  };
+}
+
 TextNeeds measureTexts() {
   TextNeeds n;
   measureHeader(n);
   measureLampRow(n);
+  measureOverlay(n);
   return n;
+}
+
+void applyOverlay(const Box& box, int font) {
+  place(batteryOverlayText, box);
+  setControlFont(batteryOverlayText, overlayFonts()[static_cast<std::size_t>(font)]);
 }
 
 void applyLampRow(const std::array<Box, 3>& lamps, int captionFont, const Box& vin, const Box& text) {
@@ -133,7 +150,7 @@ void applyBattery(const BatteryBoxes& b, bool nonTesla) {
     place(cellLabels[t], cell);
     if (currentPage == kPageBattery) showControl(cellLabels[t], cell.width > 0 && cell.height > 0);
   }
-  place(batteryOverlayText, b.overlay);
+  applyOverlay(b.overlay, b.overlayFont);
   placeAll(sectionTitleLabels, b.sectionTitles);
   placeAll(sectionCountLabels, b.sectionCounts);
   placeAll(sectionVoltageLabels, b.sectionVoltages);
@@ -273,6 +290,15 @@ void placeBatteryHeader() {
   measureHeader(n);
   const BatteryHeaderBoxes h = batteryHeaderBoxes(*k, n);
   applyHeader(h.title, h.titleFont, h.platformBadge, h.badgeFont);
+}
+
+void placeBatteryOverlay() {
+  const auto k = currentMeasures();
+  if (!k || !isNonTeslaBatteryProfile()) return;
+  TextNeeds n;
+  measureOverlay(n);
+  const OverlayBox o = batteryOverlayBox(*k, layoutTileCount(batteryCellCount, true), n);
+  applyOverlay(o.box, o.font);
 }
 
 void placeLampRow() {

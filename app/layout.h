@@ -10,6 +10,9 @@ void layoutControls(platform::Handle window);
 // The battery page's title and platform badge again, after a new text: their
 // boxes and fonts follow their texts (the main window's workspace only).
 void placeBatteryHeader();
+// The text over the other makes' grid again, after a new text: its box and
+// font follow its lines.
+void placeBatteryOverlay();
 // A control of a page the layout does not arrange row by row: its place as
 // made for a window wide enough. It stands there while the page fits the
 // window and is drawn in with its page where the window is narrower

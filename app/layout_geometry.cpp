@@ -89,10 +89,21 @@ FrameBoxes frameBoxes(const WorkspaceMeasures& k, int W, int H, bool tesla, cons
   return f;
 }
 
-void nonTeslaGrid(BatteryBoxes& b, const WorkspaceMeasures& k, int n) {
+// Where the text over the grid may stand: a strip above the tiles, or with
+// none the middle of the battery area.
+Box overlayRoom(const WorkspaceMeasures& k, int tiles) {
   const int s = k.s, e = k.e, v = k.v;
+  if (tiles > 0) return {s + 39, 162, e - 50, 48};
+  const int p = clampInt(e / 12, 35, 70);
+  return {s + p + 14, 150 + clampInt(v / 7, 45, 80), e - 2 * p, clampInt(v * 3 / 5, 210, 330)};
+}
+
+void nonTeslaGrid(BatteryBoxes& b, const WorkspaceMeasures& k, int n, const TextNeeds& needs) {
+  const int s = k.s, e = k.e, v = k.v;
+  const OverlayBox overlay = batteryOverlayBox(k, n, needs);
+  b.overlay = overlay.box;
+  b.overlayFont = overlay.font;
   if (n > 0) {
-    b.overlay = {s + 39, 162, e - 50, 48};
     int cols = clampInt((e - 40) / 58, 8, 14);
     auto rowsOf = [&](int c) { return (n + c - 1) / c; };
     auto heightFor = [&](int c) { return (v - 5 * rowsOf(c) - 85) / rowsOf(c); };
@@ -111,10 +122,7 @@ void nonTeslaGrid(BatteryBoxes& b, const WorkspaceMeasures& k, int n) {
     for (int i = 0; i < n; ++i) {
       b.cells[static_cast<std::size_t>(i)] = {left + (i % cols) * (a + 4), 220 + (i / cols) * (h + 5), a, h};
     }
-    return;
   }
-  const int p = clampInt(e / 12, 35, 70);
-  b.overlay = {s + p + 14, 150 + clampInt(v / 7, 45, 80), e - 2 * p, clampInt(v * 3 / 5, 210, 330)};
 }
 
 void legacySXGrid(BatteryBoxes& b, const WorkspaceMeasures& k) {
@@ -237,7 +245,7 @@ BatteryBoxes batteryBoxes(const WorkspaceMeasures& k, const LayoutInput& in) {
   if (in.nonTeslaProfile) {
     b.grid = BatteryGridKind::NonTesla;
     b.tiles = n;
-    nonTeslaGrid(b, k, n);
+    nonTeslaGrid(b, k, n, in.texts);
   } else if (in.batteryView == 1) {
     b.grid = BatteryGridKind::LegacySX;
     legacySXGrid(b, k);
@@ -338,6 +346,22 @@ LampRowBoxes lampRowBoxes(const WorkspaceMeasures& k, const TextNeeds& needs) {
     r.lampText = {k.m + 3 * o, std::max(kTop, std::min(23 - height / 2, kBottom - height)), l, height};
   }
   return r;
+}
+
+OverlayBox batteryOverlayBox(const WorkspaceMeasures& k, int tiles, const TextNeeds& needs) {
+  const Box room = overlayRoom(k, tiles);
+  OverlayBox out{room, 0};
+  if (!needs.overlayTextHeight) return out;
+  for (int font = 0; font < 3; ++font) {
+    const int height = needs.overlayTextHeight(font, room.width);
+    out.font = font;
+    if (height <= 0) return out;  // no text: the room as it is
+    if (height <= room.height) {
+      out.box = {room.x, room.y + (room.height - height) / 2, room.width, height};
+      return out;
+    }
+  }
+  return out;  // not even the small font holds it: the whole room
 }
 
 BatteryHeaderBoxes batteryHeaderBoxes(const WorkspaceMeasures& k, const TextNeeds& needs) {

@@ -38,6 +38,9 @@ struct TextNeeds {
   std::array<int, 2> lampCaption{};
   // The height of a line of the VIN badge's font.
   int vinLine = 0;
+  // The battery page's text over the other makes' grid broken into lines of
+  // a width, in the heading, body or small font (0, 1, 2): its height.
+  std::function<int(int font, int width)> overlayTextHeight;
 };
 
 struct LayoutInput {
@@ -93,6 +96,16 @@ struct BatteryHeaderBoxes {
 };
 BatteryHeaderBoxes batteryHeaderBoxes(const WorkspaceMeasures& k, const TextNeeds& needs);
 
+// The battery page's text over the other makes' grid (the tiles laid out):
+// in the strip above the tiles, or with none in the middle of the area, on as
+// many lines as it needs in the largest font whose lines the room holds; the
+// box as tall as those lines, centred in the room.
+struct OverlayBox {
+  Box box;
+  int font = 0;  // the index of TextNeeds::overlayTextHeight
+};
+OverlayBox batteryOverlayBox(const WorkspaceMeasures& k, int tiles, const TextNeeds& needs);
+
 struct BatteryBoxes {
   Box title, platformBadge, refreshButton, bmsStartButton, simulatorButton, reportButton, packImage;
   int titleFont = 0, badgeFont = 0;
@@ -100,6 +113,7 @@ struct BatteryBoxes {
   int tiles = 0;  // tiles laid out
   std::array<Box, kBatteryTileSlots> cells{};
   Box overlay;
+  int overlayFont = 0;
   std::array<Box, 4> sectionTitles{}, sectionCounts{}, sectionVoltages{};
   bool sectionFlag = false;            // captions read "Section n" rather than "Module n"
   std::array<int, 4> sectionGroups{};  // the count each section caption names

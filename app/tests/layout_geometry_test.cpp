@@ -365,6 +365,40 @@ TEST(LampRow, TheLampTextGetsTheRoomItNeeds) {
   EXPECT_GE(r.lamps[0].width, 190 + 8);
 }
 
+// The text over the other makes' grid on as many lines as it needs, in the
+// largest font whose lines its room holds, centred in that room.
+TEST(BatteryOverlay, TheTextTakesTheLinesItNeedsInTheLargestFontThatHoldsThem) {
+  const WorkspaceMeasures k = workspaceMeasures(1264, 861);
+  TextNeeds needs;
+  EXPECT_EQ(batteryOverlayBox(k, 0, needs).box, (Box{298, 230, 700, 330})) << "not measured: the whole room";
+
+  // No tiles: the room of 700 x 330 in the middle of the battery area.
+  int askedWidth = 0;
+  needs.overlayTextHeight = [&](int font, int width) {
+    askedWidth = width;
+    return font == 0 ? 400 : 160;  // eight lines of the heading font would not fit
+  };
+  OverlayBox o = batteryOverlayBox(k, 0, needs);
+  EXPECT_EQ(askedWidth, 700);
+  EXPECT_EQ(o.font, 1);
+  EXPECT_EQ(o.box, (Box{298, 230 + 85, 700, 160}));
+
+  // Tiles laid out: the strip of 48 above them, one line of 20 in the heading font.
+  needs.overlayTextHeight = [](int, int) { return 20; };
+  o = batteryOverlayBox(k, 96, needs);
+  EXPECT_EQ(o.font, 0);
+  EXPECT_EQ(o.box, (Box{253, 176, 790, 20}));
+  const WindowLayout laid = computeLayout({1264, 861, 4, 0, 96, true, needs}).value();
+  EXPECT_EQ(laid.battery.overlay, o.box);
+  EXPECT_EQ(laid.battery.overlayFont, 0);
+
+  // Too long even for the small font: the whole room, in the small font.
+  needs.overlayTextHeight = [](int, int) { return 500; };
+  o = batteryOverlayBox(k, 0, needs);
+  EXPECT_EQ(o.font, 2);
+  EXPECT_EQ(o.box, (Box{298, 230, 700, 330}));
+}
+
 TEST(Layout, NothingForAnEmptyClientArea) {
   EXPECT_FALSE(computeLayout({0, 861, 2, 0, 96, false}).has_value());
   EXPECT_FALSE(computeLayout({1264, 0, 2, 0, 96, false}).has_value());

@@ -127,14 +127,17 @@ BOOL CALLBACK checkChild(HWND w, LPARAM p) {
   }
 
   const int needWidth = static_cast<int>(size.cx), needHeight = static_cast<int>(size.cy);
-  if (needWidth <= client.right && needHeight <= client.bottom) return TRUE;
+  // One line drawn whole still shows a line break as an empty box and runs its lines together.
+  const bool breakOnOneLine = (*format & DT_SINGLELINE) && text.find_first_of(L"\r\n") != std::wstring::npos;
+  if (needWidth <= client.right && needHeight <= client.bottom && !breakOnOneLine) return TRUE;
   RECT place{};
   GetWindowRect(w, &place);
   MapWindowPoints(HWND_DESKTOP, found.window, reinterpret_cast<POINT*>(&place), 2);
   wchar_t cls[64] = {};
   GetClassNameW(w, cls, 64);
   found.out->push_back({GetDlgCtrlID(w), platform::narrow(cls), platform::narrow(text.c_str()), place.left, place.top,
-                        static_cast<int>(client.right), static_cast<int>(client.bottom), needWidth, needHeight});
+                        static_cast<int>(client.right), static_cast<int>(client.bottom), needWidth, needHeight,
+                        breakOnOneLine});
   return TRUE;
 }
 
@@ -321,12 +324,13 @@ std::vector<std::string> textsWithMissingGlyphs(HWND window) {
 }
 
 std::string describeMisfit(const TextMisfit& m) {
-  return fmt::format("control {} ({} at {},{}) \"{}\": box {}x{}, text {}x{}", m.id, m.className, m.x, m.y, m.text,
-                     m.boxWidth, m.boxHeight, m.needWidth, m.needHeight);
+  return fmt::format("control {} ({} at {},{}) \"{}\": box {}x{}, text {}x{}{}", m.id, m.className, m.x, m.y, m.text,
+                     m.boxWidth, m.boxHeight, m.needWidth, m.needHeight,
+                     m.lineBreakOnOneLine ? ", its line break drawn on one line" : "");
 }
 
 std::vector<std::string> textsThatDoNotFit(DesktopSession& s, const std::string& make,
-                                           const std::vector<WindowState>& states) {
+                                           const std::vector<WindowState>& states, const std::vector<int>& pages) {
   // A fault that shows on several pages is named once, with the first page.
   std::map<std::tuple<std::string, int, std::string>, std::pair<std::string, int>> seen;
   WalkMeasures measures;
@@ -376,6 +380,7 @@ std::vector<std::string> textsThatDoNotFit(DesktopSession& s, const std::string&
     for (int language = 0; language < 5; ++language) {
       chooseLanguage(s, language);
       for (const Page& p : kPages) {
+        if (!pages.empty() && std::find(pages.begin(), pages.end(), p.command) == pages.end()) continue;
         const HWND button = s.control(p.command);
         bool shown = false;
         s.onWindowThread([&] { shown = button && IsWindowVisible(button); });

@@ -18,11 +18,12 @@ struct TextMisfit {
   int x = 0, y = 0;                  // the control's place in the window's client area
   int boxWidth = 0, boxHeight = 0;   // its client area
   int needWidth = 0, needHeight = 0; // what its text takes
+  bool lineBreakOnOneLine = false;   // a control that draws one line shows its text's line break as a box
 };
 
 // Every visible static and button of the window with a text that does not
-// fit its client area. Controls without a size are not looked at. Run it on
-// the window thread.
+// fit its client area, or that draws on one line a text with a line break.
+// Controls without a size are not looked at. Run it on the window thread.
 std::vector<TextMisfit> misfitTexts(HWND window);
 
 // "control 0 (Static at 440,78) "text": box 180x28, text 208x18"
@@ -54,9 +55,11 @@ struct WindowState {
 // lets a person drag it to, and names every text that does not fit, every
 // control outside the window or over another and every character drawn
 // without a glyph: make, size, language, page, control and sizes.
-// Ends with the window as it was, in Polish, on the battery page.
+// Ends with the window as it was, in Polish, on the battery page. With
+// pages (sidebar commands), only those of them that the workspace has.
 std::vector<std::string> textsThatDoNotFit(DesktopSession& s, const std::string& make,
-                                           const std::vector<WindowState>& states = {});
+                                           const std::vector<WindowState>& states = {},
+                                           const std::vector<int>& pages = {});
 
 // The battery page in a language as "screenshots\<name>.png"; Polish again afterwards.
 bool shootBatteryPageIn(DesktopSession& s, const std::string& name, int language);

@@ -228,6 +228,35 @@ TEST_P(BrandPagesWindow, AConnectedCarFillsTheBatteryPageAndTheVitals) {
   EXPECT_EQ(s.close(), 0);
 }
 
+// The pages that differ before any connection, as a person first sees them
+// (the Renault battery page then explains its read mode in paragraphs where a
+// read car's line stands): every text fits its box and no control lies
+// outside the window or over another, in every language, at every size.
+TEST_P(BrandPagesWindow, BeforeAConnectionEveryTextFits) {
+  const BrandCase& c = GetParam();
+  setUSBQueryForTests([] { return USBQueryResult{USBQueryResult::Outcome::Present, "MongoosePro JLR (sim)"}; });
+  DesktopSession s;
+  ASSERT_NE(s.window(), nullptr);
+  testing::TempDir programFolder("brand_pages_before");
+  std::string savedAppDir;
+  s.onWindowThread([&] {
+    savedAppDir = appDir;
+    appDir = programFolder.text();
+    SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(c.tile, 0), 0);
+  });
+  ASSERT_TRUE(s.waitForPostedMessages(10000));
+  ASSERT_EQ(loadActiveConnection(), nullptr);
+  std::string misfits;
+  const std::vector<int> pages = {1000, 1001, 1002};  // the dashboard, the connection and the battery page
+  for (const std::string& line : testing::textsThatDoNotFit(s, std::string(c.make) + "_before", {}, pages)) {
+    misfits += "\n  " + line;
+  }
+  EXPECT_TRUE(misfits.empty()) << "texts that do not fit their boxes:" << misfits;
+  EXPECT_TRUE(testing::shootBatteryPageIn(s, "brand_battery_" + std::string(c.make) + "_before_cs", 4));
+  s.onWindowThread([&] { appDir = savedAppDir; });
+  EXPECT_EQ(s.close(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(EachMake, BrandPagesWindow, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<BrandCase>& info) { return std::string(info.param.make); });
 
