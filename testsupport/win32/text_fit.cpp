@@ -362,7 +362,7 @@ std::vector<std::string> textsThatDoNotFit(DesktopSession& s, const std::string&
   auto shootPage = [&](int command, int language, const char* sizeName) {
     static constexpr std::pair<int, const char*> kShotPages[] = {{1001, "connection"}, {1002, "battery"},
                                                                 {1003, "battery_sx"}, {1008, "can"}};
-    static constexpr const char* kShotLanguages[] = {nullptr, "en", nullptr, nullptr, "cs"};
+    static constexpr const char* kShotLanguages[] = {"pl", "en", nullptr, nullptr, "cs"};
     if (!kShotLanguages[language]) return;
     for (const auto& [page, name] : kShotPages) {
       if (page == command) shootWindow(s, fmt::format("walk_{}_{}_{}_{}", make, name, kShotLanguages[language], sizeName));
