@@ -21,6 +21,7 @@
 #include "tesla/bms_request.h"
 #include "tesla/tesla_state.h"
 #include "testsupport/tesla_rig.h"
+#include "testsupport/scoped_language.h"
 #include "testsupport/sim_scenarios.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/win32/connected_sim_car.h"
@@ -279,6 +280,10 @@ INSTANTIATE_TEST_SUITE_P(Workspaces, LanguageTextsWindow,
 // window: before the start and after the stop it reads the same. Then a
 // picture with the end text of a request that ran its full time.
 TEST(LanguageTextsWindowBMS, TheStartButtonReadsTheSameBeforeTheStartAndAfterTheStop) {
+  // The window starts in Polish; the German this test switches to would stay
+  // behind it, and a test after it would read its status texts in German. The
+  // language is put back however this one ends.
+  testing::ScopedUILanguage language(0);
   setUSBQueryForTests([] { return USBQueryResult{USBQueryResult::Outcome::Unknown, ""}; });
   platform::setDialogHook([](const platform::DialogRequest& r) { return (r.flags & 0x0F) == 0x04 ? 6 : 1; });
   DesktopSession s({"--brand=tesla"});
