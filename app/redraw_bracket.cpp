@@ -27,7 +27,8 @@ RedrawBracket::~RedrawBracket() {
   } else if (window_) {
     depth_ = 0;
     ws().sendMessage(window_, win::WM_SETREDRAW, 1, 0);
-    ws().invalidate(window_, true);
+    // The title a switch set while redrawing was off is in the frame, which an invalidated client leaves.
+    ws().redrawWhole(window_);
   }
 }
 

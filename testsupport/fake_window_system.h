@@ -68,6 +68,7 @@ class FakeWindowSystem : public platform::WindowSystem {
   int textLengthCalls = 0, textCalls = 0;
   int textWrites = 0, moves = 0;  // window texts set, windows moved
   std::vector<Handle> invalidated;
+  std::vector<Handle> redrawnWhole;
 
   // Answers.
   int messageBoxAnswer = 1;  // IDOK
@@ -90,6 +91,7 @@ class FakeWindowSystem : public platform::WindowSystem {
   bool clientRect(Handle window, platform::Rect& out) override;
   bool windowRect(Handle window, platform::Rect& out) override;
   void invalidate(Handle window, bool) override { invalidated.push_back(window); }
+  void redrawWhole(Handle window) override { redrawnWhole.push_back(window); }
   void showWindow(Handle window, int command) override;
   bool isVisible(Handle window) override;
   bool visibleFlag(Handle window) override;

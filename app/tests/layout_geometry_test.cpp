@@ -264,7 +264,9 @@ TEST(Layout, TheLargestPackHoldsInTheLeastWindow) {
       EXPECT_GE(tile.height, 22) << t;
       EXPECT_LE(tile.y + tile.height, l.battery.statusText.y) << w << "x" << h << " tile " << t << " " << tile;
       EXPECT_LE(tile.x + tile.width, l.battery.statFrames[0].x) << w << "x" << h << " tile " << t;
-      if (t > 0) EXPECT_FALSE(overlap(tile, l.battery.cells[static_cast<std::size_t>(t - 1)])) << t;
+      if (t > 0) {
+        EXPECT_FALSE(overlap(tile, l.battery.cells[static_cast<std::size_t>(t - 1)])) << t;
+      }
     }
   }
 }

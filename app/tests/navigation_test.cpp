@@ -329,6 +329,16 @@ TEST_F(NavigationTest, OneRedrawBracketAroundAWholeSwitch) {
   EXPECT_EQ(redraws, (std::vector<platform::WParam>{0, 1}));
 }
 
+TEST_F(NavigationTest, TheTitleSetInsideTheBracketIsRedrawnWithTheFrame) {
+  const Handle w = start();
+  const std::string before = ws.fake.windows[w].text;
+  ws.fake.redrawnWhole.clear();
+  handleCommand(980, 0);
+  EXPECT_NE(ws.fake.windows[w].text, before);
+  // An invalidated client area leaves the title bar as it was drawn before.
+  EXPECT_EQ(std::count(ws.fake.redrawnWhole.begin(), ws.fake.redrawnWhole.end(), w), 1);
+}
+
 TEST_F(NavigationTest, TilesComeAndGoWithTheGroupCountWhileTheBatteryPageIsShown) {
   const Handle w = start({"tesla"});
   ws.fake.windows[w].width = 1264;

@@ -58,7 +58,9 @@ TEST_F(TextTables, EveryKeyHasATextInEveryLanguage) {
       EXPECT_NE(text, key) << key << " " << language;
     }
     const bool english = in(4, key) == in(1, key);
-    if (kEnglishInCzech.count(key)) EXPECT_TRUE(english) << key;
+    if (kEnglishInCzech.count(key)) {
+      EXPECT_TRUE(english) << key;
+    }
   }
 }
 

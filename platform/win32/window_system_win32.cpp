@@ -62,6 +62,9 @@ class Win32WindowSystem final : public WindowSystem {
     return true;
   }
   void invalidate(Handle w, bool erase) override { InvalidateRect(hwnd(w), nullptr, erase); }
+  void redrawWhole(Handle w) override {
+    RedrawWindow(hwnd(w), nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+  }
   void showWindow(Handle w, int command) override { ShowWindow(hwnd(w), command); }
   bool isVisible(Handle w) override { return IsWindowVisible(hwnd(w)) != FALSE; }
   bool visibleFlag(Handle w) override { return (GetWindowLongW(hwnd(w), GWL_STYLE) & WS_VISIBLE) != 0; }

@@ -22,6 +22,7 @@
 #include "services/workspace.h"
 #include "tesla/tesla_state.h"
 #include "tesla/view/battery_page.h"
+#include "testsupport/live_session.h"
 #include "testsupport/brand_sim_rig.h"
 #include "testsupport/fake_window_system.h"
 #include "testsupport/frame_drain.h"
@@ -109,10 +110,7 @@ class LiveFigures : public testing::VehicleRuntimeTest, public ::testing::WithPa
  protected:
   void SetUp() override {
     VehicleRuntimeTest::SetUp();
-    resetTeslaBMSState();
-    resetVehicleVitalsState();
-    clearFrames();
-    canActive.store(0);
+    testing::clearLiveSession();
     for (auto& h : statCardValues) h = ws_.fake.createWindow(0, "STATIC", "", 0, 0, 0, 10, 10, 0, 0);
     for (auto& h : bmsStatusLines) h = ws_.fake.createWindow(0, "STATIC", "", 0, 0, 0, 10, 10, 0, 0);
     batteryStatusText = ws_.fake.createWindow(0, "STATIC", "", 0, 0, 0, 10, 10, 0, 0);
@@ -129,10 +127,7 @@ class LiveFigures : public testing::VehicleRuntimeTest, public ::testing::WithPa
     bmsStatusLineStates = {};
     batteryStatusText = 0;
     batteryCellCount = savedCellCount_;
-    resetTeslaBMSState();
-    resetVehicleVitalsState();
-    clearFrames();
-    canActive.store(0);
+    testing::clearLiveSession();
     VehicleRuntimeTest::TearDown();
   }
 

@@ -3,6 +3,7 @@
 // the build folder under "session_exports" for a person to look at.
 #include <gtest/gtest.h>
 
+#include "testsupport/live_session.h"
 #include "testsupport/text_checks.h"
 
 #include <chrono>
@@ -78,17 +79,11 @@ class SessionExportLiveTest : public testing::VehicleRuntimeTest {
  protected:
   void SetUp() override {
     VehicleRuntimeTest::SetUp();
-    resetTeslaBMSState();
-    resetVehicleVitalsState();
-    clearFrames();
-    canActive.store(0);
+    testing::clearLiveSession();
   }
   void TearDown() override {
     stopAllBrandReaders();
-    clearFrames();
-    resetTeslaBMSState();
-    resetVehicleVitalsState();
-    canActive.store(0);
+    testing::clearLiveSession();
     (void)takePendingStatus();
     VehicleRuntimeTest::TearDown();
   }

@@ -19,6 +19,7 @@
 #include "sim/simulation.h"
 #include "tesla/bms_request.h"
 #include "tesla/tesla_state.h"
+#include "testsupport/live_session.h"
 #include "testsupport/tesla_rig.h"
 #include "testsupport/brand_sim_rig.h"
 #include "testsupport/frame_drain.h"
@@ -63,17 +64,12 @@ class BMSRequestSimTest : public testing::VehicleRuntimeTest {
     VehicleRuntimeTest::SetUp();
     workspaceBrand.store(2);
     installBMSRequestRoad({&allowTeslaDecoders, &currentVehicleProfileMode, &enqueueFrame});
-    resetTeslaBMSState();
-    resetVehicleVitalsState();
-    clearFrames();
-    canActive.store(0);
+    testing::clearLiveSession();
     (void)takePendingStatus();
   }
   void TearDown() override {
     stopBMSLoggingRequest("");
-    resetTeslaBMSState();
-    resetVehicleVitalsState();
-    canActive.store(0);
+    testing::clearLiveSession();
     VehicleRuntimeTest::TearDown();
   }
 
@@ -143,10 +139,7 @@ TEST_F(BMSRequestSimTest, TheRequestFillsEveryGroupAndStopsWritingWhenStopped) {
     const uint64_t before = tesla333RxCount.load();
     ASSERT_TRUE(drainUntil([before] { return tesla333RxCount.load() >= before + 4; }));
     EXPECT_EQ(sentOnBus().size(), atStop.size());
-    clearFrames();
-    resetTeslaBMSState();
-    resetVehicleVitalsState();
-    canActive.store(0);
+    testing::clearLiveSession();
   }
 }
 
@@ -287,9 +280,7 @@ TEST_F(BMSRequestSimTest, EachInterlockEndsTheRequestWithItsTextAndWritesNothing
     EXPECT_EQ(waitForEnd(), c.endText);
     EXPECT_EQ(count333(sentOnBus()), 0u);
     EXPECT_EQ(bmsRequestSentCount.load(), 0u);
-    resetTeslaBMSState();
-    resetVehicleVitalsState();
-    canActive.store(0);
+    testing::clearLiveSession();
     setProfile(0);
   }
 }

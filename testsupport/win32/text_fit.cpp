@@ -12,6 +12,7 @@
 #include "common/errorf.h"
 #include "common/path_text.h"
 #include "platform/win32/wide.h"
+#include "platform/window_system.h"
 #include "services/folders.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/win32/connection_window.h"
@@ -212,13 +213,8 @@ std::vector<std::wstring> shownTexts(HWND w) {
     const int last = std::min(n, top + static_cast<int>(SendMessageW(w, LVM_GETCOUNTPERPAGE, 0, 0)) + 1);
     for (int i = std::max(0, top); i < last; ++i) {
       for (int sub = 0; sub < 3; ++sub) {
-        wchar_t buffer[512] = {};
-        LVITEMW item{};
-        item.iSubItem = sub;
-        item.pszText = buffer;
-        item.cchTextMax = 512;
-        SendMessageW(w, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-        if (buffer[0]) texts.emplace_back(buffer);
+        const std::string cell = platform::ws().listViewItemText(reinterpret_cast<platform::Handle>(w), i, sub);
+        if (!cell.empty()) texts.push_back(platform::wide(cell));
       }
     }
   }

@@ -25,6 +25,7 @@
 #include "link/active_connection.h"
 #include "link/usb_monitor.h"
 #include "platform/win32/wide.h"
+#include "platform/window_system.h"
 #include "sim/passthru_exports.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/win32/desktop_session.h"
@@ -104,15 +105,7 @@ std::vector<std::pair<std::string, std::string>> vitalsRows() {
   const int n = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
   for (int i = 0; i < n; ++i) {
     std::string cells[2];
-    for (int sub = 0; sub < 2; ++sub) {
-      wchar_t buffer[512] = {};
-      LVITEMW item{};
-      item.iSubItem = sub;
-      item.pszText = buffer;
-      item.cchTextMax = 512;
-      SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-      cells[sub] = platform::narrow(buffer);
-    }
+    for (int sub = 0; sub < 2; ++sub) cells[sub] = platform::ws().listViewItemText(vitalsList, i, sub);
     rows.emplace_back(cells[0], cells[1]);
   }
   return rows;
