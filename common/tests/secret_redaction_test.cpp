@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/guarded_text.h"
+
 namespace twk {
 namespace {
 
@@ -43,8 +45,69 @@ TEST(SecretRedaction, EveryFormAndEveryOverlapGoesWhole) {
        "x[redacted][redacted] [redacted][redacted]"},
       {"a mark and its neighbours make a secret", "zzzzzzzzabcd", {"zzzzzzzz", "ted]abcd"}, "[redacted]"},
       {"nothing to find", R"(100% \ done + \u12 %zz)", {"tok-secret-1", ""}, R"(100% \ done + \u12 %zz)"},
+      // A secret that a mark makes part of: each mark made may make the next.
+      {"a secret beginning with the mark's end, again and again", "dacted]" + std::string(4000, 'A') + "!",
+       {"dacted]A"}, "[redacted]!"},
+      {"a secret ending with the mark's beginning, again and again", std::string(4000, 'B') + "[redacted] x",
+       {"BBBBB[re"}, "[redacted] x"},
+      {"a secret that holds the mark, beside marks", "[redacted]cted]A" + std::string(300, 'A'),
+       {"cted]A", "cted]AAAA"}, "[redacted][redacted]"},
+      {"a form that shows once the secret before it is under its mark", "e0-tok%ne0-tok%25n", {"e0-tok%n"},
+       "[redacted][redacted]"},
   };
   for (const Case& c : cases) EXPECT_EQ(redacted(c.text, c.secrets), c.expected) << c.what;
+}
+
+// The beginning of a text, scrubbed: a secret written across the cut goes
+// whole under its mark and counts as kept, an escape or a mark is not cut in
+// two, and a character is kept whole.
+TEST(SecretRedaction, APrefixTakesASecretAcrossTheCutWhole) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::size_t keep;
+    std::string expected;
+    std::size_t textBytes;
+  };
+  const std::vector<std::string_view> secrets = {"tok-secret-1", "e0-tok%n", "dacted]A"};
+  const Case cases[] = {
+      {"nothing cut", "abc tok-secret-1", 100, "abc [redacted]", 16},
+      {"a plain cut", "abcdefghij", 4, "abcd", 4},
+      {"a secret across the cut", "abc tok-secret-1 def", 8, "abc [redacted]", 16},
+      {"its percent form across the cut", "abc tok%2Dsecret%2D1 def", 8, "abc [redacted]", 20},
+      {"an escape not cut", "ab%41%42cd", 3, "ab", 2},
+      {"a mark not cut", "ab[redacted]cd", 5, "ab", 2},
+      {"a character not cut", "ab\xC5\xBC" "cd", 3, "ab", 2},
+      {"a form the mark before it shows, across the cut", "e0-tok%ne0-tok%25n tail", 12, "[redacted][redacted]", 18},
+      {"marks made one after another, across the cut", "dacted]AAAAAAAAAAAAAAAA x", 12, "[redacted]", 23},
+  };
+  for (const Case& c : cases) {
+    const RedactedPrefix p = redactSecretsPrefix(c.text, secrets, c.keep);
+    EXPECT_EQ(p.text, c.expected) << c.what;
+    EXPECT_EQ(p.textBytes, c.textBytes) << c.what;
+  }
+}
+
+// However long the text, a prefix reads the kept part and the longest form of
+// a secret past it, and only for a secret that a mark could make part of as
+// much again until that much follows the cut scrubbed; the rest of this text
+// cannot be read at all.
+TEST(SecretRedaction, APrefixReadsNoFurtherThanTheLongestFormPastTheCut) {
+  const std::string token(16 * 1024, 'T');
+  const std::size_t keep = 100;
+  const std::size_t longest = kSecretFormBytesPerByte * token.size();
+  const std::string written = "x " + std::string(token).replace(0, 1, "%54") + " ";
+  for (const bool touchingMark : {false, true}) {
+    SCOPED_TRACE(touchingMark);
+    std::vector<std::string_view> secrets = {token};
+    if (touchingMark) secrets.push_back("dacted]A");
+    std::string head = written;
+    head.resize(keep + (touchingMark ? 4 : 1) * longest, 'y');
+    const testing::GuardedText text(head, 1 << 20, "end");
+    const RedactedPrefix p = redactSecretsPrefix(text.text(), secrets, keep);
+    EXPECT_EQ(p.text, "x [redacted]");
+    EXPECT_EQ(p.textBytes, written.size() - 1);
+  }
 }
 
 }  // namespace
