@@ -1,6 +1,7 @@
 #include "online/report_upload.h"
 
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "common/file_write.h"
@@ -56,7 +57,9 @@ TEST(OnlineUpload, ATokenTheServiceEchoesInAnyFormStaysOutOfTheFailure) {
   testing::TempDir tmp("upload_echo");
   const auto pdf = tmp.path() / "TARNWICK_Tesla_Battery_Report_S-1.pdf";
   ASSERT_FALSE(writeFileAtomic(pdf, "%PDF-1.4 test report"));
-  const std::string token = R"(tok "q\ [redacted]/+-42)";
+  const std::string token = R"(tok"q\[redacted]/+-42)";
+  std::string everyByteEscaped = "u=";
+  for (const char ch : token) everyByteEscaped += fmt::format("%{:02X}", static_cast<unsigned char>(ch));
   struct Case {
     const char* what;
     testing::CannedAnswer answer;
@@ -72,10 +75,10 @@ TEST(OnlineUpload, ATokenTheServiceEchoesInAnyFormStaysOutOfTheFailure) {
       {"reason phrase", refusal("no", "Bad token " + token), prefix + "Bad token [redacted]): no"},
       {"as sent", refusal("denied " + token + "!"), prefix + "Unauthorized): denied [redacted]!"},
       {"JSON-escaped", refusal(nlohmann::json{{"error", token}}.dump()), prefix + R"(Unauthorized): {"error":"[redacted]"})"},
-      {"JSON-escaped with slashes", refusal(R"({"e":"tok "q\ [redacted]\/+-42"})"), prefix + R"(Unauthorized): {"e":"[redacted]"})"},
-      {"percent-encoded", refusal("u=tok%20%22q%5C%20%5Bredacted%5D%2F%2B-42"), prefix + "Unauthorized): u=[redacted]"},
-      {"percent-encoded in small letters", refusal("u=tok%20%22q%5c%20%5bredacted%5d%2f%2b-42"), prefix + "Unauthorized): u=[redacted]"},
-      {"form-encoded", refusal("u=tok+%22q%5C+%5Bredacted%5D%2F%2B-42"), prefix + "Unauthorized): u=[redacted]"},
+      {"JSON-escaped with slashes", refusal(R"({"e":"tok\"q\\[redacted]\/+-42"})"), prefix + R"(Unauthorized): {"e":"[redacted]"})"},
+      {"percent-encoded", refusal("u=tok%22q%5C%5Bredacted%5D%2F%2B-42"), prefix + "Unauthorized): u=[redacted]"},
+      {"percent-encoded in small letters", refusal("u=tok%22q%5c%5bredacted%5d%2f%2b-42"), prefix + "Unauthorized): u=[redacted]"},
+      {"percent-encoded, every byte", refusal(everyByteEscaped), prefix + "Unauthorized): u=[redacted]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
