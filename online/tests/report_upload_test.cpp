@@ -6,8 +6,10 @@
 
 #include "common/file_write.h"
 #include "common/time_format.h"
+#include "online/online_requests.h"
 #include "online/tests/upload_test_server.h"
 #include "testsupport/environment.h"
+#include "testsupport/guarded_text.h"
 #include "testsupport/temp_dir.h"
 
 namespace twk {
@@ -48,6 +50,21 @@ TEST(OnlineUpload, RefusalTextIsCappedAndRedacted) {
   EXPECT_LE(text.size(), kRefusalReplyBytes);
   EXPECT_EQ(text.rfind("denied [redacted] for \"Authorization: Bearer [redacted]\" x", 0), 0u) << text;
   EXPECT_EQ(refusalReplyText(std::string(511, 'a') + "€", token), std::string(511, 'a'));
+}
+
+// A refusal's reply of any length costs no more than its kept part: it is cut
+// before it is scrubbed, reading only what is kept and the token's longest
+// form past it (the rest of this reply cannot be read at all), and a token
+// across the cut, even one that a mark makes again and again, goes whole.
+TEST(OnlineUpload, ARefusalIsReadOnlyAsFarAsItIsKept) {
+  for (const char* value : {"tok-refused-4242", "dacted]A"}) {
+    SCOPED_TRACE(value);
+    const BearerToken token(value);
+    std::string head = std::string(kRefusalReplyBytes - 4, 'x') + " " + value + "AAAA";
+    head.resize(kRefusalReplyBytes + 8 * kMaxTokenBytes, 'y');
+    const testing::GuardedText reply(head, 4 << 20, "end");
+    EXPECT_EQ(refusalReplyText(reply.text(), token), std::string(kRefusalReplyBytes - 4, 'x') + " [re");
+  }
 }
 
 // A service that echoes the token back: in its reason phrase, as it got it,
