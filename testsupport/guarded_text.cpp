@@ -1,48 +1,23 @@
 #include "testsupport/guarded_text.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
+#include <cstdlib>
+#include <cstring>
+
+#ifndef _WIN32
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
 
-#include <cstdlib>
-#include <cstring>
-
 namespace twk::testing {
-namespace {
-
-std::size_t pageBytes() {
-#ifdef _WIN32
-  SYSTEM_INFO info;
-  GetSystemInfo(&info);
-  return info.dwPageSize;
-#else
-  return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-#endif
-}
-
-std::size_t pagesFor(std::size_t bytes, std::size_t page) { return (bytes + page - 1) / page * page; }
-
-}  // namespace
 
 GuardedText::GuardedText(std::string_view head, std::size_t guardedBytes, std::string_view tail) {
-  const std::size_t page = pageBytes();
-  const std::size_t headBytes = pagesFor(head.size(), page);
-  const std::size_t guard = pagesFor(guardedBytes == 0 ? 1 : guardedBytes, page);
-  blockBytes_ = headBytes + guard + pagesFor(tail.size(), page);
-#ifdef _WIN32
-  block_ = static_cast<char*>(VirtualAlloc(nullptr, blockBytes_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-  if (!block_) std::abort();
-  DWORD old = 0;
-  if (!VirtualProtect(block_ + headBytes, guard, PAGE_NOACCESS, &old)) std::abort();
-#else
-  void* p = mmap(nullptr, blockBytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) std::abort();
-  block_ = static_cast<char*>(p);
-  if (mprotect(block_ + headBytes, guard, PROT_NONE) != 0) std::abort();
-#endif
+  const std::size_t page = memoryPageBytes();
+  const auto whole = [page](std::size_t bytes) { return (bytes + page - 1) / page * page; };
+  const std::size_t headBytes = whole(head.size());
+  const std::size_t guard = whole(guardedBytes == 0 ? 1 : guardedBytes);
+  blockBytes_ = headBytes + guard + whole(tail.size());
+  block_ = mapPages(blockBytes_);
+  forbidPages(block_ + headBytes, guard);
   // The head ends where the guard begins, and the tail begins where it ends.
   char* begin = block_ + headBytes - head.size();
   if (!head.empty()) std::memcpy(begin, head.data(), head.size());
@@ -51,12 +26,22 @@ GuardedText::GuardedText(std::string_view head, std::size_t guardedBytes, std::s
   size_ = head.size() + guard + tail.size();
 }
 
-GuardedText::~GuardedText() {
-#ifdef _WIN32
-  VirtualFree(block_, 0, MEM_RELEASE);
-#else
-  munmap(block_, blockBytes_);
-#endif
+GuardedText::~GuardedText() { unmapPages(block_, blockBytes_); }
+
+#ifndef _WIN32
+std::size_t memoryPageBytes() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
+
+char* mapPages(std::size_t bytes) {
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) std::abort();
+  return static_cast<char*>(p);
 }
+
+void forbidPages(char* at, std::size_t bytes) {
+  if (mprotect(at, bytes, PROT_NONE) != 0) std::abort();
+}
+
+void unmapPages(char* block, std::size_t bytes) { munmap(block, bytes); }
+#endif
 
 }  // namespace twk::testing

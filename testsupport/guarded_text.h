@@ -24,4 +24,11 @@ class GuardedText {
   std::size_t size_ = 0;
 };
 
+// The system's side: pages that can be read and written, of which some are
+// then made unreadable; and their release. Each aborts on failure.
+std::size_t memoryPageBytes();
+char* mapPages(std::size_t bytes);
+void forbidPages(char* at, std::size_t bytes);
+void unmapPages(char* block, std::size_t bytes);
+
 }  // namespace twk::testing
