@@ -62,6 +62,7 @@ SecretAutomaton::SecretAutomaton(std::span<const std::string_view> strings) {
     Node& n = nodes_[i];
     n.firstEdge = static_cast<uint32_t>(edgeBytes_.size());
     n.edges = static_cast<uint32_t>(t.kids.size());
+    n.depth = t.depth;
     for (const auto& [c, kid] : t.kids) {
       edgeBytes_.push_back(c);
       edgeTargets_.push_back(renamed[kid]);

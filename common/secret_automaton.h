@@ -37,6 +37,8 @@ class SecretAutomaton {
   }
   // Bytes of the longest string that ends where this state stands; 0 for none.
   uint32_t longestEnding(State s) const { return nodes_[s].longest; }
+  // Bytes of the longest beginning of a string that ends where this state stands.
+  uint32_t depth(State s) const { return nodes_[s].depth; }
   bool empty() const { return longestString_ == 0; }
   std::size_t longestString() const { return longestString_; }
 
@@ -46,6 +48,7 @@ class SecretAutomaton {
     uint32_t longest = 0;
     uint32_t firstEdge = 0;
     uint32_t edges = 0;
+    uint32_t depth = 0;
   };
   static const unsigned char* findLinear(const unsigned char* first, const unsigned char* last, unsigned char c) {
     while (first != last && *first != c) ++first;

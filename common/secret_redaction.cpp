@@ -7,6 +7,7 @@
 
 #include "common/escaped_views.h"
 #include "common/secret_automaton.h"
+#include "common/secret_text.h"
 
 namespace twk {
 namespace {
@@ -14,6 +15,9 @@ namespace {
 using State = SecretAutomaton::State;
 constexpr State kStart = SecretAutomaton::kStart;
 constexpr auto kMarkBytes = static_cast<uint32_t>(kRedactedMark.size());
+
+// A piece of a secret this long beside a mark goes under it.
+constexpr uint32_t kBesideMarkBytes = 8;
 
 // Bytes [from, to) of a text.
 struct Span {
@@ -77,10 +81,39 @@ struct Occurrences {
   bool cutsEscape = false;
 };
 
-Occurrences findOccurrences(std::string_view text, const SecretAutomaton& a) {
+// A piece of a secret of kBesideMarkBytes or more right before a mark already
+// in the text, or right after one, as a view reads it: its beginning before
+// the mark or its end after it (not the whole secret: that one is an
+// occurrence of its own), the mark and the piece as one span. A text scrubbed
+// of one secret that overlapped another leaves such a piece.
+void piecesBesideMarks(const std::vector<ViewByte>& bytes, const std::vector<uint32_t>& marks,
+                       const SecretAutomaton& a, const SecretAutomaton& reversed, std::vector<Span>& found) {
+  State s = kStart;
+  for (std::size_t k = 0, m = 0; k < bytes.size(); ++k) {
+    while (m < marks.size() && marks[m] < bytes[k].from) ++m;
+    if (m < marks.size() && marks[m] == bytes[k].from && k > 0) {
+      if (const uint32_t d = a.depth(s); d >= kBesideMarkBytes && a.longestEnding(s) != d)
+        found.push_back({bytes[k - d].from, marks[m] + kMarkBytes});
+    }
+    s = a.next(s, bytes[k].c);
+  }
+  s = kStart;
+  std::size_t m = marks.size();
+  for (std::size_t k = bytes.size(); k-- > 0;) {
+    while (m > 0 && marks[m - 1] + kMarkBytes > bytes[k].to) --m;
+    if (m > 0 && marks[m - 1] + kMarkBytes == bytes[k].to && k + 1 < bytes.size()) {
+      if (const uint32_t d = reversed.depth(s); d >= kBesideMarkBytes && reversed.longestEnding(s) != d)
+        found.push_back({marks[m - 1], bytes[k + d].to});
+    }
+    s = reversed.next(s, bytes[k].c);
+  }
+}
+
+Occurrences findOccurrences(std::string_view text, const SecretAutomaton& a, const SecretAutomaton& reversed) {
   Occurrences out;
   const std::vector<uint32_t> marks = markStarts(text);
   std::vector<Span> found;
+  std::vector<ViewByte> viewed;  // the bytes as one view read them, where marks are to be looked beside
   {
     std::vector<Span> spans;
     State s = kStart;
@@ -92,6 +125,11 @@ Occurrences findOccurrences(std::string_view text, const SecretAutomaton& a) {
       }
     }
     found = std::move(spans);
+    if (!marks.empty()) {
+      for (std::size_t i = 0; i < text.size(); ++i)
+        viewed.push_back({static_cast<unsigned char>(text[i]), static_cast<uint32_t>(i), static_cast<uint32_t>(i + 1)});
+      piecesBesideMarks(viewed, marks, a, reversed, found);
+    }
   }
   std::vector<ViewByte> bytes;
   std::vector<uint32_t> starts;  // of each decoded byte
@@ -100,10 +138,12 @@ Occurrences findOccurrences(std::string_view text, const SecretAutomaton& a) {
     std::vector<Span> spans;
     Escapes escapes;
     starts.clear();
+    viewed.clear();
     State s = kStart;
     const auto absorb = [&] {
       for (const ViewByte& b : bytes) {
         starts.push_back(b.from);
+        if (!marks.empty()) viewed.push_back(b);
         if (b.to - b.from > 1 && (escapes.empty() || escapes.back().from != b.from)) escapes.push_back({b.from, b.to});
         s = a.next(s, b.c);
         if (const uint32_t n = a.longestEnding(s)) {
@@ -121,6 +161,7 @@ Occurrences findOccurrences(std::string_view text, const SecretAutomaton& a) {
     absorb();
     found.insert(found.end(), spans.begin(), spans.end());
     out.escapes.push_back(std::move(escapes));
+    if (!marks.empty()) piecesBesideMarks(viewed, marks, a, reversed, found);
   }
   std::sort(found.begin(), found.end(), [](const Span& x, const Span& y) { return x.from < y.from; });
 
@@ -230,8 +271,9 @@ class MarkClosure {
   };
 
   Result result() {
-    std::size_t at = 0, nextMark = 0;
+    std::size_t at = 0, nextMark = 0, until = 0;
     bool finished = false;
+    std::optional<Span> pending;
     // Every step shortens what is left or joins two marks; the bound only guards that reasoning.
     const std::size_t bound = 64 * (text_.size() + 16);
     for (std::size_t steps = 0;; ++steps) {
@@ -240,6 +282,7 @@ class MarkClosure {
         return {std::string(kRedactedMark), std::vector<uint32_t>(kMarkBytes, 0), std::vector<uint32_t>(kMarkBytes, n)};
       }
       std::optional<Span> found;
+      bool exhausted = false;
       if (!again_.empty()) {
         const Unit u = again_.back();
         again_.pop_back();
@@ -261,15 +304,26 @@ class MarkClosure {
           if (!r.decoder) continue;
           bytes_.clear();
           r.decoder->finish(out_, bytes_);
-          if ((found = absorb(r))) break;
+          found = joined(found, absorb(r));
         }
       } else {
-        break;
+        exhausted = true;
       }
+      // An occurrence waits while the views read a little further: another
+      // view may read one that overlaps it (the rest of an escape it cut), and
+      // both go under one mark.
       if (found) {
-        replace(*found);
-        finished = false;
+        pending = joined(pending, found);
+        until = std::max<std::size_t>(until, pending->to + kLookahead);
       }
+      if (pending && (exhausted || out_.size() >= until)) {
+        replace(*pending);
+        pending.reset();
+        until = 0;
+        finished = false;
+        continue;
+      }
+      if (exhausted) break;
     }
     return {std::move(out_), std::move(from_), std::move(to_)};
   }
@@ -282,7 +336,7 @@ class MarkClosure {
     uint32_t from = 0, to = 0;
   };
   // What the automaton does over a mark from one state: its state after the
-  // mark, or the first occurrence that ends inside the mark and begins before it.
+  // mark, and the first occurrence that ends inside the mark and begins before it.
   struct OverMark {
     State after = kStart;
     int matchAt = -1;
@@ -297,7 +351,19 @@ class MarkClosure {
     std::unordered_map<State, OverMark> overMark;
   };
 
+  // The bytes of the longest escape of any view ("\uD83D\uDE00").
+  static constexpr std::size_t kLookahead = 12;
+
+  // Two occurrences that overlap as one; of two apart, the first (the other is read again after it).
+  static std::optional<Span> joined(std::optional<Span> a, std::optional<Span> b) {
+    if (!a) return b;
+    if (!b) return a;
+    if (b->from < a->to && a->from < b->to) return Span{std::min(a->from, b->from), std::max(a->to, b->to)};
+    return b->from < a->from ? b : a;
+  }
+
   std::optional<Span> absorb(Run& r) {
+    std::optional<Span> found;
     for (const ViewByte& b : bytes_) {
       r.from.push_back(b.from);
       r.to.push_back(b.to);
@@ -305,10 +371,10 @@ class MarkClosure {
       r.after.push_back(r.state);
       if (const uint32_t n = a_.longestEnding(r.state)) {
         const Span s{r.from[r.from.size() - n], b.to};
-        if (!insideOneMark(marks_, s)) return s;
+        if (!insideOneMark(marks_, s)) found = joined(found, s);
       }
     }
-    return std::nullopt;
+    return found;
   }
 
   std::optional<Span> feed(Run& r, uint32_t at) {
@@ -325,10 +391,9 @@ class MarkClosure {
     State s = r.state;
     for (uint32_t j = 0; j < kMarkBytes; ++j) {
       s = a_.next(s, static_cast<unsigned char>(kRedactedMark[j]));
-      if (const uint32_t n = a_.longestEnding(s); n > j + 1) {
+      if (const uint32_t n = a_.longestEnding(s); n > j + 1 && m.matchAt < 0) {
         m.matchAt = static_cast<int>(j);
         m.matchBytes = n;
-        break;
       }
     }
     m.after = s;
@@ -341,26 +406,28 @@ class MarkClosure {
     from_.insert(from_.end(), kMarkBytes, u.from);
     to_.insert(to_.end(), kMarkBytes, u.to);
     marks_.push_back(at);
+    std::optional<Span> found;
     for (Run& r : runs_) {
       if (r.decoder && !r.decoder->idle()) {
         // An escape waits: the mark's first byte ends it, byte by byte.
-        for (uint32_t x = at; x < at + kMarkBytes; ++x) {
-          if (auto found = feed(r, x)) return found;
-        }
+        for (uint32_t x = at; x < at + kMarkBytes; ++x) found = joined(found, feed(r, x));
         continue;
       }
       // A mark holds no escape: every view reads it as written, the same way from the same state.
+      // (Only the state after the whole mark is kept: no reading goes back into a mark.)
       const OverMark m = overMark(r);
-      const uint32_t count = m.matchAt < 0 ? kMarkBytes : static_cast<uint32_t>(m.matchAt) + 1;
-      for (uint32_t j = 0; j < count; ++j) {
+      for (uint32_t j = 0; j < kMarkBytes; ++j) {
         r.from.push_back(at + j);
         r.to.push_back(at + j + 1);
         r.after.push_back(m.after);
       }
       r.state = m.after;
-      if (m.matchAt >= 0) return Span{r.from[r.from.size() - m.matchBytes], at + count};
+      if (m.matchAt >= 0) {
+        const auto end = static_cast<uint32_t>(m.matchAt) + 1;
+        found = joined(found, Span{r.from[r.from.size() - kMarkBytes + end - m.matchBytes], at + end});
+      }
     }
-    return std::nullopt;
+    return found;
   }
 
   std::optional<Span> take(Unit u) {
@@ -369,10 +436,9 @@ class MarkClosure {
     from_.push_back(u.from);
     to_.push_back(u.to);
     const auto at = static_cast<uint32_t>(out_.size() - 1);
-    for (Run& r : runs_) {
-      if (auto found = feed(r, at)) return found;
-    }
-    return std::nullopt;
+    std::optional<Span> found;
+    for (Run& r : runs_) found = joined(found, feed(r, at));
+    return found;
   }
 
   // Back to the text up to `at`, which starts no escape's middle byte of what is kept.
@@ -456,6 +522,12 @@ bool touchesMark(std::string_view s) {
 SecretRedactor::SecretRedactor(std::span<const std::string_view> secrets)
     : automaton_(std::make_unique<SecretAutomaton>(secrets)) {
   touchesMark_ = std::any_of(secrets.begin(), secrets.end(), [](std::string_view s) { return touchesMark(s); });
+  // Each secret back to front, for its ends after a mark.
+  std::vector<std::string> backwards;
+  for (std::string_view secret : secrets) backwards.emplace_back(secret.rbegin(), secret.rend());
+  const std::vector<std::string_view> views(backwards.begin(), backwards.end());
+  reversed_ = std::make_unique<SecretAutomaton>(views);
+  for (std::string& b : backwards) wipeText(b);
 }
 
 SecretRedactor::~SecretRedactor() = default;
@@ -466,7 +538,7 @@ std::size_t SecretRedactor::longestForm() const { return automaton_->longestStri
 
 std::string SecretRedactor::redact(std::string_view text) const {
   if (empty() || text.empty()) return std::string(text);
-  const Occurrences found = findOccurrences(text, *automaton_);
+  const Occurrences found = findOccurrences(text, *automaton_, *reversed_);
   if (found.spans.empty() && !touchesMark_) return std::string(text);
   std::string marked = withMarks(text, found.spans, text.size());
   if (!touchesMark_ && !found.cutsEscape) return marked;
@@ -482,7 +554,7 @@ RedactedPrefix SecretRedactor::redactPrefix(std::string_view text, std::size_t k
   std::size_t past = longestForm();
   for (;;) {
     const std::string_view read = text.substr(0, std::min(text.size(), keep + past));
-    const Occurrences found = findOccurrences(read, *automaton_);
+    const Occurrences found = findOccurrences(read, *automaton_, *reversed_);
     // Nor is an escape or a mark cut in two.
     const std::vector<uint32_t> marks = markStarts(read);
     for (bool moved = true; moved;) {

@@ -36,7 +36,10 @@ struct RedactedPrefix {
 // kRedactedMark. Occurrences that overlap one another, or a mark already in
 // the text, go under one mark together, so nothing of either is left; one that
 // lies wholly inside a mark already there is that mark and stays. An
-// occurrence that a mark and the text beside it make goes under the mark too.
+// occurrence that a mark and the text beside it make goes under the mark too,
+// and so does a piece of 8 bytes or more of a secret right beside a mark
+// already there (its beginning before it, or its end after it): what is left
+// of a secret that overlapped another one that a text was scrubbed of.
 // Empty secrets are passed over. The redactor is made once for a set of secrets and used from
 // any thread; it wipes what it holds of them when it goes.
 class SecretRedactor {
@@ -59,6 +62,7 @@ class SecretRedactor {
 
  private:
   std::unique_ptr<SecretAutomaton> automaton_;
+  std::unique_ptr<SecretAutomaton> reversed_;  // of each secret back to front
   bool touchesMark_ = false;  // a secret that a mark could make part of
 };
 

@@ -44,6 +44,13 @@ TEST(SecretRedaction, EveryFormAndEveryOverlapGoesWhole) {
       {"occurrences side by side stay two", "xabcdefghabcdefgh [redacted]abcdefgh", {"abcdefgh"},
        "x[redacted][redacted] [redacted][redacted]"},
       {"a mark and its neighbours make a secret", "zzzzzzzzabcd", {"zzzzzzzz", "ted]abcd"}, "[redacted]"},
+      // What scrubbing another secret that overlapped this one left of it.
+      {"a secret's beginning before a mark", "x overlap-AAAA-[redacted] y", {"overlap-AAAA-BBBB-T4"}, "x [redacted] y"},
+      {"a secret's end after a mark", "x [redacted]CCCC-overlap y", {"BBBB-T4-CCCC-overlap"}, "x [redacted] y"},
+      {"its beginning percent-encoded", "u=overlap%2DAAAA%2D[redacted]&v", {"overlap-AAAA-BBBB-T4"}, "u=[redacted]&v"},
+      {"its end JSON-escaped", R"({"t":"[redacted]CCCC\u002doverlap"})", {"BBBB-T4-CCCC-overlap"}, R"({"t":"[redacted]"})"},
+      {"a piece shorter than 8 bytes stays", "x overlap[redacted]overlap y", {"overlap-AAAA-BBBB-T4", "BBBB-T4-CCCC-overlap"},
+       "x overlap[redacted]overlap y"},
       {"nothing to find", R"(100% \ done + \u12 %zz)", {"tok-secret-1", ""}, R"(100% \ done + \u12 %zz)"},
       // A secret that a mark makes part of: each mark made may make the next.
       {"a secret beginning with the mark's end, again and again", "dacted]" + std::string(4000, 'A') + "!",

@@ -42,10 +42,12 @@ TEST(LogForwarding, AWorkersLinesLoseEveryTokenTheAgentAccepted) {
   ASSERT_FALSE(accept(first));
   ASSERT_FALSE(accept(second));
   const TimePoint t = now();
-  const LogArg reply[] = {Error("403 refused AAAA-BBBB-CCCC-1111-DDDD-EEEE end"), 403};
+  // The worker's refusal, already scrubbed of its own token there: what is left of the other one goes too.
+  const LogArg reply[] = {Error("403 refused AAAA-BBBB-CCCC-1111-DDDD-EEEE end"), 403,
+                          Error("refused AAAA-BBBB-[redacted] end")};
   const LogArg bare[] = {fromOutside("u=AAAA-BBBB-CCCC%2D1111")};
   std::string output = "driver: hello";  // no line end of its own
-  output += LogForwarding::encode("upload error: {} status={}", reply, t);
+  output += LogForwarding::encode("upload error: {} status={} worker's own: {}", reply, t);
   output += "driver: bye\r\n";
   output += LogForwarding::encode("echo {}", bare, t);
   for (const std::size_t piece : {1u, 7u, 4096u}) {
@@ -55,7 +57,9 @@ TEST(LogForwarding, AWorkersLinesLoseEveryTokenTheAgentAccepted) {
     for (std::size_t at = 0; at < output.size(); at += piece) stream.take(std::string_view(output).substr(at, piece));
     EXPECT_EQ(stream.finish(), "driver: hello\ndriver: bye\n");
     const std::string log = logText();
-    EXPECT_NE(log.find(R"(upload error: "403 refused [redacted] end" status=403)"), std::string::npos) << log;
+    EXPECT_NE(log.find(R"(upload error: "403 refused [redacted] end" status=403 worker's own: "refused [redacted] end")"),
+              std::string::npos)
+        << log;
     EXPECT_NE(log.find(R"(echo "u=[redacted]")"), std::string::npos) << log;
     EXPECT_TRUE(noPieceOf(log, first) && noPieceOf(log, second)) << log;
     EXPECT_EQ(log.find("driver"), std::string::npos) << log;
