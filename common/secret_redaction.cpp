@@ -109,7 +109,9 @@ void piecesBesideMarks(const std::vector<ViewByte>& bytes, const std::vector<uin
   }
 }
 
-Occurrences findOccurrences(std::string_view text, const SecretAutomaton& a, const SecretAutomaton& reversed) {
+// reversed(): the automaton of the secrets back to front, asked for only where the text holds a mark.
+template <class Reversed>
+Occurrences findOccurrences(std::string_view text, const SecretAutomaton& a, const Reversed& reversed) {
   Occurrences out;
   const std::vector<uint32_t> marks = markStarts(text);
   std::vector<Span> found;
@@ -128,7 +130,7 @@ Occurrences findOccurrences(std::string_view text, const SecretAutomaton& a, con
     if (!marks.empty()) {
       for (std::size_t i = 0; i < text.size(); ++i)
         viewed.push_back({static_cast<unsigned char>(text[i]), static_cast<uint32_t>(i), static_cast<uint32_t>(i + 1)});
-      piecesBesideMarks(viewed, marks, a, reversed, found);
+      piecesBesideMarks(viewed, marks, a, reversed(), found);
     }
   }
   std::vector<ViewByte> bytes;
@@ -161,7 +163,7 @@ Occurrences findOccurrences(std::string_view text, const SecretAutomaton& a, con
     absorb();
     found.insert(found.end(), spans.begin(), spans.end());
     out.escapes.push_back(std::move(escapes));
-    if (!marks.empty()) piecesBesideMarks(viewed, marks, a, reversed, found);
+    if (!marks.empty()) piecesBesideMarks(viewed, marks, a, reversed(), found);
   }
   std::sort(found.begin(), found.end(), [](const Span& x, const Span& y) { return x.from < y.from; });
 
@@ -316,7 +318,7 @@ class MarkClosure {
         pending = joined(pending, found);
         until = std::max<std::size_t>(until, pending->to + kLookahead);
       }
-      if (pending && (exhausted || out_.size() >= until)) {
+      if (pending && (exhausted || out_.size() >= until || settled(*pending))) {
         replace(*pending);
         pending.reset();
         until = 0;
@@ -353,6 +355,17 @@ class MarkClosure {
 
   // The bytes of the longest escape of any view ("\uD83D\uDE00").
   static constexpr std::size_t kLookahead = 12;
+
+  // Whether no view can still read an occurrence that overlaps p: none is in
+  // an escape, and what each has read of a secret begins after p.
+  bool settled(Span p) const {
+    for (const Run& r : runs_) {
+      if (r.decoder && !r.decoder->idle()) return false;
+      const uint32_t d = a_.depth(r.state);
+      if (d > 0 && r.from[r.from.size() - d] < p.to) return false;
+    }
+    return true;
+  }
 
   // Two occurrences that overlap as one; of two apart, the first (the other is read again after it).
   static std::optional<Span> joined(std::optional<Span> a, std::optional<Span> b) {
@@ -465,7 +478,8 @@ class MarkClosure {
     if (first) from = *first;
     if (const auto last = markHolding(marks_, to - 1)) to = *last + kMarkBytes;
     const Unit mark{true, 0, from_[from], to_[to - 1]};
-    std::vector<Unit> after;
+    std::vector<Unit>& after = after_;
+    after.clear();
     auto m = std::lower_bound(marks_.begin(), marks_.end(), to);
     for (uint32_t x = to; x < out_.size();) {
       if (m != marks_.end() && *m == x) {
@@ -503,6 +517,7 @@ class MarkClosure {
   std::vector<uint32_t> marks_;  // starts in out_, ascending
   std::vector<Run> runs_;
   std::vector<Unit> again_;  // to be read before the rest of the text, last first
+  std::vector<Unit> after_;  // what replace() reads again, kept for its buffer
   std::vector<ViewByte> bytes_;
 };
 
@@ -522,15 +537,21 @@ bool touchesMark(std::string_view s) {
 SecretRedactor::SecretRedactor(std::span<const std::string_view> secrets)
     : automaton_(std::make_unique<SecretAutomaton>(secrets)) {
   touchesMark_ = std::any_of(secrets.begin(), secrets.end(), [](std::string_view s) { return touchesMark(s); });
-  // Each secret back to front, for its ends after a mark.
-  std::vector<std::string> backwards;
-  for (std::string_view secret : secrets) backwards.emplace_back(secret.rbegin(), secret.rend());
-  const std::vector<std::string_view> views(backwards.begin(), backwards.end());
-  reversed_ = std::make_unique<SecretAutomaton>(views);
-  for (std::string& b : backwards) wipeText(b);
+  // Each secret back to front, for its ends after a mark; its automaton is made when a text first holds a mark.
+  for (std::string_view secret : secrets) backwards_.emplace_back(secret.rbegin(), secret.rend());
 }
 
-SecretRedactor::~SecretRedactor() = default;
+SecretRedactor::~SecretRedactor() {
+  for (std::string& b : backwards_) wipeText(b);
+}
+
+const SecretAutomaton& SecretRedactor::reversed() const {
+  std::call_once(reversedOnce_, [this] {
+    const std::vector<std::string_view> views(backwards_.begin(), backwards_.end());
+    reversed_ = std::make_unique<SecretAutomaton>(views);
+  });
+  return *reversed_;
+}
 
 bool SecretRedactor::empty() const { return automaton_->empty(); }
 
@@ -538,7 +559,7 @@ std::size_t SecretRedactor::longestForm() const { return automaton_->longestStri
 
 std::string SecretRedactor::redact(std::string_view text) const {
   if (empty() || text.empty()) return std::string(text);
-  const Occurrences found = findOccurrences(text, *automaton_, *reversed_);
+  const Occurrences found = findOccurrences(text, *automaton_, [this]() -> const SecretAutomaton& { return reversed(); });
   if (found.spans.empty() && !touchesMark_) return std::string(text);
   std::string marked = withMarks(text, found.spans, text.size());
   if (!touchesMark_ && !found.cutsEscape) return marked;
@@ -554,7 +575,7 @@ RedactedPrefix SecretRedactor::redactPrefix(std::string_view text, std::size_t k
   std::size_t past = longestForm();
   for (;;) {
     const std::string_view read = text.substr(0, std::min(text.size(), keep + past));
-    const Occurrences found = findOccurrences(read, *automaton_, *reversed_);
+    const Occurrences found = findOccurrences(read, *automaton_, [this]() -> const SecretAutomaton& { return reversed(); });
     // Nor is an escape or a mark cut in two.
     const std::vector<uint32_t> marks = markStarts(read);
     for (bool moved = true; moved;) {

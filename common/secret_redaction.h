@@ -12,9 +12,11 @@
 // text is cut to what is kept before it is scrubbed.
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace twk {
 
@@ -61,8 +63,12 @@ class SecretRedactor {
   RedactedPrefix redactPrefix(std::string_view text, std::size_t keep) const;
 
  private:
+  const SecretAutomaton& reversed() const;
+
   std::unique_ptr<SecretAutomaton> automaton_;
-  std::unique_ptr<SecretAutomaton> reversed_;  // of each secret back to front
+  std::vector<std::string> backwards_;  // each secret back to front
+  mutable std::once_flag reversedOnce_;
+  mutable std::unique_ptr<SecretAutomaton> reversed_;  // of backwards_, once asked for
   bool touchesMark_ = false;  // a secret that a mark could make part of
 };
 

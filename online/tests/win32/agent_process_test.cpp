@@ -332,12 +332,15 @@ TEST_F(AgentProcessAlone, AnAcceptedTokenStaysOutOfEveryLaterLine) {
   while (log().find("session \"Sesja-5\": WORKER started") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
     ASSERT_FALSE(agent->waitExit(20).has_value());
   }
-  for (int i = 0; i < 70; ++i) {
+  int busy = 0;
+  for (int i = 0; i < 70 && busy == i; ++i) {
     const Reply r = keep(call(agentPort, "POST", "/run", runBodyWith("S-busy", url(untouched), "tok-busy-" + std::to_string(1000 + i))));
-    ASSERT_EQ(r.status, 409) << i << ": " << r.body;
+    EXPECT_EQ(r.status, 409) << i << ": " << r.body;
+    if (r.status == 409) ++busy;
   }
   EXPECT_EQ(keep(call(agentPort, "POST", "/interface", json{{"interface", first}}.dump())).status, 200);
   running.join();
+  ASSERT_EQ(busy, 70) << log();
   keep(run2);
   EXPECT_EQ(run2.status, 502) << run2.body;
   EXPECT_EQ(json::parse(run2.body)["message"], onlineMsg(1, "upload"));
