@@ -569,7 +569,12 @@ std::string SecretRedactor::redact(std::string_view text) const {
 RedactedPrefix SecretRedactor::redactPrefix(std::string_view text, std::size_t keep) const {
   if (text.size() <= keep) return {redact(text), text.size()};
   std::size_t end = keep;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;  // whole characters
+  // Whole characters: back to the first byte of the one cut (of no more than
+  // four bytes; a longer run of continuation bytes is no character to keep whole).
+  const auto continues = [&text](std::size_t at) { return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; };
+  std::size_t lead = end;
+  while (lead > 0 && end - lead < 3 && continues(lead)) --lead;
+  if (!continues(lead)) end = lead;
   if (empty()) return {std::string(text.substr(0, end)), end};
   // A secret written across the cut begins before it: all of it lies within its longest form.
   std::size_t past = longestForm();

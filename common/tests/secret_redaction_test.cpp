@@ -85,6 +85,7 @@ TEST(SecretRedaction, APrefixTakesASecretAcrossTheCutWhole) {
       {"an escape not cut", "ab%41%42cd", 3, "ab", 2},
       {"a mark not cut", "ab[redacted]cd", 5, "ab", 2},
       {"a character not cut", "ab\xC5\xBC" "cd", 3, "ab", 2},
+      {"a run of stray continuation bytes cut where asked", "ab\x8d\x8d\x8d\x8d\x8d\x8d" "cd", 5, "ab\x8d\x8d\x8d", 5},
       {"a form the mark before it shows, across the cut", "e0-tok%ne0-tok%25n tail", 12, "[redacted][redacted]", 18},
       {"marks made one after another, across the cut", "dacted]AAAAAAAAAAAAAAAA x", 12, "[redacted]", 23},
   };
