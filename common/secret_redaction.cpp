@@ -558,6 +558,15 @@ bool SecretRedactor::empty() const { return automaton_->empty(); }
 std::size_t SecretRedactor::longestForm() const { return automaton_->longestString() * kSecretFormBytesPerByte; }
 
 std::string SecretRedactor::redact(std::string_view text) const {
+  std::string once = redactOnce(text);
+  if (once == text) return once;
+  // A mark made may have cut a secret that a view could not read before (a
+  // neighbour's "%" took its first bytes into an escape): what is left of it
+  // beside the mark goes under the mark now.
+  return redactOnce(once);
+}
+
+std::string SecretRedactor::redactOnce(std::string_view text) const {
   if (empty() || text.empty()) return std::string(text);
   const Occurrences found = findOccurrences(text, *automaton_, [this]() -> const SecretAutomaton& { return reversed(); });
   if (found.spans.empty() && !touchesMark_) return std::string(text);
@@ -599,7 +608,9 @@ RedactedPrefix SecretRedactor::redactPrefix(std::string_view text, std::size_t k
       for (const Span& s : found.spans) {
         if (s.from < end) covered = std::max<std::size_t>(covered, s.to);
       }
-      return {withMarks(read, found.spans, end), covered};
+      std::string out = withMarks(read, found.spans, end);
+      if (!found.spans.empty()) out = redactOnce(out);  // as in redact()
+      return {std::move(out), covered};
     }
     // A mark and the text beside it may write a secret across the cut too: the
     // text read is scrubbed whole and then cut, and it must reach as far past
@@ -615,7 +626,7 @@ RedactedPrefix SecretRedactor::redactPrefix(std::string_view text, std::size_t k
     while (n < r.text.size() && r.from[n] < cut) ++n;
     const uint32_t coveredMarked = n > 0 ? std::max(cut, r.to[n - 1]) : cut;
     r.text.resize(n);
-    return {std::move(r.text), std::max<std::size_t>(end, marked.toText(coveredMarked))};
+    return {redactOnce(r.text), std::max<std::size_t>(end, marked.toText(coveredMarked))};
   }
 }
 

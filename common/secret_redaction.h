@@ -64,6 +64,7 @@ class SecretRedactor {
 
  private:
   const SecretAutomaton& reversed() const;
+  std::string redactOnce(std::string_view text) const;
 
   std::unique_ptr<SecretAutomaton> automaton_;
   std::vector<std::string> backwards_;  // each secret back to front
