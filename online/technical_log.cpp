@@ -74,7 +74,12 @@ fs::path onlineConnectorDir() {
 
 std::string quoteOutsideText(std::string_view text, std::size_t wholeBytes) {
   const LogSecrets secrets = currentLogSecrets();
-  if (secrets.withheld) return wholeBytes == 0 ? "\"\"" : "\"" + std::string(kRedactedMark) + "\"";
+  if (secrets.withheld) {
+    std::string out = "\"";
+    if (wholeBytes > 0) out += kRedactedMark;
+    out += '"';
+    return out;
+  }
   // Cut first, with room for a token written across the cut, then scrubbed:
   // a long text costs no more than its kept part.
   const RedactedPrefix kept = secrets.redactor->redactPrefix(text.substr(0, kOutsideTextReadBytes), kLoggedOutsideTextBytes);
