@@ -115,7 +115,19 @@ Occurrences findOccurrences(std::string_view text, const SecretAutomaton& a, con
   Occurrences out;
   const std::vector<uint32_t> marks = markStarts(text);
   std::vector<Span> found;
+  std::vector<Span> rawSpans;     // the occurrences as written, joined
   std::vector<ViewByte> viewed;  // the bytes as one view read them, where marks are to be looked beside
+  // An occurrence that a view reads to the end of an escape, where the text as
+  // written holds one from the same place that ends inside that escape, after
+  // its introducer ("...%" of one, "%25" of the next form): the shorter one is
+  // taken, and the rest of the escape is read again after its mark, where it
+  // may begin another form ("\\u0072..." after a secret ending in "\\").
+  const auto endsInsideTail = [&rawSpans](Span sp, uint32_t tailFrom) {
+    auto it = std::upper_bound(rawSpans.begin(), rawSpans.end(), sp.from, [](uint32_t v, const Span& r) { return v < r.from; });
+    if (it == rawSpans.begin()) return false;
+    --it;
+    return it->from <= sp.from && tailFrom < it->to && it->to < sp.to;
+  };
   {
     std::vector<Span> spans;
     State s = kStart;
@@ -126,7 +138,8 @@ Occurrences findOccurrences(std::string_view text, const SecretAutomaton& a, con
         if (!insideOneMark(marks, sp)) addJoined(spans, sp);
       }
     }
-    found = std::move(spans);
+    found = spans;
+    rawSpans = std::move(spans);
     if (!marks.empty()) {
       for (std::size_t i = 0; i < text.size(); ++i)
         viewed.push_back({static_cast<unsigned char>(text[i]), static_cast<uint32_t>(i), static_cast<uint32_t>(i + 1)});
@@ -150,7 +163,7 @@ Occurrences findOccurrences(std::string_view text, const SecretAutomaton& a, con
         s = a.next(s, b.c);
         if (const uint32_t n = a.longestEnding(s)) {
           const Span sp{starts[starts.size() - n], b.to};
-          if (!insideOneMark(marks, sp)) addJoined(spans, sp);
+          if (!insideOneMark(marks, sp) && !(b.to - b.from > 1 && endsInsideTail(sp, b.from))) addJoined(spans, sp);
         }
       }
       bytes.clear();

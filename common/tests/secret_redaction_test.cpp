@@ -61,6 +61,8 @@ TEST(SecretRedaction, EveryFormAndEveryOverlapGoesWhole) {
        {"cted]A", "cted]AAAA"}, "[redacted][redacted]"},
       {"a form that shows once the secret before it is under its mark", "e0-tok%ne0-tok%25n", {"e0-tok%n"},
        "[redacted][redacted]"},
+      {"a secret ending in a backslash, then its JSON form", R"(tok-end\\u0074\u006fk-end\\ x)", {R"(tok-end\)"},
+       "[redacted][redacted] x"},
   };
   for (const Case& c : cases) EXPECT_EQ(redacted(c.text, c.secrets), c.expected) << c.what;
 }

@@ -90,6 +90,8 @@ TEST(OnlineUpload, ATokenTheServiceEchoesInAnyFormStaysOutOfTheFailure) {
   const std::string prefix = "serwer odrzucił raport (401 ";
   const Case cases[] = {
       {"reason phrase", refusal("no", "Bad token " + token), prefix + "Bad token [redacted]): no"},
+      // Read as the bytes it came in, as the body is, in every build: the log shows what the scrub saw.
+      {"reason phrase past ASCII", refusal("no", "Bad caf\xC3\xA9 " + token), prefix + "Bad caf\xC3\xA9 [redacted]): no"},
       {"as sent", refusal("denied " + token + "!"), prefix + "Unauthorized): denied [redacted]!"},
       {"JSON-escaped", refusal(nlohmann::json{{"error", token}}.dump()), prefix + R"(Unauthorized): {"error":"[redacted]"})"},
       {"JSON-escaped with slashes", refusal(R"({"e":"tok\"q\\[redacted]\/+-42"})"), prefix + R"(Unauthorized): {"e":"[redacted]"})"},
