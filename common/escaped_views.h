@@ -37,6 +37,8 @@ class ViewDecoder {
   void reset() { waiting_ = 0; }
   // No byte waits for the rest of an escape.
   bool idle() const { return waiting_ == 0; }
+  // Where the bytes that wait begin (when some wait).
+  std::size_t waitingFrom() const { return start_; }
 
  private:
   enum class Parse { Done, More, Not };

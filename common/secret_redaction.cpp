@@ -1,6 +1,7 @@
 #include "common/secret_redaction.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -79,6 +80,10 @@ struct Occurrences {
   // A span begins or ends inside an escape of some view: the text beside its
   // mark may read otherwise than it did.
   bool cutsEscape = false;
+  // The rests of escapes that a longer reading of a secret took and the one
+  // as written left (endsInsideTail below): unless they begin another form,
+  // they go under the mark before them.
+  std::vector<Span> tails;
 };
 
 // A piece of a secret of kBesideMarkBytes or more right before a mark already
@@ -122,11 +127,13 @@ Occurrences findOccurrences(std::string_view text, const SecretAutomaton& a, con
   // its introducer ("...%" of one, "%25" of the next form): the shorter one is
   // taken, and the rest of the escape is read again after its mark, where it
   // may begin another form ("\\u0072..." after a secret ending in "\\").
-  const auto endsInsideTail = [&rawSpans](Span sp, uint32_t tailFrom) {
+  const auto endsInsideTail = [&rawSpans, &out](Span sp, uint32_t tailFrom) {
     auto it = std::upper_bound(rawSpans.begin(), rawSpans.end(), sp.from, [](uint32_t v, const Span& r) { return v < r.from; });
     if (it == rawSpans.begin()) return false;
     --it;
-    return it->from <= sp.from && tailFrom < it->to && it->to < sp.to;
+    if (!(it->from <= sp.from && tailFrom < it->to && it->to < sp.to)) return false;
+    out.tails.push_back({it->to, sp.to});
+    return true;
   };
   {
     std::vector<Span> spans;
@@ -238,6 +245,12 @@ struct MarkedText {
     if (x < spans[k].to) return x == spans[k].from ? markAt[k] : markAt[k] + 1;
     return markAt[k] + kMarkBytes + (x - spans[k].to);
   }
+  // Rests of escapes as bytes of the marked text (each follows a span's end).
+  std::vector<Span> tailsMarked(const std::vector<Span>& tails) const {
+    std::vector<Span> out;
+    for (const Span& t : tails) out.push_back({toMarked(t.from), toMarked(t.to)});
+    return out;
+  }
   // The byte boundary of the text a boundary of the marked text stands for; one inside a mark stands for its span's end.
   uint32_t toText(uint32_t m) const {
     const auto it = std::upper_bound(markAt.begin(), markAt.end(), m);
@@ -273,7 +286,10 @@ MarkedText withMarksMapped(std::string_view text, const std::vector<Span>& spans
 // anything twice but the few bytes of a cut escape: linear in the text.
 class MarkClosure {
  public:
-  MarkClosure(const SecretAutomaton& a, std::string_view text) : a_(a), text_(text), textMarks_(markStarts(text)) {
+  // tails: rests of escapes (Occurrences::tails), as bytes of this text.
+  MarkClosure(const SecretAutomaton& a, std::string_view text, std::vector<Span> tails = {})
+      : a_(a), text_(text), textMarks_(markStarts(text)), tails_(std::move(tails)) {
+    std::sort(tails_.begin(), tails_.end(), [](const Span& x, const Span& y) { return x.to < y.to; });
     runs_.emplace_back();
     for (const EscapedView v : viewsThatDecode(text)) runs_.emplace_back().decoder.emplace(v);
     out_.reserve(text.size());
@@ -302,6 +318,7 @@ class MarkClosure {
         const Unit u = again_.back();
         again_.pop_back();
         found = take(u);
+        noteRestOfEscape(u);
       } else if (at < text_.size()) {
         Unit u{false, static_cast<unsigned char>(text_[at]), static_cast<uint32_t>(at), static_cast<uint32_t>(at + 1)};
         if (nextMark < textMarks_.size() && textMarks_[nextMark] == at) {
@@ -313,6 +330,7 @@ class MarkClosure {
           ++at;
         }
         found = take(u);
+        noteRestOfEscape(u);
       } else if (!finished) {
         finished = true;
         for (Run& r : runs_) {
@@ -324,6 +342,7 @@ class MarkClosure {
       } else {
         exhausted = true;
       }
+      if (!rests_.empty()) found = joined(found, restsSeen({found, pending}, exhausted));
       // An occurrence waits while the views read a little further: another
       // view may read one that overlaps it (the rest of an escape it cut), and
       // both go under one mark.
@@ -456,6 +475,53 @@ class MarkClosure {
     return found;
   }
 
+  // Once the rest of an escape was read, still plain and right after the mark
+  // of the secret before it, it waits to be seen not to begin another form.
+  void noteRestOfEscape(const Unit& u) {
+    while (nextTail_ < tails_.size() && tails_[nextTail_].to < u.to) ++nextTail_;
+    if (u.mark || nextTail_ == tails_.size() || tails_[nextTail_].to != u.to) return;
+    const Span t = tails_[nextTail_];
+    const std::size_t n = t.to - t.from;
+    if (out_.size() < n + kMarkBytes) return;
+    const std::size_t first = out_.size() - n;
+    if (from_[first] != t.from || to_[first - 1] != t.from) return;
+    if (const auto mark = markHolding(marks_, static_cast<uint32_t>(first - 1)))
+      rests_.push_back({*mark, static_cast<uint32_t>(first), static_cast<uint32_t>(out_.size())});
+  }
+
+  // A rest that no view reads as the beginning of something: the mark before
+  // it and the rest as one occurrence. A rest some view is still reading from
+  // waits, until the text ends.
+  struct Rest;
+  static bool inRest(uint32_t at, const Rest& r) { return at >= r.first && at < r.end; }
+
+  std::optional<Span> restsSeen(std::initializer_list<std::optional<Span>> occurrences, bool exhausted) {
+    std::optional<Span> found;
+    for (auto it = rests_.begin(); it != rests_.end();) {
+      bool begins = false;  // an occurrence read begins in the rest: it goes under its own mark
+      for (const auto& o : occurrences) {
+        if (o && o->from >= it->first && o->from < it->end) begins = true;
+      }
+      if (begins) {
+        it = rests_.erase(it);
+        continue;
+      }
+      bool open = false;
+      for (const Run& r : runs_) {
+        if (r.decoder && !r.decoder->idle() && inRest(r.decoder->waitingFrom(), *it)) open = true;
+        const uint32_t d = a_.depth(r.state);
+        if (d > 0 && inRest(r.from[r.from.size() - d], *it)) open = true;
+      }
+      if (open && !exhausted) {
+        ++it;
+        continue;
+      }
+      found = joined(found, Span{it->mark, it->end});
+      it = rests_.erase(it);
+    }
+    return found;
+  }
+
   std::optional<Span> take(Unit u) {
     if (u.mark) return takeMark(u);
     out_ += static_cast<char>(u.byte);
@@ -518,6 +584,11 @@ class MarkClosure {
     to_.resize(keep);
     if (first) std::fill(to_.begin() + from, to_.end(), mark.to);
     for (Run& r : runs_) rollback(r, keep);
+    // Rests after the occurrence are read again with the rest of the text.
+    std::erase_if(rests_, [&](const Rest& r) { return r.end > from; });
+    nextTail_ = static_cast<std::size_t>(
+        std::lower_bound(tails_.begin(), tails_.end(), mark.from, [](const Span& t, uint32_t x) { return t.to <= x; }) -
+        tails_.begin());
     for (auto it = after.rbegin(); it != after.rend(); ++it) again_.push_back(*it);
     if (!first) again_.push_back(mark);
   }
@@ -531,6 +602,12 @@ class MarkClosure {
   std::vector<Run> runs_;
   std::vector<Unit> again_;  // to be read before the rest of the text, last first
   std::vector<Unit> after_;  // what replace() reads again, kept for its buffer
+  std::vector<Span> tails_;  // ascending by end
+  std::size_t nextTail_ = 0;
+  struct Rest {
+    uint32_t mark, first, end;  // in out_: the mark, the rest's first byte and its end
+  };
+  std::vector<Rest> rests_;
   std::vector<ViewByte> bytes_;
 };
 
@@ -583,9 +660,9 @@ std::string SecretRedactor::redactOnce(std::string_view text) const {
   if (empty() || text.empty()) return std::string(text);
   const Occurrences found = findOccurrences(text, *automaton_, [this]() -> const SecretAutomaton& { return reversed(); });
   if (found.spans.empty() && !touchesMark_) return std::string(text);
-  std::string marked = withMarks(text, found.spans, text.size());
-  if (!touchesMark_ && !found.cutsEscape) return marked;
-  return MarkClosure(*automaton_, marked).result().text;
+  if (!touchesMark_ && !found.cutsEscape) return withMarks(text, found.spans, text.size());
+  const MarkedText marked = withMarksMapped(text, found.spans);
+  return MarkClosure(*automaton_, marked.text, marked.tailsMarked(found.tails)).result().text;
 }
 
 RedactedPrefix SecretRedactor::redactPrefix(std::string_view text, std::size_t keep) const {
@@ -634,7 +711,7 @@ RedactedPrefix SecretRedactor::redactPrefix(std::string_view text, std::size_t k
       past *= 2;
       continue;
     }
-    MarkClosure::Result r = MarkClosure(*automaton_, marked.text).result();
+    MarkClosure::Result r = MarkClosure(*automaton_, marked.text, marked.tailsMarked(found.tails)).result();
     std::size_t n = 0;
     while (n < r.text.size() && r.from[n] < cut) ++n;
     const uint32_t coveredMarked = n > 0 ? std::max(cut, r.to[n - 1]) : cut;

@@ -63,6 +63,8 @@ TEST(SecretRedaction, EveryFormAndEveryOverlapGoesWhole) {
        "[redacted][redacted]"},
       {"a secret ending in a backslash, then its JSON form", R"(tok-end\\u0074\u006fk-end\\ x)", {R"(tok-end\)"},
        "[redacted][redacted] x"},
+      {"a secret's JSON form ending the text in a mark that may begin another secret", R"(tok-end\\[redacted])",
+       {R"(tok-end\)", "dacted]-and-more"}, "[redacted][redacted]"},
   };
   for (const Case& c : cases) EXPECT_EQ(redacted(c.text, c.secrets), c.expected) << c.what;
 }
