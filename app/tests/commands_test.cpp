@@ -6,7 +6,7 @@
 #include <set>
 
 #include "app/admin_store.h"
-#include "report/mail_password.h"
+#include "app/battery_controls.h"
 #include "app/command_table.h"
 #include "app/controls.h"
 #include "app/desktop.h"
@@ -18,6 +18,7 @@
 #include "common/file_write.h"
 #include "common/path_text.h"
 #include "link/usb_monitor.h"
+#include "report/mail_password.h"
 #include "testsupport/environment.h"
 #include "testsupport/fake_registry.h"
 #include "testsupport/fake_window_system.h"
@@ -68,6 +69,8 @@ TEST_F(CommandsTest, EachIdentifierHasOneEntry) {
     EXPECT_TRUE(ids.insert(c.id).second) << c.id;
     EXPECT_EQ(findCommand(c.id), &c);
     EXPECT_EQ(c.onSelectionChange, c.id == 1208) << c.id;
+    // The cell tiles' identifiers are theirs alone.
+    EXPECT_FALSE(c.id >= kFirstCellTileId && c.id < kFirstCellTileId + kCellTileCount) << c.id;
   }
   EXPECT_EQ(findCommand(1207), nullptr);
 }
