@@ -27,6 +27,12 @@ class LanguageSwitch : public ::testing::Test {
   void SetUp() override {
     clearLocalizedControls();
     forgetShownStatus();
+    // A window another test made may have gone before: none of its start screen or lamp text stays.
+    lampTextLabel = 0;
+    setLamp("red", "");
+    navButtons.clear();
+    startScreenControls.clear();
+    startSubtitleLabel = startInfoButton = startSettingsButton = 0;
     window_ = ws_.fake.createWindow(0, "#main", "", 0, 0, 0, 100, 100, 0, 0);
     statusLine = createLStatic(window_, "readyPassive", 0, 0, 10, 10);
     lampTextLabel = createLStatic(window_, "usbChecking", 0, 0, 10, 10);

@@ -6,6 +6,7 @@
 #include "link/view/connection_page.h"
 
 #include "app/control_handles.h"
+#include "services/app_settings.h"
 #include "services/folders.h"
 #include "app/main_window.h"
 #include "app/redraw_seams.h"
@@ -60,6 +61,8 @@ class Theme : public ::testing::Test {
     savedMainWindow_ = mainWindow.load();
     savedAppDir_ = appDir;
     appDir = dir_.text();
+    // The settings file this test saves names the profile another test may have chosen.
+    savedProfile_ = savedVehicleProfile.exchange(0);
     window_ = ws_.fake.createWindow(0, "#main", "", 0, 0, 0, 100, 100, 0, 0);
     mainWindow = window_;
     initUIFonts();
@@ -72,6 +75,7 @@ class Theme : public ::testing::Test {
     setLamp("red", "");
     uiTheme = 0;
     appDir = savedAppDir_;
+    savedVehicleProfile = savedProfile_;
     mainWindow = savedMainWindow_;
     savedControls_.putBack();
   }
@@ -81,6 +85,7 @@ class Theme : public ::testing::Test {
   testing::ScopedFakePainting paint_;
   testing::TempDir dir_{"theme"};
   std::string savedAppDir_;
+  int savedProfile_ = 0;
   ThemedControls savedControls_;
   platform::Handle savedMainWindow_ = 0;
   platform::Handle window_ = 0;
