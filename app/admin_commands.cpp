@@ -14,6 +14,7 @@
 #include "common/text.h"
 #include "report/mail_settings.h"
 #include "services/dialogs.h"
+#include "services/language.h"
 
 namespace twk {
 
@@ -121,6 +122,24 @@ void adminSaveMailboxPassword() {
   const SecretText password(getText(smtpPasswordEdit));
   if (password.empty()) {
     showMessage("SMTP", "Wpisz nowe hasło skrzynki " + mailSettings().senderAddress + ".", kWarningBox);
+    return;
+  }
+  // A server that repeats a password with a control character shows it changed:
+  // no such password is kept at all.
+  if (holdsControlCharacter(password.reveal())) {
+    showMessage("SMTP",
+                localizedStatus("Hasło skrzynki nie może zawierać znaków sterujących (np. tabulatora ani końca "
+                                "wiersza). Wpisz je ponownie bez nich.",
+                                "The mailbox password must not contain control characters (such as a tab or a line "
+                                "break). Type it again without them.",
+                                "Das Postfach-Passwort darf keine Steuerzeichen (etwa Tabulator oder Zeilenumbruch) "
+                                "enthalten. Bitte ohne sie erneut eingeben.",
+                                "Пароль почтового ящика не должен содержать управляющие символы (например, табуляцию "
+                                "или перевод строки). Введите его снова без них.",
+                                "Heslo schránky nesmí obsahovat řídicí znaky (například tabulátor nebo konec řádku). "
+                                "Zadejte je znovu bez nich."),
+                kErrorBox);
+    setText(smtpPasswordEdit, "");
     return;
   }
   if (Error err = saveSMTPPassword(password.reveal())) {

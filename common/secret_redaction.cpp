@@ -1,203 +1,732 @@
 #include "common/secret_redaction.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
-#include "common/utf.h"
+#include "common/escaped_views.h"
+#include "common/secret_automaton.h"
+#include "common/secret_text.h"
 
 namespace twk {
 namespace {
 
-// Bytes [from, to) of the text.
-struct TextSpan {
-  std::size_t from = 0;
-  std::size_t to = 0;
+using State = SecretAutomaton::State;
+constexpr State kStart = SecretAutomaton::kStart;
+constexpr auto kMarkBytes = static_cast<uint32_t>(kRedactedMark.size());
+
+// A piece of a secret this long beside a mark goes under it.
+constexpr uint32_t kBesideMarkBytes = 8;
+
+// Bytes [from, to) of a text.
+struct Span {
+  uint32_t from = 0;
+  uint32_t to = 0;
 };
 
-int redactionHexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+std::vector<uint32_t> markStarts(std::string_view text) {
+  std::vector<uint32_t> starts;  // marks cannot overlap: "[" and "]" differ
+  for (std::size_t at = text.find(kRedactedMark); at != std::string_view::npos;
+       at = text.find(kRedactedMark, at + kMarkBytes))
+    starts.push_back(static_cast<uint32_t>(at));
+  return starts;
 }
 
-// The value of `digits` hexadecimal digits at text[at], or -1.
-long hexAt(std::string_view text, std::size_t at, std::size_t digits) {
-  if (at + digits > text.size()) return -1;
-  long v = 0;
-  for (std::size_t i = at; i < at + digits; ++i) {
-    const int d = redactionHexDigit(text[i]);
-    if (d < 0) return -1;
-    v = v * 16 + d;
+// The start of the mark that holds byte x, if one does (marks: their starts, ascending).
+std::optional<uint32_t> markHolding(const std::vector<uint32_t>& marks, uint32_t x) {
+  auto it = std::upper_bound(marks.begin(), marks.end(), x);
+  if (it == marks.begin()) return std::nullopt;
+  --it;
+  if (x < *it + kMarkBytes) return *it;
+  return std::nullopt;
+}
+
+bool insideOneMark(const std::vector<uint32_t>& marks, Span s) {
+  const auto m = markHolding(marks, s.from);
+  return m && s.to <= *m + kMarkBytes;
+}
+
+// Spans that come in the order of their ends, joined where they overlap.
+void addJoined(std::vector<Span>& spans, Span s) {
+  while (!spans.empty() && s.from < spans.back().to) {
+    s.from = std::min(s.from, spans.back().from);
+    s.to = std::max(s.to, spans.back().to);
+    spans.pop_back();
   }
-  return v;
+  spans.push_back(s);
 }
 
-// "\uXXXX" at text[at] standing for the UTF-16 unit.
-bool jsonUnitAt(std::string_view text, std::size_t at, long unit) {
-  return at + 1 < text.size() && text[at] == '\\' && text[at + 1] == 'u' && hexAt(text, at + 2, 4) == unit;
-}
+// One view's escapes of several bytes, ascending.
+using Escapes = std::vector<Span>;
 
-char jsonShortEscape(char b) {
-  switch (b) {
-    case '"': return '"';
-    case '\\': return '\\';
-    case '/': return '/';
-    case '\b': return 'b';
-    case '\f': return 'f';
-    case '\n': return 'n';
-    case '\r': return 'r';
-    case '\t': return 't';
-    default: return 0;
+// The escape of some view that holds x strictly inside, if one does.
+std::optional<Span> escapeAround(const std::vector<Escapes>& views, uint32_t x) {
+  for (const Escapes& escapes : views) {
+    auto it = std::upper_bound(escapes.begin(), escapes.end(), x, [](uint32_t v, const Span& e) { return v < e.from; });
+    if (it == escapes.begin()) continue;
+    --it;
+    if (it->from < x && x < it->to) return *it;
   }
+  return std::nullopt;
 }
 
-// A step of a match: so many bytes of the secret written as so many bytes of the text.
-struct Step {
-  std::size_t secretBytes;
-  std::size_t textBytes;
+// Every occurrence of a secret in the text, in every view, and the marks they
+// touch, as disjoint spans; and each view's escapes.
+struct Occurrences {
+  std::vector<Span> spans;
+  std::vector<Escapes> escapes;
+  // A span begins or ends inside an escape of some view: the text beside its
+  // mark may read otherwise than it did.
+  bool cutsEscape = false;
+  // The rests of escapes that a longer reading of a secret took and the one
+  // as written left (endsInsideTail below): unless they begin another form,
+  // they go under the mark before them.
+  std::vector<Span> tails;
 };
 
-// Every way the secret's bytes from i may be written at text[j]: a byte as
-// itself, as "%XX" (either case), "+" for a blank, JSON's short escape or
-// "\u00XX"; a character of several bytes also as one "\uXXXX" or a surrogate pair.
-void writtenAs(std::string_view text, std::size_t j, std::string_view secret, std::size_t i, std::vector<Step>& steps) {
-  steps.clear();
-  const char b = secret[i];
-  const std::size_t left = text.size() - j;
-  if (left == 0) return;
-  if (text[j] == b) steps.push_back({1, 1});
-  if (text[j] == '%' && hexAt(text, j + 1, 2) == static_cast<unsigned char>(b)) steps.push_back({1, 3});
-  if (b == ' ' && text[j] == '+') steps.push_back({1, 1});
-  if (text[j] != '\\' || left < 2) return;
-  if (const char e = jsonShortEscape(b); e && text[j + 1] == e) steps.push_back({1, 2});
-  const auto u = static_cast<unsigned char>(b);
-  if (u < 0x80) {
-    if (jsonUnitAt(text, j, u)) steps.push_back({1, 6});
-    return;
+// A piece of a secret of kBesideMarkBytes or more right before a mark already
+// in the text, or right after one, as a view reads it: its beginning before
+// the mark or its end after it (not the whole secret: that one is an
+// occurrence of its own), the mark and the piece as one span. A text scrubbed
+// of one secret that overlapped another leaves such a piece.
+void piecesBesideMarks(const std::vector<ViewByte>& bytes, const std::vector<uint32_t>& marks,
+                       const SecretAutomaton& a, const SecretAutomaton& reversed, std::vector<Span>& found) {
+  State s = kStart;
+  for (std::size_t k = 0, m = 0; k < bytes.size(); ++k) {
+    while (m < marks.size() && marks[m] < bytes[k].from) ++m;
+    if (m < marks.size() && marks[m] == bytes[k].from && k > 0) {
+      if (const uint32_t d = a.depth(s); d >= kBesideMarkBytes && a.longestEnding(s) != d)
+        found.push_back({bytes[k - d].from, marks[m] + kMarkBytes});
+    }
+    s = a.next(s, bytes[k].c);
   }
-  std::size_t next = i;
-  const char32_t cp = nextCodePoint(secret, next);
-  if (cp == 0xFFFD && secret.substr(i, 3) != "\xEF\xBF\xBD") return;  // a malformed byte has no escape
-  if (cp < 0x10000) {
-    if (jsonUnitAt(text, j, static_cast<long>(cp))) steps.push_back({next - i, 6});
-  } else {
-    const long high = 0xD800 + static_cast<long>((cp - 0x10000) >> 10);
-    const long low = 0xDC00 + static_cast<long>((cp - 0x10000) & 0x3FF);
-    if (jsonUnitAt(text, j, high) && jsonUnitAt(text, j + 6, low)) steps.push_back({next - i, 12});
+  s = kStart;
+  std::size_t m = marks.size();
+  for (std::size_t k = bytes.size(); k-- > 0;) {
+    while (m > 0 && marks[m - 1] + kMarkBytes > bytes[k].to) --m;
+    if (m > 0 && marks[m - 1] + kMarkBytes == bytes[k].to && k + 1 < bytes.size()) {
+      if (const uint32_t d = reversed.depth(s); d >= kBesideMarkBytes && reversed.longestEnding(s) != d)
+        found.push_back({marks[m - 1], bytes[k + d].to});
+    }
+    s = reversed.next(s, bytes[k].c);
   }
 }
 
-// Where a match may stand after so many bytes of the secret: the text offsets
-// for each count, kept between the starts of one search.
-struct MatchState {
-  std::vector<std::vector<std::size_t>> reach;
-  std::vector<std::size_t> touched;  // the counts with offsets
-  std::vector<Step> steps;
-
-  explicit MatchState(std::size_t secretBytes) : reach(secretBytes + 1) {}
-  void add(std::size_t count, std::size_t offset) {
-    if (reach[count].empty()) touched.push_back(count);
-    reach[count].push_back(offset);
-  }
-  void clear() {
-    for (std::size_t k : touched) reach[k].clear();
-    touched.clear();
-  }
-};
-
-// The end of the longest stretch of the text from `at` that writes the whole
-// secret, each byte or character in any of its forms; 0 when none does.
-std::size_t matchFrom(std::string_view text, std::size_t at, std::string_view secret, MatchState& m) {
-  m.clear();
-  m.add(0, at);
-  std::size_t furthest = 0;
-  for (std::size_t i = 0; i < secret.size() && i <= furthest; ++i) {
-    std::vector<std::size_t>& here = m.reach[i];
-    if (here.empty()) continue;
-    std::sort(here.begin(), here.end());
-    here.erase(std::unique(here.begin(), here.end()), here.end());
-    for (std::size_t j : here) {
-      writtenAs(text, j, secret, i, m.steps);
-      for (const Step& s : m.steps) {
-        m.add(i + s.secretBytes, j + s.textBytes);
-        furthest = std::max(furthest, i + s.secretBytes);
+// reversed(): the automaton of the secrets back to front, asked for only where the text holds a mark.
+template <class Reversed>
+Occurrences findOccurrences(std::string_view text, const SecretAutomaton& a, const Reversed& reversed) {
+  Occurrences out;
+  const std::vector<uint32_t> marks = markStarts(text);
+  std::vector<Span> found;
+  std::vector<Span> rawSpans;     // the occurrences as written, joined
+  std::vector<ViewByte> viewed;  // the bytes as one view read them, where marks are to be looked beside
+  // An occurrence that a view reads to the end of an escape, where the text as
+  // written holds one from the same place that ends inside that escape, after
+  // its introducer ("...%" of one, "%25" of the next form): the shorter one is
+  // taken, and the rest of the escape is read again after its mark, where it
+  // may begin another form ("\\u0072..." after a secret ending in "\\").
+  const auto endsInsideTail = [&rawSpans, &out](Span sp, uint32_t tailFrom) {
+    auto it = std::upper_bound(rawSpans.begin(), rawSpans.end(), sp.from, [](uint32_t v, const Span& r) { return v < r.from; });
+    if (it == rawSpans.begin()) return false;
+    --it;
+    if (!(it->from <= sp.from && tailFrom < it->to && it->to < sp.to)) return false;
+    out.tails.push_back({it->to, sp.to});
+    return true;
+  };
+  {
+    std::vector<Span> spans;
+    State s = kStart;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      s = a.next(s, static_cast<unsigned char>(text[i]));
+      if (const uint32_t n = a.longestEnding(s)) {
+        const Span sp{static_cast<uint32_t>(i + 1 - n), static_cast<uint32_t>(i + 1)};
+        if (!insideOneMark(marks, sp)) addJoined(spans, sp);
       }
     }
+    found = spans;
+    rawSpans = std::move(spans);
+    if (!marks.empty()) {
+      for (std::size_t i = 0; i < text.size(); ++i)
+        viewed.push_back({static_cast<unsigned char>(text[i]), static_cast<uint32_t>(i), static_cast<uint32_t>(i + 1)});
+      piecesBesideMarks(viewed, marks, a, reversed(), found);
+    }
   }
-  const std::vector<std::size_t>& done = m.reach[secret.size()];
-  return done.empty() ? 0 : *std::max_element(done.begin(), done.end());
-}
-
-void findSecret(std::string_view text, std::string_view secret, std::vector<TextSpan>& found) {
-  MatchState m(secret.size());
-  const char first = secret.front();
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const char c = text[at];
-    if (c != first && c != '%' && c != '\\' && c != '+') continue;
-    if (const std::size_t end = matchFrom(text, at, secret, m)) found.push_back({at, end});
+  std::vector<ViewByte> bytes;
+  std::vector<uint32_t> starts;  // of each decoded byte
+  for (const EscapedView v : viewsThatDecode(text)) {
+    ViewDecoder decoder(v);
+    std::vector<Span> spans;
+    Escapes escapes;
+    starts.clear();
+    viewed.clear();
+    State s = kStart;
+    const auto absorb = [&] {
+      for (const ViewByte& b : bytes) {
+        starts.push_back(b.from);
+        if (!marks.empty()) viewed.push_back(b);
+        if (b.to - b.from > 1 && (escapes.empty() || escapes.back().from != b.from)) escapes.push_back({b.from, b.to});
+        s = a.next(s, b.c);
+        if (const uint32_t n = a.longestEnding(s)) {
+          const Span sp{starts[starts.size() - n], b.to};
+          if (!insideOneMark(marks, sp) && !(b.to - b.from > 1 && endsInsideTail(sp, b.from))) addJoined(spans, sp);
+        }
+      }
+      bytes.clear();
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      decoder.take(text, i, bytes);
+      absorb();
+    }
+    decoder.finish(text, bytes);
+    absorb();
+    found.insert(found.end(), spans.begin(), spans.end());
+    out.escapes.push_back(std::move(escapes));
+    if (!marks.empty()) piecesBesideMarks(viewed, marks, a, reversed(), found);
   }
-}
+  std::sort(found.begin(), found.end(), [](const Span& x, const Span& y) { return x.from < y.from; });
 
-void findMarks(std::string_view text, std::vector<TextSpan>& marks) {
-  for (std::size_t at = text.find(kRedactedMark); at != std::string_view::npos; at = text.find(kRedactedMark, at + 1))
-    marks.push_back({at, at + kRedactedMark.size()});
-}
-
-// Overlapping spans as one, in order.
-std::vector<TextSpan> joinOverlapping(std::vector<TextSpan> spans) {
-  std::sort(spans.begin(), spans.end(), [](const TextSpan& a, const TextSpan& b) { return a.from < b.from; });
-  std::vector<TextSpan> out;
-  for (const TextSpan& s : spans) {
-    if (!out.empty() && s.from < out.back().to) out.back().to = std::max(out.back().to, s.to);
-    else out.push_back(s);
+  // Overlapping spans go together, and so does a mark that one of them overlaps.
+  Span cluster;
+  bool open = false, holdsSecret = false;
+  const auto close = [&] {
+    if (open && holdsSecret) out.spans.push_back(cluster);
+    open = false;
+  };
+  for (std::size_t m = 0, f = 0; m < marks.size() || f < found.size();) {
+    const bool isMark = f == found.size() || (m < marks.size() && marks[m] <= found[f].from);
+    const Span item = isMark ? Span{marks[m], marks[m] + kMarkBytes} : found[f];
+    if (open && item.from < cluster.to) {
+      cluster.to = std::max(cluster.to, item.to);
+      holdsSecret = holdsSecret || !isMark;
+    } else {
+      close();
+      cluster = item;
+      open = true;
+      holdsSecret = !isMark;
+    }
+    if (isMark) ++m;
+    else ++f;
   }
+  close();
+  out.cutsEscape = std::any_of(out.spans.begin(), out.spans.end(), [&](const Span& sp) {
+    return escapeAround(out.escapes, sp.from) || escapeAround(out.escapes, sp.to);
+  });
   return out;
 }
 
-// One pass; false when the text holds no secret (marks inside marks aside).
-bool redactOnce(std::string& text, std::span<const std::string_view> secrets) {
-  std::vector<TextSpan> found;
-  for (std::string_view secret : secrets) {
-    if (!secret.empty()) findSecret(text, secret, found);
-  }
-  std::vector<TextSpan> marks;
-  findMarks(text, marks);
-  const auto insideMark = [&](const TextSpan& s) {
-    return std::any_of(marks.begin(), marks.end(), [&](const TextSpan& m) { return m.from <= s.from && s.to <= m.to; });
-  };
-  found.erase(std::remove_if(found.begin(), found.end(), insideMark), found.end());
-  if (found.empty()) return false;
-  // A mark that a secret overlaps goes with it: no torn mark, and no piece of the secret beside one.
-  std::vector<TextSpan> spans = joinOverlapping(found);
-  for (const TextSpan& m : marks) {
-    const bool touched =
-        std::any_of(spans.begin(), spans.end(), [&](const TextSpan& s) { return m.from < s.to && s.from < m.to; });
-    if (touched) spans.push_back(m);
-  }
-  spans = joinOverlapping(std::move(spans));
+// The text up to `end` with every span that begins before it under one mark.
+std::string withMarks(std::string_view text, const std::vector<Span>& spans, std::size_t end) {
   std::string out;
-  out.reserve(text.size());
-  std::size_t from = 0;
-  for (const TextSpan& s : spans) {
-    out.append(text, from, s.from - from);
+  out.reserve(end);
+  std::size_t at = 0;
+  for (const Span& s : spans) {
+    if (s.from >= end) break;
+    out.append(text.substr(at, s.from - at));
     out += kRedactedMark;
-    from = s.to;
+    at = s.to;
   }
-  out.append(text, from, std::string::npos);
-  text = std::move(out);
-  return true;
+  if (at < end) out.append(text.substr(at, end - at));
+  return out;
+}
+
+// The text with every span under one mark, and where each mark went.
+struct MarkedText {
+  std::string text;
+  std::vector<uint32_t> markAt;  // in text, one for each span
+  std::vector<Span> spans;
+
+  // Where a byte boundary of the text went; one inside a span goes inside its mark.
+  uint32_t toMarked(uint32_t x) const {
+    const auto it = std::upper_bound(spans.begin(), spans.end(), x, [](uint32_t v, const Span& s) { return v < s.from; });
+    if (it == spans.begin()) return x;
+    const std::size_t k = static_cast<std::size_t>(it - spans.begin()) - 1;
+    if (x < spans[k].to) return x == spans[k].from ? markAt[k] : markAt[k] + 1;
+    return markAt[k] + kMarkBytes + (x - spans[k].to);
+  }
+  // Rests of escapes as bytes of the marked text (each follows a span's end).
+  std::vector<Span> tailsMarked(const std::vector<Span>& tails) const {
+    std::vector<Span> out;
+    for (const Span& t : tails) out.push_back({toMarked(t.from), toMarked(t.to)});
+    return out;
+  }
+  // The byte boundary of the text a boundary of the marked text stands for; one inside a mark stands for its span's end.
+  uint32_t toText(uint32_t m) const {
+    const auto it = std::upper_bound(markAt.begin(), markAt.end(), m);
+    if (it == markAt.begin()) return m;
+    const std::size_t k = static_cast<std::size_t>(it - markAt.begin()) - 1;
+    if (m == markAt[k]) return spans[k].from;
+    if (m < markAt[k] + kMarkBytes) return spans[k].to;
+    return spans[k].to + (m - markAt[k] - kMarkBytes);
+  }
+};
+
+MarkedText withMarksMapped(std::string_view text, const std::vector<Span>& spans) {
+  MarkedText out;
+  out.spans = spans;
+  out.text.reserve(text.size());
+  std::size_t at = 0;
+  for (const Span& s : spans) {
+    out.text.append(text.substr(at, s.from - at));
+    out.markAt.push_back(static_cast<uint32_t>(out.text.size()));
+    out.text += kRedactedMark;
+    at = s.to;
+  }
+  out.text.append(text.substr(at));
+  return out;
+}
+
+// After the marks are in, a mark and the text beside it may write a secret
+// ("[redacted]A" for the secret "dacted]A"), and so may an escape that a mark
+// cut in two: the text is read again, left to
+// right, by every view at once; an occurrence found goes under the mark it
+// touches, and reading goes on from that mark. What is read stays as it was
+// read, so each view goes back to where the mark begins without reading
+// anything twice but the few bytes of a cut escape: linear in the text.
+class MarkClosure {
+ public:
+  // tails: rests of escapes (Occurrences::tails), as bytes of this text.
+  MarkClosure(const SecretAutomaton& a, std::string_view text, std::vector<Span> tails = {})
+      : a_(a), text_(text), textMarks_(markStarts(text)), tails_(std::move(tails)) {
+    std::sort(tails_.begin(), tails_.end(), [](const Span& x, const Span& y) { return x.to < y.to; });
+    runs_.emplace_back();
+    for (const EscapedView v : viewsThatDecode(text)) runs_.emplace_back().decoder.emplace(v);
+    out_.reserve(text.size());
+  }
+
+  // The text scrubbed; for each of its bytes, the bytes of the text read it stands for.
+  struct Result {
+    std::string text;
+    std::vector<uint32_t> from, to;
+  };
+
+  Result result() {
+    std::size_t at = 0, nextMark = 0, until = 0;
+    bool finished = false;
+    std::optional<Span> pending;
+    // Every step shortens what is left or joins two marks; the bound only guards that reasoning.
+    const std::size_t bound = 64 * (text_.size() + 16);
+    for (std::size_t steps = 0;; ++steps) {
+      if (steps > bound) {
+        const auto n = static_cast<uint32_t>(text_.size());
+        return {std::string(kRedactedMark), std::vector<uint32_t>(kMarkBytes, 0), std::vector<uint32_t>(kMarkBytes, n)};
+      }
+      std::optional<Span> found;
+      bool exhausted = false;
+      if (!again_.empty()) {
+        const Unit u = again_.back();
+        again_.pop_back();
+        found = take(u);
+        noteRestOfEscape(u);
+      } else if (at < text_.size()) {
+        Unit u{false, static_cast<unsigned char>(text_[at]), static_cast<uint32_t>(at), static_cast<uint32_t>(at + 1)};
+        if (nextMark < textMarks_.size() && textMarks_[nextMark] == at) {
+          u.mark = true;
+          at += kMarkBytes;
+          u.to = static_cast<uint32_t>(at);
+          ++nextMark;
+        } else {
+          ++at;
+        }
+        found = take(u);
+        noteRestOfEscape(u);
+      } else if (!finished) {
+        finished = true;
+        for (Run& r : runs_) {
+          if (!r.decoder) continue;
+          bytes_.clear();
+          r.decoder->finish(out_, bytes_);
+          found = joined(found, absorb(r));
+        }
+      } else {
+        exhausted = true;
+      }
+      if (!rests_.empty()) found = joined(found, restsSeen({found, pending}, exhausted));
+      // An occurrence waits while the views read a little further: another
+      // view may read one that overlaps it (the rest of an escape it cut), and
+      // both go under one mark.
+      if (found) {
+        pending = joined(pending, found);
+        until = std::max<std::size_t>(until, pending->to + kLookahead);
+      }
+      if (pending && (exhausted || out_.size() >= until || settled(*pending))) {
+        replace(*pending);
+        pending.reset();
+        until = 0;
+        finished = false;
+        continue;
+      }
+      if (exhausted) break;
+    }
+    return {std::move(out_), std::move(from_), std::move(to_)};
+  }
+
+ private:
+  // A byte or a mark to be read, and the bytes of the text it stands for.
+  struct Unit {
+    bool mark = false;
+    unsigned char byte = 0;
+    uint32_t from = 0, to = 0;
+  };
+  // What the automaton does over a mark from one state: its state after the
+  // mark, and the first occurrence that ends inside the mark and begins before it.
+  struct OverMark {
+    State after = kStart;
+    int matchAt = -1;
+    uint32_t matchBytes = 0;
+  };
+  // One view of the text read so far: each decoded byte's bytes of the text and the state after it.
+  struct Run {
+    std::optional<ViewDecoder> decoder;  // none: the text as written
+    std::vector<uint32_t> from, to;
+    std::vector<State> after;
+    State state = kStart;
+    std::unordered_map<State, OverMark> overMark;
+  };
+
+  // The bytes of the longest escape of any view ("\uD83D\uDE00").
+  static constexpr std::size_t kLookahead = 12;
+
+  // Whether no view can still read an occurrence that overlaps p: none is in
+  // an escape, and what each has read of a secret begins after p.
+  bool settled(Span p) const {
+    for (const Run& r : runs_) {
+      if (r.decoder && !r.decoder->idle()) return false;
+      const uint32_t d = a_.depth(r.state);
+      if (d > 0 && r.from[r.from.size() - d] < p.to) return false;
+    }
+    return true;
+  }
+
+  // Two occurrences that overlap as one; of two apart, the first (the other is read again after it).
+  static std::optional<Span> joined(std::optional<Span> a, std::optional<Span> b) {
+    if (!a) return b;
+    if (!b) return a;
+    if (b->from < a->to && a->from < b->to) return Span{std::min(a->from, b->from), std::max(a->to, b->to)};
+    return b->from < a->from ? b : a;
+  }
+
+  std::optional<Span> absorb(Run& r) {
+    std::optional<Span> found;
+    for (const ViewByte& b : bytes_) {
+      r.from.push_back(b.from);
+      r.to.push_back(b.to);
+      r.state = a_.next(r.state, b.c);
+      r.after.push_back(r.state);
+      if (const uint32_t n = a_.longestEnding(r.state)) {
+        const Span s{r.from[r.from.size() - n], b.to};
+        if (!insideOneMark(marks_, s)) found = joined(found, s);
+      }
+    }
+    return found;
+  }
+
+  std::optional<Span> feed(Run& r, uint32_t at) {
+    bytes_.clear();
+    if (r.decoder) r.decoder->take(out_, at, bytes_);
+    else bytes_.push_back({static_cast<unsigned char>(out_[at]), at, at + 1});
+    return absorb(r);
+  }
+
+  const OverMark& overMark(Run& r) {
+    const auto it = r.overMark.find(r.state);
+    if (it != r.overMark.end()) return it->second;
+    OverMark m;
+    State s = r.state;
+    for (uint32_t j = 0; j < kMarkBytes; ++j) {
+      s = a_.next(s, static_cast<unsigned char>(kRedactedMark[j]));
+      if (const uint32_t n = a_.longestEnding(s); n > j + 1 && m.matchAt < 0) {
+        m.matchAt = static_cast<int>(j);
+        m.matchBytes = n;
+      }
+    }
+    m.after = s;
+    return r.overMark.emplace(r.state, m).first->second;
+  }
+
+  std::optional<Span> takeMark(const Unit& u) {
+    const auto at = static_cast<uint32_t>(out_.size());
+    out_ += kRedactedMark;
+    from_.insert(from_.end(), kMarkBytes, u.from);
+    to_.insert(to_.end(), kMarkBytes, u.to);
+    marks_.push_back(at);
+    std::optional<Span> found;
+    for (Run& r : runs_) {
+      if (r.decoder && !r.decoder->idle()) {
+        // An escape waits: the mark's first byte ends it, byte by byte.
+        for (uint32_t x = at; x < at + kMarkBytes; ++x) found = joined(found, feed(r, x));
+        continue;
+      }
+      // A mark holds no escape: every view reads it as written, the same way from the same state.
+      // (Only the state after the whole mark is kept: no reading goes back into a mark.)
+      const OverMark m = overMark(r);
+      for (uint32_t j = 0; j < kMarkBytes; ++j) {
+        r.from.push_back(at + j);
+        r.to.push_back(at + j + 1);
+        r.after.push_back(m.after);
+      }
+      r.state = m.after;
+      if (m.matchAt >= 0) {
+        const auto end = static_cast<uint32_t>(m.matchAt) + 1;
+        found = joined(found, Span{r.from[r.from.size() - kMarkBytes + end - m.matchBytes], at + end});
+      }
+    }
+    return found;
+  }
+
+  // Once the rest of an escape was read, still plain and right after the mark
+  // of the secret before it, it waits to be seen not to begin another form.
+  void noteRestOfEscape(const Unit& u) {
+    while (nextTail_ < tails_.size() && tails_[nextTail_].to < u.to) ++nextTail_;
+    if (u.mark || nextTail_ == tails_.size() || tails_[nextTail_].to != u.to) return;
+    const Span t = tails_[nextTail_];
+    const std::size_t n = t.to - t.from;
+    if (out_.size() < n + kMarkBytes) return;
+    const std::size_t first = out_.size() - n;
+    if (from_[first] != t.from || to_[first - 1] != t.from) return;
+    if (const auto mark = markHolding(marks_, static_cast<uint32_t>(first - 1)))
+      rests_.push_back({*mark, static_cast<uint32_t>(first), static_cast<uint32_t>(out_.size())});
+  }
+
+  // A rest that no view reads as the beginning of something: the mark before
+  // it and the rest as one occurrence. A rest some view is still reading from
+  // waits, until the text ends.
+  struct Rest;
+  static bool inRest(uint32_t at, const Rest& r) { return at >= r.first && at < r.end; }
+
+  std::optional<Span> restsSeen(std::initializer_list<std::optional<Span>> occurrences, bool exhausted) {
+    std::optional<Span> found;
+    for (auto it = rests_.begin(); it != rests_.end();) {
+      bool begins = false;  // an occurrence read begins in the rest: it goes under its own mark
+      for (const auto& o : occurrences) {
+        if (o && o->from >= it->first && o->from < it->end) begins = true;
+      }
+      if (begins) {
+        it = rests_.erase(it);
+        continue;
+      }
+      bool open = false;
+      for (const Run& r : runs_) {
+        if (r.decoder && !r.decoder->idle() && inRest(r.decoder->waitingFrom(), *it)) open = true;
+        const uint32_t d = a_.depth(r.state);
+        if (d > 0 && inRest(r.from[r.from.size() - d], *it)) open = true;
+      }
+      if (open && !exhausted) {
+        ++it;
+        continue;
+      }
+      found = joined(found, Span{it->mark, it->end});
+      it = rests_.erase(it);
+    }
+    return found;
+  }
+
+  std::optional<Span> take(Unit u) {
+    if (u.mark) return takeMark(u);
+    out_ += static_cast<char>(u.byte);
+    from_.push_back(u.from);
+    to_.push_back(u.to);
+    const auto at = static_cast<uint32_t>(out_.size() - 1);
+    std::optional<Span> found;
+    for (Run& r : runs_) found = joined(found, feed(r, at));
+    return found;
+  }
+
+  // Back to the text up to `at`, which starts no escape's middle byte of what is kept.
+  void rollback(Run& r, uint32_t at) {
+    const auto k = static_cast<std::size_t>(std::upper_bound(r.to.begin(), r.to.end(), at) - r.to.begin());
+    r.from.resize(k);
+    r.to.resize(k);
+    r.after.resize(k);
+    r.state = k ? r.after[k - 1] : kStart;
+    if (!r.decoder) return;
+    r.decoder->reset();
+    // The start of an escape cut at `at` waits again; it completes nothing.
+    for (uint32_t x = k ? r.to[k - 1] : 0; x < at; ++x) {
+      bytes_.clear();
+      r.decoder->take(out_, x, bytes_);
+      (void)absorb(r);
+    }
+  }
+
+  // The occurrence, and the marks it overlaps, under one mark; reading goes on after it.
+  void replace(Span s) {
+    uint32_t from = s.from, to = s.to;
+    const auto first = markHolding(marks_, from);
+    if (first) from = *first;
+    if (const auto last = markHolding(marks_, to - 1)) to = *last + kMarkBytes;
+    const Unit mark{true, 0, from_[from], to_[to - 1]};
+    std::vector<Unit>& after = after_;
+    after.clear();
+    auto m = std::lower_bound(marks_.begin(), marks_.end(), to);
+    for (uint32_t x = to; x < out_.size();) {
+      if (m != marks_.end() && *m == x) {
+        after.push_back({true, 0, from_[x], to_[x]});
+        x += kMarkBytes;
+        ++m;
+      } else {
+        after.push_back({false, static_cast<unsigned char>(out_[x]), from_[x], to_[x]});
+        ++x;
+      }
+    }
+    // An occurrence that begins in a mark makes that mark longer: what comes
+    // before the mark and the mark itself stay as they were read.
+    uint32_t keep = from;
+    if (first) {
+      keep = from + kMarkBytes;
+      marks_.erase(std::upper_bound(marks_.begin(), marks_.end(), from), marks_.end());
+    } else {
+      marks_.erase(std::lower_bound(marks_.begin(), marks_.end(), from), marks_.end());
+    }
+    out_.resize(keep);
+    from_.resize(keep);
+    to_.resize(keep);
+    if (first) std::fill(to_.begin() + from, to_.end(), mark.to);
+    for (Run& r : runs_) rollback(r, keep);
+    // Rests after the occurrence are read again with the rest of the text.
+    std::erase_if(rests_, [&](const Rest& r) { return r.end > from; });
+    nextTail_ = static_cast<std::size_t>(
+        std::lower_bound(tails_.begin(), tails_.end(), mark.from, [](const Span& t, uint32_t x) { return t.to <= x; }) -
+        tails_.begin());
+    for (auto it = after.rbegin(); it != after.rend(); ++it) again_.push_back(*it);
+    if (!first) again_.push_back(mark);
+  }
+
+  const SecretAutomaton& a_;
+  std::string_view text_;
+  std::vector<uint32_t> textMarks_;
+  std::string out_;
+  std::vector<uint32_t> from_, to_;  // for each byte of out_, the bytes of text_ it stands for
+  std::vector<uint32_t> marks_;  // starts in out_, ascending
+  std::vector<Run> runs_;
+  std::vector<Unit> again_;  // to be read before the rest of the text, last first
+  std::vector<Unit> after_;  // what replace() reads again, kept for its buffer
+  std::vector<Span> tails_;  // ascending by end
+  std::size_t nextTail_ = 0;
+  struct Rest {
+    uint32_t mark, first, end;  // in out_: the mark, the rest's first byte and its end
+  };
+  std::vector<Rest> rests_;
+  std::vector<ViewByte> bytes_;
+};
+
+// Whether a mark could be part of an occurrence of this secret: the secret
+// holds the mark, or begins with the mark's end, or ends with its beginning.
+bool touchesMark(std::string_view s) {
+  if (s.size() > kRedactedMark.size() && s.find(kRedactedMark) != std::string_view::npos) return true;
+  for (std::size_t n = 1; n < kRedactedMark.size() && n < s.size(); ++n) {
+    if (s.substr(0, n) == kRedactedMark.substr(kRedactedMark.size() - n)) return true;
+    if (s.substr(s.size() - n) == kRedactedMark.substr(0, n)) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
-std::string redactSecrets(std::string_view text, std::span<const std::string_view> secrets) {
-  std::string out(text);
-  // A secret found again after the first pass overlaps a mark, so every later
-  // pass shortens the text; the bound only guards that reasoning.
-  for (std::size_t pass = 0; pass <= text.size() && redactOnce(out, secrets); ++pass) {
+SecretRedactor::SecretRedactor(std::span<const std::string_view> secrets)
+    : automaton_(std::make_unique<SecretAutomaton>(secrets)) {
+  touchesMark_ = std::any_of(secrets.begin(), secrets.end(), [](std::string_view s) { return touchesMark(s); });
+  // Each secret back to front, for its ends after a mark; its automaton is made when a text first holds a mark.
+  for (std::string_view secret : secrets) backwards_.emplace_back(secret.rbegin(), secret.rend());
+}
+
+SecretRedactor::~SecretRedactor() {
+  for (std::string& b : backwards_) wipeText(b);
+}
+
+const SecretAutomaton& SecretRedactor::reversed() const {
+  std::call_once(reversedOnce_, [this] {
+    const std::vector<std::string_view> views(backwards_.begin(), backwards_.end());
+    reversed_ = std::make_unique<SecretAutomaton>(views);
+  });
+  return *reversed_;
+}
+
+bool SecretRedactor::empty() const { return automaton_->empty(); }
+
+std::size_t SecretRedactor::longestForm() const { return automaton_->longestString() * kSecretFormBytesPerByte; }
+
+std::string SecretRedactor::redact(std::string_view text) const {
+  std::string once = redactOnce(text);
+  if (once == text) return once;
+  // A mark made may have cut a secret that a view could not read before (a
+  // neighbour's "%" took its first bytes into an escape): what is left of it
+  // beside the mark goes under the mark now.
+  return redactOnce(once);
+}
+
+std::string SecretRedactor::redactOnce(std::string_view text) const {
+  if (empty() || text.empty()) return std::string(text);
+  const Occurrences found = findOccurrences(text, *automaton_, [this]() -> const SecretAutomaton& { return reversed(); });
+  if (found.spans.empty() && !touchesMark_) return std::string(text);
+  if (!touchesMark_ && !found.cutsEscape) return withMarks(text, found.spans, text.size());
+  const MarkedText marked = withMarksMapped(text, found.spans);
+  return MarkClosure(*automaton_, marked.text, marked.tailsMarked(found.tails)).result().text;
+}
+
+RedactedPrefix SecretRedactor::redactPrefix(std::string_view text, std::size_t keep) const {
+  if (text.size() <= keep) return {redact(text), text.size()};
+  std::size_t end = keep;
+  // Whole characters: back to the first byte of the one cut (of no more than
+  // four bytes; a longer run of continuation bytes is no character to keep whole).
+  const auto continues = [&text](std::size_t at) { return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; };
+  std::size_t lead = end;
+  while (lead > 0 && end - lead < 3 && continues(lead)) --lead;
+  if (!continues(lead)) end = lead;
+  if (empty()) return {std::string(text.substr(0, end)), end};
+  // A secret written across the cut begins before it: all of it lies within its longest form.
+  std::size_t past = longestForm();
+  for (;;) {
+    const std::string_view read = text.substr(0, std::min(text.size(), keep + past));
+    const Occurrences found = findOccurrences(read, *automaton_, [this]() -> const SecretAutomaton& { return reversed(); });
+    // Nor is an escape or a mark cut in two.
+    const std::vector<uint32_t> marks = markStarts(read);
+    for (bool moved = true; moved;) {
+      moved = false;
+      if (const auto e = escapeAround(found.escapes, static_cast<uint32_t>(end))) {
+        end = e->from;
+        moved = true;
+      }
+      if (const auto m = markHolding(marks, static_cast<uint32_t>(end)); m && *m < end) {
+        end = *m;
+        moved = true;
+      }
+    }
+    if (!touchesMark_ && !found.cutsEscape) {
+      std::size_t covered = end;
+      for (const Span& s : found.spans) {
+        if (s.from < end) covered = std::max<std::size_t>(covered, s.to);
+      }
+      std::string out = withMarks(read, found.spans, end);
+      if (!found.spans.empty()) out = redactOnce(out);  // as in redact()
+      return {std::move(out), covered};
+    }
+    // A mark and the text beside it may write a secret across the cut too: the
+    // text read is scrubbed whole and then cut, and it must reach as far past
+    // the cut, scrubbed, as a secret's longest form.
+    const MarkedText marked = withMarksMapped(read, found.spans);
+    const uint32_t cut = marked.toMarked(static_cast<uint32_t>(end));
+    if (marked.text.size() - cut < longestForm() && read.size() < text.size()) {
+      past *= 2;
+      continue;
+    }
+    MarkClosure::Result r = MarkClosure(*automaton_, marked.text, marked.tailsMarked(found.tails)).result();
+    std::size_t n = 0;
+    while (n < r.text.size() && r.from[n] < cut) ++n;
+    const uint32_t coveredMarked = n > 0 ? std::max(cut, r.to[n - 1]) : cut;
+    r.text.resize(n);
+    return {redactOnce(r.text), std::max<std::size_t>(end, marked.toText(coveredMarked))};
   }
-  return out;
+}
+
+std::string redactSecrets(std::string_view text, std::span<const std::string_view> secrets) {
+  return SecretRedactor(secrets).redact(text);
+}
+
+RedactedPrefix redactSecretsPrefix(std::string_view text, std::span<const std::string_view> secrets,
+                                   std::size_t keep) {
+  return SecretRedactor(secrets).redactPrefix(text, keep);
 }
 
 }  // namespace twk

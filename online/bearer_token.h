@@ -16,6 +16,10 @@ class BearerToken {
   explicit BearerToken(std::string value);
 
   bool blank() const;
+  // Every character visible ASCII (0x21-0x7E), as a bearer token's grammar has
+  // it: no blank, no control character, nothing a header line could narrow
+  // into one.
+  bool visibleAscii() const;
   // Long enough, trimmed, to be a credential at all (and to be scrubbed from the log).
   bool longEnough() const;
   // From now on no log line of this process holds it. Only for the token of
@@ -23,8 +27,8 @@ class BearerToken {
   void keepOutOfLog() const;
   // For the two places the token must go: the worker's input and the upload header.
   const std::string& secretValue() const { return value_; }
-  // "Bearer <token>", or an error for a token holding a control character,
-  // which would end the header line and begin a header of its own.
+  // "Bearer <token>", or an error for a token that is not visible ASCII: a
+  // control character would end the header line and begin a header of its own.
   Result<std::string> authorizationHeader() const;
 
  private:

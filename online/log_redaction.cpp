@@ -1,10 +1,9 @@
 #include "online/log_redaction.h"
 
 #include <algorithm>
-#include <deque>
 #include <mutex>
+#include <set>
 
-#include "common/secret_redaction.h"
 #include "common/text.h"
 #include "common/utf.h"
 #include "online/bearer_token.h"
@@ -12,44 +11,78 @@
 namespace twk {
 namespace {
 
-// A worker sees one token; the agent one per accepted request. The newest are kept.
-constexpr std::size_t kMaxSecrets = 64;
+// The agent keeps every token it accepted; a worker only its own.
+struct LogSecretStore {
+  std::mutex mu;
+  std::set<std::string, std::less<>> secrets;  // guarded by mu
+  std::size_t bytes = 0;                       // guarded by mu
+  bool withheld = false;                       // guarded by mu
+  std::shared_ptr<const SecretRedactor> redactor;  // guarded by mu; none until asked for after a change
 
-std::mutex secretsMu;
-std::deque<std::string> secrets;  // guarded by secretsMu
+  std::shared_ptr<const SecretRedactor> redactorLocked() {
+    if (!redactor) {
+      const std::vector<std::string_view> views(secrets.begin(), secrets.end());
+      redactor = std::make_shared<const SecretRedactor>(views);
+    }
+    return redactor;
+  }
+};
+
+LogSecretStore& store() {
+  static LogSecretStore s;
+  return s;
+}
 
 }  // namespace
 
 bool longEnoughLogSecret(std::string_view secret) { return utf8Length(secret) >= kMinLogSecretCharacters; }
 
 bool registerLogSecret(std::string_view secret) {
-  if (!longEnoughLogSecret(secret)) return false;
-  std::lock_guard lock(secretsMu);
-  if (std::find(secrets.begin(), secrets.end(), secret) != secrets.end()) return true;
-  secrets.emplace_back(secret);
-  if (secrets.size() > kMaxSecrets) secrets.pop_front();
+  if (!longEnoughLogSecret(secret) || secret.size() > kMaxLogSecretBytes) return false;
+  LogSecretStore& s = store();
+  std::lock_guard lock(s.mu);
+  if (s.secrets.find(secret) != s.secrets.end()) return true;
+  if (s.bytes + secret.size() > kLogSecretsBytes) {
+    s.withheld = true;
+    return true;
+  }
+  s.secrets.emplace(secret);
+  s.bytes += secret.size();
+  s.redactor.reset();
   return true;
 }
 
-std::string redactLogSecrets(std::string text) {
-  std::vector<std::string> registered;
-  {
-    std::lock_guard lock(secretsMu);
-    registered.assign(secrets.begin(), secrets.end());
-  }
-  if (registered.empty()) return text;
-  const std::vector<std::string_view> views(registered.begin(), registered.end());
-  return redactSecrets(text, views);
+LogSecrets currentLogSecrets() {
+  LogSecretStore& s = store();
+  std::lock_guard lock(s.mu);
+  return {s.redactorLocked(), s.withheld};
 }
 
+bool logOutsideTextsWithheld() {
+  LogSecretStore& s = store();
+  std::lock_guard lock(s.mu);
+  return s.withheld;
+}
+
+std::string redactLogSecrets(std::string_view text) { return currentLogSecrets().redactor->redact(text); }
+
 std::vector<std::string> registeredLogSecrets() {
-  std::lock_guard lock(secretsMu);
-  return {secrets.begin(), secrets.end()};
+  LogSecretStore& s = store();
+  std::lock_guard lock(s.mu);
+  return {s.secrets.begin(), s.secrets.end()};
 }
 
 void restoreLogSecrets(std::vector<std::string> saved) {
-  std::lock_guard lock(secretsMu);
-  secrets.assign(std::make_move_iterator(saved.begin()), std::make_move_iterator(saved.end()));
+  LogSecretStore& s = store();
+  std::lock_guard lock(s.mu);
+  s.secrets.clear();
+  s.bytes = 0;
+  for (std::string& secret : saved) {
+    s.bytes += secret.size();
+    s.secrets.insert(std::move(secret));
+  }
+  s.withheld = false;
+  s.redactor.reset();
 }
 
 BearerToken::BearerToken(std::string value) : value_(std::move(value)) {}
@@ -58,16 +91,17 @@ bool BearerToken::blank() const {
   return value_.find_first_not_of(" \t\r\n\v\f") == std::string::npos;
 }
 
+bool BearerToken::visibleAscii() const {
+  return std::all_of(value_.begin(), value_.end(), [](char c) { return c >= 0x21 && c <= 0x7E; });
+}
+
 Result<std::string> BearerToken::authorizationHeader() const {
-  if (holdsControlCharacter(value_)) return {{}, Error("the bearer token holds a control character")};
+  if (!visibleAscii()) return {{}, Error("the bearer token holds a character other than visible ASCII")};
   return {"Bearer " + value_, {}};
 }
 
 bool BearerToken::longEnough() const { return longEnoughLogSecret(trimSpace(value_)); }
 
-void BearerToken::keepOutOfLog() const {
-  registerLogSecret(value_);
-  registerLogSecret(trimSpace(value_));
-}
+void BearerToken::keepOutOfLog() const { registerLogSecret(value_); }
 
 }  // namespace twk

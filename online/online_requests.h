@@ -23,8 +23,9 @@ struct OnlineRunRequest {
 
 // Nothing, or an error whose text is the message of the first rule broken, in
 // the request's language: "missing_session", "bad_request" (a field past its
-// limit, a control character in the session or the token, or a token shorter
-// than kMinLogSecretCharacters), "bad_server", "https_required".
+// limit, a control character in the session, a token shorter than
+// kMinLogSecretCharacters or holding anything but visible ASCII), "bad_server",
+// "https_required".
 Error validateOnlineRunRequest(const OnlineRunRequest& req);
 
 // The validation, and for a request that passes it, its token kept out of the

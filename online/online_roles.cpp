@@ -120,7 +120,9 @@ void runOnlineAgent() {
 }
 
 void runOnlineWorker() {
-  // First of all: nothing printed by us or by a driver may reach the envelope.
+  // First of all: nothing printed by us or by a driver may reach the envelope,
+  // and every log line goes to the agent, which alone knows every token.
+  forwardTechnicalLogToSupervisor();
   platform::EnvelopeOutput envelope;
   answerDialogsByLog();
   prepareOnlineRole();
@@ -145,6 +147,7 @@ void runOnlineWorker() {
 }
 
 void runOnlineProbeWorker() {
+  forwardTechnicalLogToSupervisor();
   platform::EnvelopeOutput envelope;
   answerDialogsByLog();
   prepareOnlineRole();

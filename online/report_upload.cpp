@@ -30,21 +30,38 @@ std::size_t wholeCharacters(std::string_view s, std::size_t limit) {
 }
 
 // "Bearer <anything up to a blank, quote or line end>" loses its value.
-void redactBearerValues(std::string& s) {
-  std::size_t at = 0;
-  for (;;) {
-    const std::string lower = toLowerAscii(s);
-    at = lower.find("bearer ", at);
-    if (at == std::string::npos) return;
-    std::size_t start = at + 7;
+bool bearerAt(std::string_view s, std::size_t i) {
+  constexpr std::string_view kBearer = "bearer ";
+  if (s.size() - i < kBearer.size()) return false;
+  for (std::size_t k = 0; k < kBearer.size(); ++k) {
+    const char c = s[i + k];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kBearer[k]) return false;
+  }
+  return true;
+}
+
+bool endsBearerValue(char c) {
+  return c == ' ' || c == '"' || c == '\'' || c == '\r' || c == '\n' || c == ',' || c == '}';
+}
+
+// Every bearer value in the text, whoever's, replaced by "[redacted]"; in one pass.
+std::string withoutBearerValues(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    if (!bearerAt(s, i)) {
+      out += s[i++];
+      continue;
+    }
+    std::size_t start = i + 7;
     while (start < s.size() && s[start] == ' ') ++start;
     std::size_t end = start;
-    while (end < s.size() && s[end] != ' ' && s[end] != '"' && s[end] != '\'' && s[end] != '\r' && s[end] != '\n' &&
-           s[end] != ',' && s[end] != '}')
-      ++end;
-    if (end > start && std::string_view(s).substr(start, end - start) != kRedactedMark) s.replace(start, end - start, kRedactedMark);
-    at = start + 1;
+    while (end < s.size() && !endsBearerValue(s[end])) ++end;
+    out.append(s.substr(i, start - i));
+    if (end > start) out += kRedactedMark;
+    i = end;
   }
+  return out;
 }
 
 Result<std::string> randomBoundary() {
@@ -114,9 +131,11 @@ MultipartBody onlineUploadBody(std::string_view sessionID, std::string_view summ
 }
 
 std::string refusalReplyText(std::string_view reply, const BearerToken& token) {
-  const std::string_view forms[] = {token.secretValue(), trimSpace(token.secretValue())};
-  std::string text = redactSecrets(trimSpace(reply), forms);
-  redactBearerValues(text);
+  // Cut first, with room for the token written across the cut: a long reply
+  // costs no more than its kept part.
+  const std::string_view forms[] = {token.secretValue()};
+  const RedactedPrefix kept = redactSecretsPrefix(trimSpace(reply), forms, kRefusalReplyBytes);
+  std::string text = withoutBearerValues(kept.text);
   text.resize(wholeCharacters(text, kRefusalReplyBytes));
   return text;
 }

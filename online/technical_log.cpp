@@ -3,6 +3,7 @@
 #include <fmt/args.h>
 #include <fmt/format.h>
 
+#include <atomic>
 #include <fstream>
 #include <system_error>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "common/file_write.h"
 #include "common/text.h"
 #include "common/time_format.h"
+#include "online/log_forwarding.h"
 #include "online/log_redaction.h"
 #include "platform/file_append.h"
 #include "platform/process.h"
@@ -35,16 +37,26 @@ bool ensureConnectorDir(const fs::path& dir) {
   return fs::is_directory(dir, ec);
 }
 
-// Length of the longest prefix of at most `limit` bytes that does not cut a
-// UTF-8 sequence in two.
-std::size_t utf8Prefix(std::string_view s, std::size_t limit) {
-  if (s.size() <= limit) return s.size();
-  std::size_t n = limit;
-  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-  return n;
-}
-
 std::string logTimeText(TimePoint t) { return formatRFC3339Local(t, Fraction::None); }
+
+// The log's own escapes: quotes, backslashes and control characters.
+std::string escapedForLog(std::string_view text) {
+  std::string escaped;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': escaped += "\\\""; break;
+      case '\\': escaped += "\\\\"; break;
+      case '\n': escaped += "\\n"; break;
+      case '\r': escaped += "\\r"; break;
+      case '\t': escaped += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) escaped += fmt::format("\\x{:02x}", c);
+        else escaped += static_cast<char>(c);
+    }
+  }
+  return escaped;
+}
 
 }  // namespace
 
@@ -60,36 +72,38 @@ fs::path onlineConnectorDir() {
   return root / "Tarnwick" / "TWKDIAGConnector" / "logs";
 }
 
-std::string quoteOutsideText(std::string_view raw) {
-  const std::string text = redactLogSecrets(std::string(raw));
-  const std::size_t keep = utf8Prefix(text, kLoggedOutsideTextBytes);
-  std::string escaped;
-  for (std::size_t i = 0; i < keep; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    switch (c) {
-      case '"': escaped += "\\\""; break;
-      case '\\': escaped += "\\\\"; break;
-      case '\n': escaped += "\\n"; break;
-      case '\r': escaped += "\\r"; break;
-      case '\t': escaped += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) escaped += fmt::format("\\x{:02x}", c);
-        else escaped += static_cast<char>(c);
-    }
+std::string quoteOutsideText(std::string_view text, std::size_t wholeBytes) {
+  const LogSecrets secrets = currentLogSecrets();
+  if (secrets.withheld) {
+    std::string out = "\"";
+    if (wholeBytes > 0) out += kRedactedMark;
+    out += '"';
+    return out;
   }
+  // Cut first, with room for a token written across the cut, then scrubbed:
+  // a long text costs no more than its kept part.
+  const RedactedPrefix kept = secrets.redactor->redactPrefix(text.substr(0, kOutsideTextReadBytes), kLoggedOutsideTextBytes);
   // The escapes may write a secret of their own: a line break as "\n" in a
   // text beside the rest of a token that holds a backslash and an "n".
   std::string out = "\"";
-  out += redactLogSecrets(std::move(escaped));
+  out += secrets.redactor->redact(escapedForLog(kept.text));
   out += '"';
-  if (keep < text.size()) out += fmt::format("...(+{} bytes)", text.size() - keep);
+  if (kept.textBytes < wholeBytes) out += fmt::format("...(+{} bytes)", wholeBytes - kept.textBytes);
   return out;
 }
 
-LogArg::LogArg(OutsideText t) : kind_(Kind::Text), text_(quoteOutsideText(t.text)) {}
-LogArg::LogArg(const Error& e) : kind_(Kind::Text), text_(e ? quoteOutsideText(e.text()) : "<nil>") {}
+std::string quoteOutsideText(std::string_view text) { return quoteOutsideText(text, text.size()); }
 
-LogLine formatLogLine(LogFormat logFormat, std::initializer_list<LogArg> args) {
+LogArg::LogArg(OutsideText t)
+    : kind_(Kind::Outside), text_(t.text.substr(0, kOutsideTextReadBytes)), outsideBytes_(t.text.size()) {}
+LogArg::LogArg(const Error& e) : kind_(e ? Kind::Outside : Kind::Text), text_(e ? e.text() : "<nil>") {
+  if (e) {
+    outsideBytes_ = text_.size();
+    if (text_.size() > kOutsideTextReadBytes) text_.resize(kOutsideTextReadBytes);
+  }
+}
+
+LogLine formatLogLine(LogFormat logFormat, std::span<const LogArg> args) {
   const std::string_view format = logFormat.text;
   fmt::dynamic_format_arg_store<fmt::format_context> store;
   for (const LogArg& a : args) {
@@ -98,6 +112,7 @@ LogLine formatLogLine(LogFormat logFormat, std::initializer_list<LogArg> args) {
       case LogArg::Kind::Unsigned: store.push_back(a.unsignedValue()); break;
       case LogArg::Kind::Real: store.push_back(a.realValue()); break;
       case LogArg::Kind::Text: store.push_back(a.text()); break;
+      case LogArg::Kind::Outside: store.push_back(quoteOutsideText(a.text(), a.outsideBytes())); break;
     }
   }
   std::string line;
@@ -112,6 +127,7 @@ LogLine formatLogLine(LogFormat logFormat, std::initializer_list<LogArg> args) {
         case LogArg::Kind::Unsigned: line += std::to_string(a.unsignedValue()); break;
         case LogArg::Kind::Real: line += fmt::format("{}", a.realValue()); break;
         case LogArg::Kind::Text: line += a.text(); break;
+        case LogArg::Kind::Outside: line += quoteOutsideText(a.text(), a.outsideBytes()); break;
       }
     }
   }
@@ -136,6 +152,18 @@ void appendTechnicalLogLine(const fs::path& dir, const LogLine& message, TimePoi
     fs::rename(log, dir / "connector.log.1", ec);  // another writer may have rotated it first
   }
   (void)platform::appendToFile(log, line, kFileMode);
+}
+
+namespace {
+std::atomic<bool> forwardingToSupervisor{false};
+}  // namespace
+
+void forwardTechnicalLogToSupervisor() { forwardingToSupervisor.store(true); }
+
+void writeTechnicalLogLine(LogFormat format, std::initializer_list<LogArg> args) {
+  const std::span<const LogArg> values(args.begin(), args.size());
+  if (forwardingToSupervisor.load()) writeForwardedLogLine(encodeForwardedLogLine(format, values, now()));
+  else appendTechnicalLogLine(onlineConnectorDir(), formatLogLine(format, values));
 }
 
 std::string onlineStageLine(std::string_view stage, TimePoint t) {

@@ -7,14 +7,16 @@
 // is a literal of the program and its words stand as written. Only numbers,
 // literal texts of the program, errors and wrapped outside texts are accepted
 // as arguments: a text that came from a request, a peer or the bus goes in
-// through fromOutside() and is logged scrubbed of the registered secrets,
-// quoted and cut to length, an error's text the same, and a BearerToken
-// prints as "[redacted]".
+// through fromOutside() and is logged cut to length, scrubbed of the
+// registered secrets, and quoted, an error's text the same, and a BearerToken
+// prints as "[redacted]". A worker formats no line itself: it hands the format
+// and the values to the agent (online/log_forwarding.h).
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -23,6 +25,7 @@
 #include "common/error.h"
 #include "common/secret_redaction.h"
 #include "online/bearer_token.h"
+#include "online/log_redaction.h"
 
 namespace twk {
 
@@ -32,6 +35,11 @@ class RewritableFile;
 
 inline constexpr std::uintmax_t kConnectorLogRotateBytes = 5u << 20;  // then "connector.log.1"
 inline constexpr std::size_t kLoggedOutsideTextBytes = 200;
+// What is read of an outside text for its line: the logged part and enough
+// beyond it to find any accepted token written across the cut. The rest is
+// only counted.
+inline constexpr std::size_t kOutsideTextReadBytes =
+    kLoggedOutsideTextBytes + kMaxLogSecretBytes * kSecretFormBytesPerByte;
 
 // "Tarnwick/TWKDIAGConnector/logs" under LOCALAPPDATA, or under the temporary
 // folder when that variable is empty.
@@ -43,6 +51,8 @@ struct OutsideText {
   std::string_view text;
 };
 inline OutsideText fromOutside(std::string_view text) { return {text}; }
+
+struct LogForwarding;
 
 // One argument of a log line.
 class LogArg {
@@ -65,22 +75,35 @@ class LogArg {
   LogArg(const Error& e);
   LogArg(const BearerToken&) : kind_(Kind::Text), text_(kRedactedMark) {}
 
-  enum class Kind { Signed, Unsigned, Real, Text };
+  // Text: the program's own; Outside: the first kOutsideTextReadBytes of a
+  // text from outside, as it came.
+  enum class Kind { Signed, Unsigned, Real, Text, Outside };
   Kind kind() const { return kind_; }
   int64_t signedValue() const { return i_; }
   uint64_t unsignedValue() const { return u_; }
   double realValue() const { return d_; }
   const std::string& text() const { return text_; }
+  // The whole outside text's length.
+  std::size_t outsideBytes() const { return outsideBytes_; }
 
  private:
+  friend struct LogForwarding;
+  LogArg(Kind kind, std::string text, std::size_t outsideBytes)
+      : kind_(kind), text_(std::move(text)), outsideBytes_(outsideBytes) {}
+
   Kind kind_;
   int64_t i_ = 0;
   uint64_t u_ = 0;
   double d_ = 0;
   std::string text_;
+  std::size_t outsideBytes_ = 0;
 };
 
-// The scrubbed, quoted, escaped and length-capped form of an outside text.
+// The cut, scrubbed, escaped and quoted form of an outside text: at most
+// kLoggedOutsideTextBytes of it (a token across the cut goes whole under its
+// mark), then how many bytes were left out. `text` holds the beginning of a
+// text of `wholeBytes`.
+std::string quoteOutsideText(std::string_view text, std::size_t wholeBytes);
 std::string quoteOutsideText(std::string_view text);
 
 // The format of a line: a literal of the program, never a text from outside.
@@ -88,6 +111,11 @@ struct LogFormat {
   template <std::size_t N>
   constexpr LogFormat(const char (&literal)[N]) : text(literal, N - 1) {}
   std::string_view text;
+
+ private:
+  friend struct LogForwarding;
+  struct Forwarded {};
+  constexpr LogFormat(Forwarded, std::string_view t) : text(t) {}
 };
 
 // One formatted line; only formatLogLine makes one, so every value in it came
@@ -97,24 +125,34 @@ class LogLine {
   const std::string& text() const { return text_; }
 
  private:
-  friend LogLine formatLogLine(LogFormat format, std::initializer_list<LogArg> args);
+  friend LogLine formatLogLine(LogFormat format, std::span<const LogArg> args);
   explicit LogLine(std::string text) : text_(std::move(text)) {}
   std::string text_;
 };
 
 // Formats a line; a format that does not fit its arguments gives the format
 // and the arguments side by side rather than nothing.
-LogLine formatLogLine(LogFormat format, std::initializer_list<LogArg> args = {});
+LogLine formatLogLine(LogFormat format, std::span<const LogArg> args);
+inline LogLine formatLogLine(LogFormat format, std::initializer_list<LogArg> args = {}) {
+  return formatLogLine(format, std::span<const LogArg>(args.begin(), args.size()));
+}
 
 // Appends "<RFC 3339 local time, whole seconds> <line>\n" to connector.log
 // in the folder, rotating the log to connector.log.1 once it would pass 5 MiB.
 // Failures are ignored: the log never makes an operation fail.
 void appendTechnicalLogLine(const std::filesystem::path& dir, const LogLine& line, TimePoint t = now());
 
+// One line: appended to connector.log, or in a worker handed to its supervisor.
+void writeTechnicalLogLine(LogFormat format, std::initializer_list<LogArg> args);
+
 template <class... A>
 void onlineTechnicalLog(LogFormat format, const A&... args) {
-  appendTechnicalLogLine(onlineConnectorDir(), formatLogLine(format, {LogArg(args)...}));
+  writeTechnicalLogLine(format, {LogArg(args)...});
 }
+
+// In a worker, first thing: every line from now on goes to the supervisor on
+// standard error, which alone knows every token to keep out of it.
+void forwardTechnicalLogToSupervisor();
 
 // The stage file of one folder: held open from the first stage on and rewritten
 // in place ("<time> | <stage>\r\n"), so that a supervisor can tell where its

@@ -6,6 +6,7 @@
 #include "common/errorf.h"
 #include "common/text.h"
 #include "online/commander_accumulator.h"
+#include "online/log_forwarding.h"
 #include "online/online_messages.h"
 #include "online/online_report_run.h"
 #include "online/online_transport.h"
@@ -75,12 +76,16 @@ Result<OnlineRunResult> runOnlineWorkerProcess(const OnlineRunRequest& req) {
   // A worker that was killed or crashed left its report files behind. They go
   // once nothing of its job can hold them, and while its id names it alone.
   run.whenEnded = [](const platform::ProcessIdentity& worker) { removeOnlineRunFoldersOf(worker); };
+  // The worker's log lines are written here, scrubbed of every token this process knows.
+  WorkerErrorStream errors(onlineConnectorDir());
+  run.onError = [&errors](std::string_view piece) { errors.take(piece); };
   onlineTechnicalLog("session {}: supervisor starting diagnostic worker", fromOutside(req.sessionID));
   const platform::WorkerOutcome o = platform::runWorkerProcess(run);
+  const std::string otherOutput = errors.finish();
   if (!o.started || o.timedOut || o.exitCode != 0) {
     onlineTechnicalLog("session {}: WORKER EXIT err={} stage={} stderr={}", fromOutside(req.sessionID),
                        fromOutside(waitErrorText(o, launch.runLimit)), fromOutside(readOnlineLastStage()),
-                       fromOutside(trimSpace(o.error)));
+                       fromOutside(trimSpace(otherOutput)));
     return {{}, Error(onlineMsg(req.language, "worker_crash"))};
   }
   auto [envelope, parseErr] = parseOnlineWorkerEnvelope(o.output);
@@ -104,12 +109,15 @@ Result<std::string> runOnlineProbeWorkerProcess(const std::string& interface, co
   run.arguments = {"--online-probe-worker"};
   run.input = encodeOnlineProbeWorkerRequest({interface, normalizeCommanderReadSessionID(readSessionID)});
   run.deadline = limit;
+  WorkerErrorStream errors(onlineConnectorDir());
+  run.onError = [&errors](std::string_view piece) { errors.take(piece); };
   onlineTechnicalLog("probe supervisor starting interface={}", fromOutside(interface));
   const platform::WorkerOutcome o = platform::runWorkerProcess(run);
+  const std::string otherOutput = errors.finish();
   if (!o.started || o.timedOut || o.exitCode != 0) {
     onlineTechnicalLog("PROBE WORKER EXIT interface={} err={} stage={} stderr={}", fromOutside(interface),
                        fromOutside(waitErrorText(o, limit)), fromOutside(readOnlineLastStage()),
-                       fromOutside(trimSpace(o.error)));
+                       fromOutside(trimSpace(otherOutput)));
     if (o.timedOut) return {{}, Error(std::string(kProbeTimeoutText))};
     return {{}, Error(onlineMsg(0, "worker_crash"))};
   }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/process.h"
@@ -25,6 +26,9 @@ struct WorkerRun {
   std::optional<std::chrono::milliseconds> deadline;  // then the worker and all it started are ended
   std::size_t outputLimit = 1 << 20;  // bytes kept; the rest is read and dropped
   std::size_t errorLimit = 64 << 10;
+  // When set, standard error goes to it in the pieces it is read in, as they
+  // come (from a thread of the call's own), and none of it is collected.
+  std::function<void(std::string_view piece)> onError;
   // Runs once the worker and every process it started have ended, while the
   // worker is still held: its identity then names it and no other process.
   std::function<void(const ProcessIdentity& worker)> whenEnded;

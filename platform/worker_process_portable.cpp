@@ -100,8 +100,9 @@ WorkerOutcome runWorkerProcess(const WorkerRun& run) {
         --open;
         continue;
       }
-      appendCapped(i == 0 ? out.output : out.error, buffer, static_cast<std::size_t>(n),
-                   i == 0 ? run.outputLimit : run.errorLimit);
+      if (i == 1 && run.onError) run.onError(std::string_view(buffer, static_cast<std::size_t>(n)));
+      else appendCapped(i == 0 ? out.output : out.error, buffer, static_cast<std::size_t>(n),
+                        i == 0 ? run.outputLimit : run.errorLimit);
     }
   }
   // Whatever else of the group still runs is killed, and dies before it runs again.

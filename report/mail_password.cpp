@@ -49,6 +49,7 @@ Result<std::vector<uint8_t>> unprotectSMTPPassword(std::span<const uint8_t> prot
 
 Error saveSMTPPassword(std::string_view password) {
   if (password.empty()) return Error("hasło SMTP nie może być puste");
+  if (holdsControlCharacter(password)) return Error("hasło SMTP nie może zawierać znaków sterujących");
   const auto bytes = std::span(reinterpret_cast<const uint8_t*>(password.data()), password.size());
   auto [sealed, err] = protectSMTPPassword(bytes);
   if (err) return err;

@@ -1,6 +1,7 @@
 #include "report/smtp_client.h"
 
 #include <algorithm>
+#include <array>
 
 #include "common/base64.h"
 #include "common/errorf.h"
@@ -29,14 +30,29 @@ SecretText plainLoginToken(std::string_view login, const SecretText& password) {
   return base64Secret(plain.reveal());
 }
 
+// The password as a reply shows it once its control characters are blanks.
+SecretText blanked(const SecretText& password) {
+  std::string text(password.reveal());
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  }
+  return SecretText(std::move(text));
+}
+
+// What is kept of a reply in an error: enough for any server's words.
+constexpr std::size_t kSaidReplyBytes = 512;
+
 class Conversation {
  public:
   Conversation(std::unique_ptr<platform::MailConnection> connection, const SmtpRoute& route, const SecretText& password)
       : connection_(std::move(connection)),
         route_(route),
         password_(password),
+        blankedPassword_(blanked(password)),
         passwordBase64_(base64Secret(password.reveal())),
-        loginToken_(plainLoginToken(route.settings.senderAddress, password)) {}
+        loginToken_(plainLoginToken(route.settings.senderAddress, password)),
+        redactor_(std::array<std::string_view, 4>{password.reveal(), blankedPassword_.reveal(),
+                                                  loginToken_.reveal(), passwordBase64_.reveal()}) {}
   ~Conversation() { connection_->close(); }
 
   const SecretText& loginToken() const { return loginToken_; }
@@ -45,14 +61,16 @@ class Conversation {
   // or a message box: a server may repeat the login in any later reply, on
   // either port, so every reply text loses it. Its control characters become
   // blanks first, as the delivery log would make them: a login written with
-  // one in place of a blank is found as the log would show it.
+  // one in place of a blank, or a password holding one, is found as the log
+  // would show it. Only the beginning of a long reply is kept.
   std::string said(const SmtpReply& r) const {
     std::string text = r.text();
     for (char& c : text) {
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
     }
-    const std::string_view login[] = {password_.reveal(), loginToken_.reveal(), passwordBase64_.reveal()};
-    return redactSecrets(text, login);
+    RedactedPrefix kept = redactor_.redactPrefix(text, kSaidReplyBytes);
+    if (kept.textBytes < text.size()) kept.text += "\xE2\x80\xA6";  // an ellipsis
+    return std::move(kept.text);
   }
 
   Result<SmtpReply> reply() {
@@ -107,8 +125,10 @@ class Conversation {
   std::unique_ptr<platform::MailConnection> connection_;
   const SmtpRoute& route_;
   const SecretText& password_;
+  const SecretText blankedPassword_;
   const SecretText passwordBase64_;
   const SecretText loginToken_;
+  const SecretRedactor redactor_;
   SmtpReplyReader reader_;
 };
 

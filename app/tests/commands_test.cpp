@@ -18,6 +18,7 @@
 #include "common/file_write.h"
 #include "common/path_text.h"
 #include "link/usb_monitor.h"
+#include "report/mail_password.h"
 #include "testsupport/environment.h"
 #include "testsupport/fake_registry.h"
 #include "testsupport/fake_window_system.h"
@@ -149,6 +150,42 @@ TEST_F(CommandsTest, LockedAdministratorActionsTouchNothing) {
   ASSERT_EQ(ws.fake.messageBoxes.size(), 1u);
   EXPECT_EQ(ws.fake.messageBoxes[0].text, "Nowe hasło administratora zostało zapisane.");
   EXPECT_TRUE(verifyAdminPassword("Inne-1234"));
+}
+
+// A mailbox password holding a control character is refused when it is
+// saved, in the language in force: a server repeating it would show it with a
+// blank instead, which no scrubbing of its reply would know. Nothing is kept.
+TEST_F(CommandsTest, AMailboxPasswordWithAControlCharacterIsRefusedInEveryLanguage) {
+  start({"tesla"});
+  setText(adminPasswordEdit, "Start-2024");
+  handleCommand(1805, 0);
+  ASSERT_TRUE(adminUnlocked);
+  ws.fake.messageBoxes.clear();
+  const char* refused[] = {
+      "Hasło skrzynki nie może zawierać znaków sterujących (np. tabulatora ani końca wiersza). Wpisz je ponownie bez "
+      "nich.",
+      "The mailbox password must not contain control characters (such as a tab or a line break). Type it again "
+      "without them.",
+      "Das Postfach-Passwort darf keine Steuerzeichen (etwa Tabulator oder Zeilenumbruch) enthalten. Bitte ohne sie "
+      "erneut eingeben.",
+      "Пароль почтового ящика не должен содержать управляющие символы (например, табуляцию или перевод строки). "
+      "Введите его снова без них.",
+      "Heslo schránky nesmí obsahovat řídicí znaky (například tabulátor nebo konec řádku). Zadejte je znovu bez nich.",
+  };
+  const char* passwords[] = {"Hunter2\tpass!xyz", "line\r\nbreak-1", "bell\x07-12345", "del\x7f-123456", "nul\x1f-x"};
+  for (int lang : {0, 1, 2, 3, 4}) {
+    uiLanguage = lang;
+    setText(smtpPasswordEdit, passwords[lang]);
+    handleCommand(1782, 0);
+    ASSERT_EQ(ws.fake.messageBoxes.size(), static_cast<std::size_t>(lang + 1));
+    EXPECT_EQ(ws.fake.messageBoxes.back().title, "SMTP");
+    EXPECT_EQ(ws.fake.messageBoxes.back().text, refused[lang]);
+    EXPECT_EQ(ws.fake.messageBoxes.back().flags, 16u);
+    EXPECT_EQ(text(smtpPasswordEdit), "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(smtpCredentialPath()));
+  EXPECT_TRUE(saveSMTPPassword("Hunter2\tpass!xyz"));
+  EXPECT_FALSE(std::filesystem::exists(smtpCredentialPath()));
 }
 
 }  // namespace

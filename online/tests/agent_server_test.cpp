@@ -51,7 +51,6 @@ class RunningServer {
   int port() const { return server_->port(); }
   bool waitForNoConnections() { return server_->waitForNoConnections(std::chrono::seconds(10)); }
   std::atomic<int> requests{0};
-  AgentRequest last;  // written before the reply is sent
 
  private:
   AgentReply handle(const AgentRequest& r) {
@@ -61,7 +60,6 @@ class RunningServer {
       holdCv_.notify_all();
       holdCv_.wait(lock, [&] { return released_; });
     }
-    last = r;
     ++requests;
     return onlineJSONReply(200, "{\"size\":" + std::to_string(r.body.size()) + ",\"too_large\":" +
                                     (r.bodyTooLarge ? "true" : "false") + "}");

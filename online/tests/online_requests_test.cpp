@@ -36,7 +36,7 @@ TEST(OnlineRunRequestValidation, FirstBrokenRuleGivesTheMessage) {
       {"S1", "https://h", "1234567", "bad_request"},
       {"S1", "https://h", "  tok-123  ", "bad_request"},
       {"S1", "https://h", "żółć-ąę", "bad_request"},
-      {"S1", "https://h", "żółć-ąęś", ""},
+      {"S1", "https://h", "żółć-ąęś", "bad_request"},  // eight characters, but not ASCII
       {"S1", "https://h", "12345678", ""},
       // A control character would end the upload's Authorization line and begin a header of the page's.
       {"S1", "https://h", "abc\r\nX-Injected: yes", "bad_request"},
@@ -45,7 +45,16 @@ TEST(OnlineRunRequestValidation, FirstBrokenRuleGivesTheMessage) {
       {"S1", "https://h", "abcd\tefgh", "bad_request"},
       {"S1", "https://h", "abcd\x7f" "efgh", "bad_request"},
       {"S1", "https://h", "abcd\u0085efgh", "bad_request"},
-      {"S1", "https://h", "  tok-with-blanks  ", ""},
+      // A token is visible ASCII, as a bearer token's grammar has it: no blank,
+      // nothing past ASCII (a no-break space, a line separator, a BOM, a letter).
+      {"S1", "https://h", "  tok-with-blanks  ", "bad_request"},
+      {"S1", "https://h", "abcd efgh", "bad_request"},
+      {"S1", "https://h", "abcd\u00a0efgh", "bad_request"},
+      {"S1", "https://h", "abcd\u2028efgh", "bad_request"},
+      {"S1", "https://h", "\ufeffabcdefgh", "bad_request"},
+      {"S1", "https://h", "HOQ3-\u00e9/\u00fc\"\u00df\\-x", "bad_request"},
+      {"S1", "https://h", "abcdefg\xff", "bad_request"},
+      {"S1", "https://h", "!#$%&'*+-.^_`|~\"(),/:;<=>?@[\\]{}", ""},
       {"S1", "not a url", "tok", "bad_request"},
       {"S1", longURL.c_str(), "tok-0001", "bad_server"},
       {"S1", "/relative/upload", "tok-0001", "bad_server"},
@@ -82,6 +91,8 @@ TEST(OnlineRunRequestValidation, TheReadmeNamesTheShortestToken) {
   EXPECT_NE(part.find("bearer token is shorter than " + std::to_string(kMinLogSecretCharacters) + " characters"),
             std::string::npos)
       << part;
+  EXPECT_NE(part.find("or holds any character but visible ASCII (0x21-0x7E"), std::string::npos) << part;
+  EXPECT_NE(part.find("up to " + std::to_string(kLogSecretsBytes / 1024) + " KiB of tokens"), std::string::npos) << part;
   const OnlineRunRequest shortest{"S1", "https://h", BearerToken(std::string(kMinLogSecretCharacters - 1, 't')), 1, ""};
   EXPECT_EQ(validateOnlineRunRequest(shortest).text(), onlineMsg(1, "bad_request"));
 }

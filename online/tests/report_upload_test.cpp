@@ -1,12 +1,15 @@
 #include "online/report_upload.h"
 
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "common/file_write.h"
 #include "common/time_format.h"
+#include "online/online_requests.h"
 #include "online/tests/upload_test_server.h"
 #include "testsupport/environment.h"
+#include "testsupport/guarded_text.h"
 #include "testsupport/temp_dir.h"
 
 namespace twk {
@@ -49,6 +52,21 @@ TEST(OnlineUpload, RefusalTextIsCappedAndRedacted) {
   EXPECT_EQ(refusalReplyText(std::string(511, 'a') + "€", token), std::string(511, 'a'));
 }
 
+// A refusal's reply of any length costs no more than its kept part: it is cut
+// before it is scrubbed, reading only what is kept and the token's longest
+// form past it (the rest of this reply cannot be read at all), and a token
+// across the cut, even one that a mark makes again and again, goes whole.
+TEST(OnlineUpload, ARefusalIsReadOnlyAsFarAsItIsKept) {
+  for (const char* value : {"tok-refused-4242", "dacted]A"}) {
+    SCOPED_TRACE(value);
+    const BearerToken token(value);
+    std::string head = std::string(kRefusalReplyBytes - 4, 'x') + " " + value + "AAAA";
+    head.resize(kRefusalReplyBytes + 8 * kMaxTokenBytes, 'y');
+    const testing::GuardedText reply(head, 4 << 20, "end");
+    EXPECT_EQ(refusalReplyText(reply.text(), token), std::string(kRefusalReplyBytes - 4, 'x') + " [re");
+  }
+}
+
 // A service that echoes the token back: in its reason phrase, as it got it,
 // JSON-escaped (with "/" escaped or not) and percent- or form-encoded. The
 // failure text, which goes to the log, holds none of it.
@@ -56,7 +74,9 @@ TEST(OnlineUpload, ATokenTheServiceEchoesInAnyFormStaysOutOfTheFailure) {
   testing::TempDir tmp("upload_echo");
   const auto pdf = tmp.path() / "TARNWICK_Tesla_Battery_Report_S-1.pdf";
   ASSERT_FALSE(writeFileAtomic(pdf, "%PDF-1.4 test report"));
-  const std::string token = R"(tok "q\ [redacted]/+-42)";
+  const std::string token = R"(tok"q\[redacted]/+-42)";
+  std::string everyByteEscaped = "u=";
+  for (const char ch : token) everyByteEscaped += fmt::format("%{:02X}", static_cast<unsigned char>(ch));
   struct Case {
     const char* what;
     testing::CannedAnswer answer;
@@ -70,12 +90,14 @@ TEST(OnlineUpload, ATokenTheServiceEchoesInAnyFormStaysOutOfTheFailure) {
   const std::string prefix = "serwer odrzucił raport (401 ";
   const Case cases[] = {
       {"reason phrase", refusal("no", "Bad token " + token), prefix + "Bad token [redacted]): no"},
+      // Read as the bytes it came in, as the body is, in every build: the log shows what the scrub saw.
+      {"reason phrase past ASCII", refusal("no", "Bad caf\xC3\xA9 " + token), prefix + "Bad caf\xC3\xA9 [redacted]): no"},
       {"as sent", refusal("denied " + token + "!"), prefix + "Unauthorized): denied [redacted]!"},
       {"JSON-escaped", refusal(nlohmann::json{{"error", token}}.dump()), prefix + R"(Unauthorized): {"error":"[redacted]"})"},
-      {"JSON-escaped with slashes", refusal(R"({"e":"tok "q\ [redacted]\/+-42"})"), prefix + R"(Unauthorized): {"e":"[redacted]"})"},
-      {"percent-encoded", refusal("u=tok%20%22q%5C%20%5Bredacted%5D%2F%2B-42"), prefix + "Unauthorized): u=[redacted]"},
-      {"percent-encoded in small letters", refusal("u=tok%20%22q%5c%20%5bredacted%5d%2f%2b-42"), prefix + "Unauthorized): u=[redacted]"},
-      {"form-encoded", refusal("u=tok+%22q%5C+%5Bredacted%5D%2F%2B-42"), prefix + "Unauthorized): u=[redacted]"},
+      {"JSON-escaped with slashes", refusal(R"({"e":"tok\"q\\[redacted]\/+-42"})"), prefix + R"(Unauthorized): {"e":"[redacted]"})"},
+      {"percent-encoded", refusal("u=tok%22q%5C%5Bredacted%5D%2F%2B-42"), prefix + "Unauthorized): u=[redacted]"},
+      {"percent-encoded in small letters", refusal("u=tok%22q%5c%5bredacted%5d%2f%2b-42"), prefix + "Unauthorized): u=[redacted]"},
+      {"percent-encoded, every byte", refusal(everyByteEscaped), prefix + "Unauthorized): u=[redacted]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

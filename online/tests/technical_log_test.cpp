@@ -17,6 +17,7 @@
 #include "online/tests/log_secrets_scope.h"
 #include "platform/file_append.h"
 #include "testsupport/environment.h"
+#include "testsupport/guarded_text.h"
 #include "testsupport/temp_dir.h"
 
 namespace twk {
@@ -187,6 +188,41 @@ TEST(TechnicalLog, ValuesLoseEveryFormOfEveryTokenAndTheProgramsWordsStand) {
        R"(session "a [redacted] b": route locked listener=127.0.0.1:17631)"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.line.text(), c.expected);
+}
+
+// However many requests come after a token (each answered 409, say, with a
+// token of its own), the first stays out of every later line.
+TEST(TechnicalLog, ATokenStaysOutHoweverManyRequestsComeAfterIt) {
+  testing::TempDir tmp("connector_many");
+  testing::ScopedEnvironmentVariable local("LOCALAPPDATA", tmp.text());
+  testing::ScopedLogSecrets secrets;
+  const auto accept = [](const std::string& token) {
+    return acceptOnlineRunRequest({"S-1", "https://reports.example.test/u", BearerToken(token), 1, ""});
+  };
+  const std::string first = "tok-first-0001";
+  ASSERT_FALSE(accept(first));
+  for (int i = 0; i < 70; ++i) ASSERT_FALSE(accept("tok-later-" + std::to_string(1000 + i)));
+  onlineTechnicalLog("POST /interface body={}", fromOutside(R"({"token":")" + first + R"("})"));
+  const std::string log = fileText(onlineConnectorDir() / "connector.log");
+  EXPECT_EQ(log.find(first), std::string::npos) << log;
+  EXPECT_NE(log.find(R"(body="{\"token\":\"[redacted]\"}")"), std::string::npos) << log;
+}
+
+// A long outside text costs no more than its logged part: only so much of it
+// is read as is logged and as a token's longest form past that, the rest is
+// only counted (here it cannot be read at all).
+TEST(TechnicalLog, AnOutsideTextIsReadOnlyAsFarAsItsLoggedPartAndATokenPastIt) {
+  testing::ScopedLogSecrets secrets;
+  for (const char* token : {"tok-long-0001", "dacted]A"}) {
+    const OnlineRunRequest req{"S-1", "https://reports.example.test/u", BearerToken(token), 1, ""};
+    ASSERT_FALSE(acceptOnlineRunRequest(req)) << token;
+  }
+  std::string head = std::string(150, 'x') + " tok-long-0001 dacted]AAAA";
+  head.resize(kOutsideTextReadBytes, 'y');
+  const testing::GuardedText text(head, 4 << 20, "end");
+  const LogLine line = formatLogLine("reply {}", {fromOutside(text.text())});
+  EXPECT_EQ(line.text(), "reply \"" + std::string(150, 'x') + " [redacted] [redacted]" + std::string(174 - 150, 'y') +
+                             "\"...(+" + std::to_string(text.text().size() - kLoggedOutsideTextBytes) + " bytes)");
 }
 
 TEST(TechnicalLog, RedactionLeavesTextWithoutSecretsAlone) {

@@ -78,6 +78,11 @@ TEST_F(WorkerSupervisors, RunOutcomes) {
       {"crash", R"(echo "stage kept" >&2; echo "driver fault" >&2; exit 3)", std::chrono::seconds(30), crash,
        R"(WORKER EXIT err="exit status 3" stage="unknown" stderr="stage kept\ndriver fault")"},
       {"killed by a signal", "kill -9 $$", std::chrono::seconds(30), crash, "err=\"exit status 137\""},
+      // A worker's log line goes on its standard error to this process, which writes it; the rest is its output.
+      {"a line of the worker's log", R"(printf 'half\036twk-log {"t":0,"f":"d29ya2VyIHNheXMge30=","a":[["o","ZnJvbSB0aGUgd29ya2Vy",15]]}\r\n' >&2; echo "driver fault" >&2; exit 3)",
+       std::chrono::seconds(30), crash, R"(worker says "from the worker")"},
+      {"its other output apart", R"(printf 'half\036twk-log {"t":0,"f":"d29ya2VyIHNheXMge30=","a":[["o","ZnJvbSB0aGUgd29ya2Vy",15]]}\r\n' >&2; echo "driver fault" >&2; exit 3)",
+       std::chrono::seconds(30), crash, R"(stderr="half\ndriver fault")"},
       {"nothing written", "exit 0", std::chrono::seconds(30), invalid, "invalid worker response"},
       {"two values", R"(echo '{"result":{}}{"result":{}}')", std::chrono::seconds(30), invalid, "raw=\"{\\\"result\\\""},
       {"over the output cap", "head -c 2000000 /dev/zero | tr '\\0' x", std::chrono::seconds(30), invalid, "raw=\"xxx"},

@@ -29,7 +29,9 @@ Result<HttpReply> postSteps(LimitedExchange& x, const std::wstring& headers, con
   if (statusErr) return {{}, x.failed(statusErr)};
   HttpReply reply;
   reply.status = static_cast<int>(status);
-  reply.reason = narrow(queryText(x.request(), WINHTTP_QUERY_STATUS_TEXT));
+  // The reason phrase as the peer sent it, like the body: the log and its
+  // scrubbing then read the same bytes in every build.
+  reply.reason = headerBytes(queryText(x.request(), WINHTTP_QUERY_STATUS_TEXT));
   char buffer[8192];
   while (reply.body.size() < replyLimit) {
     if (Error err = x.beforeStep()) return {{}, err};

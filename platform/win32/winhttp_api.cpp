@@ -22,6 +22,37 @@ std::wstring queryText(HINTERNET request, DWORD info) {
   return text;
 }
 
+namespace {
+
+std::wstring widenedByCodePage(const std::string& bytes) {
+  if (bytes.empty()) return {};
+  const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(std::max(n, 0)), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), n);
+  return wide;
+}
+
+}  // namespace
+
+std::string headerBytes(const std::wstring& text) {
+  if (text.empty()) return {};
+  // Back through the code page; kept only if widening it again gives the same text.
+  const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()), nullptr,
+                                    0, nullptr, nullptr);
+  if (n > 0) {
+    std::string bytes(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()), bytes.data(), n,
+                        nullptr, nullptr);
+    if (widenedByCodePage(bytes) == text) return bytes;
+  }
+  if (std::all_of(text.begin(), text.end(), [](wchar_t c) { return c <= 0xFF; })) {
+    std::string bytes;
+    for (const wchar_t c : text) bytes += static_cast<char>(static_cast<unsigned char>(c));
+    return bytes;
+  }
+  return narrow(text);
+}
+
 Error openSession(InternetHandle& session, std::chrono::milliseconds limit) {
   const WinHttp& api = winHttp();
   if (!api.complete()) return Error("WinHTTP is not available");

@@ -75,6 +75,10 @@ class InternetHandle {
 
 // A header's text (WINHTTP_QUERY_*), empty when absent.
 std::wstring queryText(HINTERNET request, DWORD info);
+// The bytes a header came in, as the other builds read them: WinHTTP widens
+// a header's bytes through the ANSI code page (or byte for byte), and this
+// undoes that. Only a text that no such widening gives comes back as UTF-8.
+std::string headerBytes(const std::wstring& text);
 
 // A session allowing TLS 1.2 and newer only, every step bounded by limit.
 Error openSession(InternetHandle& session, std::chrono::milliseconds limit);

@@ -21,6 +21,7 @@ struct PipeCollector {
   HANDLE pipe = nullptr;
   std::size_t limit = 0;
   std::string text;
+  const std::function<void(std::string_view)>* pieces = nullptr;  // instead of text, when set
 };
 
 DWORD WINAPI collectPipe(LPVOID p) {
@@ -28,6 +29,10 @@ DWORD WINAPI collectPipe(LPVOID p) {
   char buffer[8192];
   DWORD n = 0;
   while (ReadFile(c->pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+    if (c->pieces && *c->pieces) {
+      (*c->pieces)(std::string_view(buffer, n));
+      continue;
+    }
     const std::size_t room = c->limit - std::min(c->limit, c->text.size());
     c->text.append(buffer, std::min<std::size_t>(room, n));
   }
@@ -225,7 +230,7 @@ WorkerOutcome runWorkerProcess(const WorkerRun& run) {
   InputFeeder feeder{inWrite, &run.input};
   inWrite = nullptr;
   PipeCollector stdoutCollector{outRead, run.outputLimit, {}};
-  PipeCollector stderrCollector{errRead, run.errorLimit, {}};
+  PipeCollector stderrCollector{errRead, run.errorLimit, {}, &run.onError};
   HANDLE threads[3] = {CreateThread(nullptr, 0, &feedInput, &feeder, 0, nullptr),
                        CreateThread(nullptr, 0, &collectPipe, &stdoutCollector, 0, nullptr),
                        CreateThread(nullptr, 0, &collectPipe, &stderrCollector, 0, nullptr)};

@@ -155,6 +155,26 @@ TEST(SmtpDialogue, NoLaterReplyRepeatsTheSecret) {
             "powitanie serwera SMTP: 554 [redacted]");
 }
 
+// A password holding a control character, repeated by the server, is found
+// as the error shows it, its control character a blank; and of a long reply
+// only the beginning goes into the error, a password written across the cut
+// under its mark whole.
+TEST(SmtpDialogue, APasswordWithAControlCharacterAndALongReplyLeaveNothingOfIt) {
+  {
+    ScriptedServer::Shared s;
+    s.replies = {"220 hi\r\n", "250-x\r\n250 AUTH PLAIN\r\n", "535 bad password Hunter2\tpass!xyz\r\n"};
+    const Error err = smtpSendSSL(routeTo(s), SecretText("Hunter2\tpass!xyz"), {"m", "m"}, "a@example.com");
+    EXPECT_EQ(err.text(), "logowanie SMTP odrzucone: 535 bad password [redacted]");
+  }
+  std::string reply = "554-" + std::string(500, 'z') + " sekret-haslo-42 \r\n";
+  for (int i = 0; i < 254; ++i) reply += "554-" + std::string(4000, 'q') + "\r\n";
+  reply += "554 end\r\n";
+  ScriptedServer::Shared s;
+  s.replies = {reply};
+  const Error err = smtpSendSSL(routeTo(s), SecretText("sekret-haslo-42"), {"m", "m"}, "a@example.com");
+  EXPECT_EQ(err.text(), "powitanie serwera SMTP: 554 " + std::string(500, 'z') + " [redacted]\xE2\x80\xA6");
+}
+
 TEST(SmtpDialogue, AnUnsafeRecipientNeverReachesTheServer) {
   ScriptedServer::Shared s;
   for (const char* rcpt : {"a@example.com> NOTIFY=NEVER", "a@example.com\r\nRSET", " a@example.com"}) {

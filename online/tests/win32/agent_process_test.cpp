@@ -248,8 +248,8 @@ std::string runBodyWith(const std::string& session, const std::string& url, cons
 // words stand.
 TEST_F(AgentProcessAlone, TokensStayWhereTheyBelong) {
   startAgent(L"print");
-  const std::string echoed = R"(tok "q\ [redacted]/+-42)";
-  const std::string percent = "tok%20%22q%5C%20%5Bredacted%5D%2F%2B-42";
+  const std::string echoed = R"(tok"q\[redacted]/+-42)";
+  const std::string percent = "tok%22q%5C%5Bredacted%5D%2F%2B-42";
   testing::CannedAnswer echo{401, {}, json{{"error", echoed}, {"again", "https://x.test/?t=" + percent}}.dump() + " " + echoed};
   echo.reason = "Bad token " + echoed;
   testing::UploadTestServer service("", "", echo);
@@ -302,6 +302,69 @@ TEST_F(AgentProcessAlone, TokensStayWhereTheyBelong) {
   const std::string jsonEscaped = json(echoed).dump();
   expectTokenNowhere(replies, {echoed, jsonEscaped.substr(1, jsonEscaped.size() - 2), percent, "CCCC-overlap",
                                "overlap-AAAA", "X-Injected"});
+}
+
+// A token the connector accepted once stays out of every later line, whoever
+// writes it: a later run's worker, which never gets it, echoes it back from its
+// report service, overlapped by its own token; seventy requests answered 409
+// come after it, each with a token of its own, and then a request that names
+// it. A token that is not visible ASCII is refused at once and starts no job.
+TEST_F(AgentProcessAlone, AnAcceptedTokenStaysOutOfEveryLaterLine) {
+  startAgent(L"print");
+  const std::string first = "overlap-AAAA-BBBB-T4", second = "BBBB-T4-CCCC-overlap";
+  testing::UploadTestServer accepting("", "", {});
+  testing::CannedAnswer refusal{403, {}, "refused " + first + " end; refused overlap-AAAA-BBBB-T4-CCCC-overlap end"};
+  refusal.everyByte = std::chrono::milliseconds(20);  // the second run holds the listener a few seconds more
+  testing::UploadTestServer refusing("", "", refusal);
+  testing::UploadTestServer untouched("", "", {});
+  const auto url = [](const testing::UploadTestServer& s) { return "http://127.0.0.1:" + std::to_string(s.port()) + "/upload"; };
+  std::vector<Reply> replies;
+  const auto keep = [&](Reply r) {
+    replies.push_back(r);
+    return r;
+  };
+
+  const Reply run1 = keep(call(agentPort, "POST", "/run", runBodyWith("Sesja-4", url(accepting), first)));
+  ASSERT_EQ(run1.status, 200) << run1.body << "\n" << log();
+  Reply run2;
+  std::thread running([&] { run2 = call(agentPort, "POST", "/run", runBodyWith("Sesja-5", url(refusing), second)); });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (log().find("session \"Sesja-5\": WORKER started") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    ASSERT_FALSE(agent->waitExit(20).has_value());
+  }
+  int busy = 0;
+  for (int i = 0; i < 70 && busy == i; ++i) {
+    const Reply r = keep(call(agentPort, "POST", "/run", runBodyWith("S-busy", url(untouched), "tok-busy-" + std::to_string(1000 + i))));
+    EXPECT_EQ(r.status, 409) << i << ": " << r.body;
+    if (r.status == 409) ++busy;
+  }
+  EXPECT_EQ(keep(call(agentPort, "POST", "/interface", json{{"interface", first}}.dump())).status, 200);
+  running.join();
+  ASSERT_EQ(busy, 70) << log();
+  keep(run2);
+  EXPECT_EQ(run2.status, 502) << run2.body;
+  EXPECT_EQ(json::parse(run2.body)["message"], onlineMsg(1, "upload"));
+
+  for (const char* token : {"tok-\u00e9t\u00e9-0001", "tok\u00a0nbsp-0002", "\ufefftok-bom-0003", "tok-line\u2028sep-4",
+                            "tok blank-0005"}) {
+    SCOPED_TRACE(token);
+    const Reply r = keep(call(agentPort, "POST", "/run", runBodyWith("S-ascii", url(untouched), token)));
+    EXPECT_EQ(r.status, 400) << r.body;
+    EXPECT_EQ(json::parse(r.body)["message"], onlineMsg(1, "bad_request"));
+  }
+  EXPECT_EQ(untouched.connections(), 0);
+
+  const std::string text = log();
+  EXPECT_EQ(text.find("session \"S-ascii\": supervisor starting"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"(upload error: "serwer odrzucił raport (403 Forbidden): refused [redacted] end; refused [redacted] end")"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(R"(USB listener ignored interface switch request="[redacted]")"), std::string::npos) << text;
+  for (const std::string& token : {first, second}) {
+    for (std::size_t i = 0; i + 8 <= token.size(); ++i)
+      EXPECT_EQ(text.find(token.substr(i, 8)), std::string::npos) << token.substr(i, 8) << "\n" << text;
+  }
+  expectTokenNowhere(replies, {first, second});
 }
 
 // A Wi-Fi network query that does not answer (netsh runs up to its 5 s): the

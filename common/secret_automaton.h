@@ -1,0 +1,66 @@
+#pragma once
+// Many byte strings looked for at once, in one pass over a text whatever their
+// number and length (Aho-Corasick): after each byte, the longest of them that
+// ends there. The tables spell the strings out, so they are wiped when the
+// automaton goes.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace twk {
+
+class SecretAutomaton {
+ public:
+  using State = uint32_t;
+  static constexpr State kStart = 0;
+
+  // Empty strings are passed over.
+  explicit SecretAutomaton(std::span<const std::string_view> strings);
+  ~SecretAutomaton();
+  SecretAutomaton(const SecretAutomaton&) = delete;
+  SecretAutomaton& operator=(const SecretAutomaton&) = delete;
+
+  // The state after one more byte.
+  State next(State s, unsigned char c) const {
+    for (;;) {
+      if (s == kStart) return fromStart_[c];
+      const Node& n = nodes_[s];
+      const unsigned char* first = edgeBytes_.data() + n.firstEdge;
+      const unsigned char* last = first + n.edges;
+      const unsigned char* at = n.edges <= 8 ? findLinear(first, last, c) : findSorted(first, last, c);
+      if (at != last) return edgeTargets_[n.firstEdge + static_cast<std::size_t>(at - first)];
+      s = n.fail;
+    }
+  }
+  // Bytes of the longest string that ends where this state stands; 0 for none.
+  uint32_t longestEnding(State s) const { return nodes_[s].longest; }
+  // Bytes of the longest beginning of a string that ends where this state stands.
+  uint32_t depth(State s) const { return nodes_[s].depth; }
+  bool empty() const { return longestString_ == 0; }
+  std::size_t longestString() const { return longestString_; }
+
+ private:
+  struct Node {
+    uint32_t fail = kStart;
+    uint32_t longest = 0;
+    uint32_t firstEdge = 0;
+    uint32_t edges = 0;
+    uint32_t depth = 0;
+  };
+  static const unsigned char* findLinear(const unsigned char* first, const unsigned char* last, unsigned char c) {
+    while (first != last && *first != c) ++first;
+    return first;
+  }
+  static const unsigned char* findSorted(const unsigned char* first, const unsigned char* last, unsigned char c);
+
+  std::vector<Node> nodes_;
+  std::vector<unsigned char> edgeBytes_;  // each node's edges together, in byte order
+  std::vector<uint32_t> edgeTargets_;
+  std::array<State, 256> fromStart_{};
+  std::size_t longestString_ = 0;
+};
+
+}  // namespace twk

@@ -1,0 +1,171 @@
+// How long a peer's crafted text holds its reader while the secrets go: the
+// upload's refusal (a 256 KiB reply), the agent's own log line of a request
+// field (64 KiB) and an SMTP reply (1 MiB), each against the token or password
+// that costs the scrub most: one that begins or ends with a piece of the mark
+// "[redacted]", and a 16 KiB one with a reply of near-matches and its
+// percent-encoded echo. Each figure is the milliseconds of one call.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "common/secret_redaction.h"
+#include "common/secret_text.h"
+#include "online/bearer_token.h"
+#include "online/log_redaction.h"
+#include "online/report_upload.h"
+#include "online/technical_log.h"
+#include "report/smtp_client.h"
+#include "testsupport/bench_figure.h"
+
+namespace twk {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kReplyBytes = 256 * 1024;
+constexpr std::size_t kLogFieldBytes = 64 * 1024;
+constexpr std::size_t kTokenBytes = 16 * 1024;
+
+// A 16 KiB token of visible characters that repeat nowhere in it.
+std::string longToken() {
+  std::string t;
+  for (std::size_t i = 0; t.size() < kTokenBytes; ++i) t += static_cast<char>('!' + (i * 7 + i / 94) % 94);
+  return t;
+}
+
+std::string repeatedTo(std::string_view unit, std::size_t bytes) {
+  std::string s;
+  while (s.size() < bytes) s += unit;
+  s.resize(bytes);
+  return s;
+}
+
+std::string percentEncoded(std::string_view s) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    out += '%';
+    out += hex[c >> 4];
+    out += hex[c & 15];
+  }
+  return out;
+}
+
+struct Crafted {
+  const char* name;
+  std::string secret;
+  std::string text;
+};
+
+// The texts, cut to `bytes`: a token holding the end of the mark and a reply of
+// that end and one byte over and over; a token ending with the mark's start
+// before a mark; a long token whose reply is its own beginning again and again
+// (each start almost matches), and its percent-encoded echo.
+std::vector<Crafted> craftedTexts(std::size_t bytes) {
+  const std::string token = longToken();
+  const std::string nearMiss = token.substr(0, token.size() - 1) + "\x01";
+  return {
+      {"mark_end", "dacted]A", "dacted]" + std::string(bytes - 7, 'A')},
+      {"mark_start", "AAAAAAAA[redac", std::string(bytes - 10, 'A') + "[redacted]"},
+      {"long_token", token, repeatedTo(nearMiss, bytes)},
+      {"long_token_percent", token, repeatedTo(percentEncoded(nearMiss), bytes)},
+  };
+}
+
+template <class F>
+void timeEachCall(benchmark::State& state, const std::string& key, F&& call) {
+  double total = 0;
+  int64_t runs = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    call();
+    total += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    ++runs;
+  }
+  state.counters[key] = total / static_cast<double>(runs);
+}
+
+void registerCases() {
+  for (const Crafted& c : craftedTexts(kReplyBytes)) {
+    const std::string name = c.name;
+    benchmark::RegisterBenchmark(("redact_secrets_256k_" + name).c_str(), [c, name](benchmark::State& state) {
+      const std::string key = bench::promiseFigure("redact_secrets_256k_" + name + "_ms", "ms");
+      const std::string_view secrets[] = {c.secret};
+      timeEachCall(state, key, [&] { benchmark::DoNotOptimize(redactSecrets(c.text, secrets)); });
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("upload_refusal_256k_" + name).c_str(), [c, name](benchmark::State& state) {
+      const std::string key = bench::promiseFigure("upload_refusal_256k_" + name + "_ms", "ms");
+      const BearerToken token(c.secret);
+      timeEachCall(state, key, [&] { benchmark::DoNotOptimize(refusalReplyText(c.text, token)); });
+    })->Unit(benchmark::kMillisecond);
+  }
+  for (const Crafted& c : craftedTexts(kLogFieldBytes)) {
+    const std::string name = c.name;
+    benchmark::RegisterBenchmark(("log_field_64k_" + name).c_str(), [c, name](benchmark::State& state) {
+      const std::string key = bench::promiseFigure("log_field_64k_" + name + "_ms", "ms");
+      const std::vector<std::string> saved = registeredLogSecrets();
+      restoreLogSecrets({c.secret});
+      timeEachCall(state, key, [&] { benchmark::DoNotOptimize(quoteOutsideText(c.text)); });
+      restoreLogSecrets(saved);
+    })->Unit(benchmark::kMillisecond);
+  }
+}
+
+// A mail server whose greeting is the whole crafted reply: 256 lines of 4 KiB.
+class CraftedGreeting : public platform::MailConnection {
+ public:
+  explicit CraftedGreeting(std::string reply) : reply_(std::move(reply)) {}
+  Result<std::string> readSome(platform::Deadline) override {
+    if (reply_.empty()) return {{}, Error("closed")};
+    return {std::exchange(reply_, {}), {}};
+  }
+  Error writeAll(std::string_view, platform::Deadline) override { return {}; }
+  Error startTLS(std::string_view, platform::Deadline) override { return {}; }
+  void close() override {}
+
+ private:
+  std::string reply_;
+};
+
+std::string smtpReplyOf(std::string_view text) {
+  std::string reply;
+  constexpr std::size_t kLineText = 4096 - 6;  // "554-" and CR LF
+  for (std::size_t at = 0, n = 0; at < text.size() && n < 256; at += kLineText, ++n) {
+    const bool last = at + kLineText >= text.size() || n == 255;
+    reply += last ? "554 " : "554-";
+    reply += text.substr(at, kLineText);
+    reply += "\r\n";
+  }
+  return reply;
+}
+
+void registerSmtpCases() {
+  for (const Crafted& c : craftedTexts(1 << 20)) {
+    const std::string name = c.name;
+    benchmark::RegisterBenchmark(("smtp_reply_1m_" + name).c_str(), [c, name](benchmark::State& state) {
+      const std::string key = bench::promiseFigure("smtp_reply_1m_" + name + "_ms", "ms");
+      const std::string reply = smtpReplyOf(c.text);
+      MailSettings settings;
+      settings.serverHost = "mail.example.com";
+      settings.senderAddress = "raporty@example.com";
+      const SecretText password(c.secret);
+      timeEachCall(state, key, [&] {
+        SmtpRoute route = smtpRouteNow(settings);
+        route.connect = [&reply](std::string_view, uint16_t, bool, platform::Deadline) {
+          return Result<std::unique_ptr<platform::MailConnection>>{std::make_unique<CraftedGreeting>(reply), {}};
+        };
+        benchmark::DoNotOptimize(smtpSendSSL(route, password, {"m", "m"}, "a@example.com"));
+      });
+    })->Unit(benchmark::kMillisecond);
+  }
+}
+
+const bool registered = (registerCases(), registerSmtpCases(), true);
+
+}  // namespace
+}  // namespace twk
