@@ -41,6 +41,9 @@ struct CannedAnswer {
   // Above zero: the reply goes out one byte at a time with this pause before each.
   std::chrono::milliseconds everyByte{0};
   std::string reason;  // empty: the status's own
+  // The reply waits until release() (at most a minute): a run held at its
+  // upload for as long as a test needs it, however slow the machine.
+  bool heldUntilReleased = false;
 };
 
 class UploadTestServer {
@@ -64,6 +67,7 @@ class UploadTestServer {
   ~UploadTestServer() {
     boost::system::error_code ec;
     stopping_ = true;
+    release();
     // Wakes the blocking accept.
     boost::asio::ip::tcp::socket poke(ioc_);
     poke.connect(acceptor_.local_endpoint(), ec);
@@ -83,6 +87,11 @@ class UploadTestServer {
   int wholeReplies() {
     std::lock_guard lock(mu_);
     return wholeReplies_;
+  }
+  void release() {
+    std::lock_guard lock(mu_);
+    released_ = true;
+    releasedCv_.notify_all();
   }
   // True once n connections were served to their end, a whole reply or not,
   // within the limit.
@@ -114,6 +123,10 @@ class UploadTestServer {
     res.body() = answer_.body;
     res.keep_alive(false);
     res.prepare_payload();
+    if (answer_.heldUntilReleased) {
+      std::unique_lock lock(mu_);
+      releasedCv_.wait_for(lock, std::chrono::minutes(1), [&] { return released_; });
+    }
     if (answer_.everyByte.count() > 0) {
       std::ostringstream text;
       text << res;
@@ -176,6 +189,8 @@ class UploadTestServer {
   int wholeReplies_ = 0;
   int served_ = 0;
   std::condition_variable servedCv_;
+  bool released_ = false;
+  std::condition_variable releasedCv_;
   std::atomic<bool> stopping_{false};
 };
 

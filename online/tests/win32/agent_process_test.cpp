@@ -314,7 +314,7 @@ TEST_F(AgentProcessAlone, AnAcceptedTokenStaysOutOfEveryLaterLine) {
   const std::string first = "overlap-AAAA-BBBB-T4", second = "BBBB-T4-CCCC-overlap";
   testing::UploadTestServer accepting("", "", {});
   testing::CannedAnswer refusal{403, {}, "refused " + first + " end; refused overlap-AAAA-BBBB-T4-CCCC-overlap end"};
-  refusal.everyByte = std::chrono::milliseconds(20);  // the second run holds the listener a few seconds more
+  refusal.heldUntilReleased = true;  // the second run holds the listener until the busy requests are answered
   testing::UploadTestServer refusing("", "", refusal);
   testing::UploadTestServer untouched("", "", {});
   const auto url = [](const testing::UploadTestServer& s) { return "http://127.0.0.1:" + std::to_string(s.port()) + "/upload"; };
@@ -339,6 +339,7 @@ TEST_F(AgentProcessAlone, AnAcceptedTokenStaysOutOfEveryLaterLine) {
     if (r.status == 409) ++busy;
   }
   EXPECT_EQ(keep(call(agentPort, "POST", "/interface", json{{"interface", first}}.dump())).status, 200);
+  refusing.release();
   running.join();
   ASSERT_EQ(busy, 70) << log();
   keep(run2);
