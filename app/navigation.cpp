@@ -172,6 +172,8 @@ void enterWorkspace(int brand) {
 }
 
 void returnToBrandStartScreen() {
+  // Ending the session resets the pages and the lamps before the start screen covers them.
+  RedrawBracket bracket;
   disconnectDevice();
   stopRenaultZoeIdentification();
   stopRenaultZoeLBC();

@@ -1,5 +1,6 @@
 #include "app/redraw_bracket.h"
 
+#include "app/layout.h"
 #include "platform/win_messages.h"
 #include "services/shell_window.h"
 
@@ -25,10 +26,23 @@ RedrawBracket::~RedrawBracket() {
   if (nested_) {
     --depth_;
   } else if (window_) {
+    // Laid out inside the bracket still, so that the moves repaint with the rest.
+    layingOut_ = true;
+    while (const platform::Handle w = layoutDue_) {
+      layoutDue_ = 0;
+      layoutControls(w);
+    }
+    layingOut_ = false;
     depth_ = 0;
     ws().sendMessage(window_, win::WM_SETREDRAW, 1, 0);
     ws().invalidate(window_, true);
   }
+}
+
+bool RedrawBracket::holdLayout(platform::Handle window) {
+  if (depth_ == 0 || layingOut_ || !window) return false;
+  layoutDue_ = window;
+  return true;
 }
 
 }  // namespace twk

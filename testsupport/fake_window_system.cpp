@@ -104,6 +104,7 @@ bool FakeWindowSystem::postMessage(Handle window, uint32_t message, WParam wPara
 
 void FakeWindowSystem::moveWindow(Handle window, int x, int y, int width, int height, bool) {
   ++moves;
+  ++movesOf[window];
   FakeWindow& w = windows[window];
   w.x = x, w.y = y, w.width = width, w.height = height;
 }

@@ -67,6 +67,7 @@ class FakeWindowSystem : public platform::WindowSystem {
   int quitCode = -1;
   int textLengthCalls = 0, textCalls = 0;
   int textWrites = 0, moves = 0;  // window texts set, windows moved
+  std::map<Handle, int> movesOf;  // window -> times moved
   std::vector<Handle> invalidated;
 
   // Answers.

@@ -320,6 +320,47 @@ TEST_F(NavigationTest, OneRedrawBracketAroundAWholeSwitch) {
   EXPECT_EQ(redraws, (std::vector<platform::WParam>{0, 1}));
 }
 
+// A workspace entry changes the profile, the group count and the page in
+// turn: the window is laid out once, at the end, so no control is moved twice.
+TEST_F(NavigationTest, AWorkspaceEntryMovesEachControlOnceAtMost) {
+  const Handle w = start();
+  ws.fake.windows[w].width = 1264;
+  ws.fake.windows[w].height = 861;
+  layoutControls(w);
+  for (int tile : {980, 986, 983, 980, 987}) {
+    handleCommand(990, 0);
+    ws.fake.movesOf.clear();
+    handleCommand(tile, 0);
+    for (const auto& [control, moves] : ws.fake.movesOf) {
+      EXPECT_LE(moves, 1) << "tile " << tile << ", control " << window(control).id << " " << window(control).text;
+    }
+  }
+}
+
+// A static paints itself on a new text, in its new colour: clearing the
+// session repaints a tile through its new text, and leaves a tile alone whose
+// text and colour stay (invalidating all 198 of them cost the window system a
+// round trip each).
+TEST_F(NavigationTest, ClearingTheSessionRepaintsTheTilesThroughTheirTextsAlone) {
+  start({"tesla"});
+  handleCommand(1002, 0);
+  setText(cellLabels[0], "1\r\n3.912");  // a reading of a group in use
+  cellStates[0] = 1;
+  setText(cellLabels[150], "—");  // beyond the 96 groups: no size, never seen
+  cellStates[150] = 3;
+  ws.fake.invalidated.clear();
+  handleCommand(1304, 0);
+  std::vector<int> repainted;
+  for (Handle h : ws.fake.invalidated) {
+    const auto tile = std::find(std::begin(cellLabels), std::end(cellLabels), h);
+    if (tile != std::end(cellLabels)) repainted.push_back(static_cast<int>(tile - std::begin(cellLabels)));
+  }
+  EXPECT_EQ(repainted, std::vector<int>{});
+  EXPECT_EQ(window(cellLabels[0]).text, "1\r\n—");
+  EXPECT_EQ(window(cellLabels[150]).text, "—");
+  for (int i : {0, 150}) EXPECT_EQ(cellStates[i], 0) << i;
+}
+
 TEST_F(NavigationTest, TilesComeAndGoWithTheGroupCountWhileTheBatteryPageIsShown) {
   const Handle w = start({"tesla"});
   ws.fake.windows[w].width = 1264;
