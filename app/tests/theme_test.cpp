@@ -142,6 +142,7 @@ TEST_F(Theme, ADarkChoiceIsSavedAndStylesEveryControl) {
   ws_.fake.windows[themeCombo].selection = 1;
   setThemeFromCombo();
   EXPECT_EQ(uiTheme.load(), 1);
+  ASSERT_TRUE(waitForAppSettingsSaved(std::chrono::seconds(10)));
   EXPECT_EQ(readWholeFile(dir_.path() / "settings.json").value,
             "{\n  \"theme\": \"dark\",\n  \"vehicle_profile\": \"auto\"\n}");
   ASSERT_FALSE(paint_.fake.styles.empty());
@@ -156,10 +157,12 @@ TEST_F(Theme, ChoosingTheThemeInForceChangesAndWritesNothing) {
   themeCombo = ws_.fake.createWindow(0, "COMBOBOX", "", 0x50000000, 0, 0, 10, 10, window_, 1751);
   ws_.fake.windows[themeCombo].selection = 0;
   setThemeFromCombo();
+  ASSERT_TRUE(waitForAppSettingsSaved(std::chrono::seconds(10)));
   EXPECT_FALSE(fs::exists(dir_.path() / "settings.json"));
   EXPECT_TRUE(paint_.fake.styles.empty());
   ws_.fake.windows[themeCombo].selection = -1;  // no selection reads as light
   setThemeFromCombo();
+  ASSERT_TRUE(waitForAppSettingsSaved(std::chrono::seconds(10)));
   EXPECT_FALSE(fs::exists(dir_.path() / "settings.json"));
 }
 
