@@ -5,6 +5,7 @@
 #include "app/commands.h"
 #include "app/controls.h"
 #include "app/layout.h"
+#include "app/pack_picture.h"
 #include "app/status.h"
 #include "app/theme.h"
 #include "app/window_pictures.h"
@@ -57,6 +58,7 @@ platform::LResult onDestroy(platform::Handle window) {
     ws().deleteObject(packBitmap);
     packBitmap = 0;
   }
+  forgetPreparedPackPicture();
   deleteUIBrushes();
   deleteUIFonts();
   ws().postQuitMessage(0);

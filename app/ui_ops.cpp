@@ -96,6 +96,7 @@ void move(Handle control, int x, int y, int width, int height) {
 // they should be; each real show or hide costs the window system a round trip.
 void showControl(Handle control, bool visible) {
   if (!control || ws().visibleFlag(control) == visible) return;
+  if (visible) styleBeforeShown(control);
   ws().showWindow(control, visible ? win::SW_SHOW : win::SW_HIDE);
 }
 
