@@ -6,7 +6,9 @@
 // dropped over the whole walk, each as "<name> <value> <unit>". It exits
 // non-zero, naming the step, when the program or a step did not get there.
 // An argument runs only the steps whose names hold it; TWK_WINDOW_WALK_TRACE
-// set also prints every answer that took over 50 ms, with its time in the step.
+// set also prints every answer that took over 50 ms, with its time in the step,
+// and every message the program took 3 ms or more to handle in the step (its
+// start in the step, its time, the message, the window's class and control id).
 #include <windows.h>
 
 #include <algorithm>
@@ -141,10 +143,24 @@ HWND programBox(DWORD pid) {
   return f.found;
 }
 
+// The program's own trace of the messages it took long to handle.
+void printHandledSince(const std::filesystem::path& trace, double from) {
+  std::istringstream lines(readWholeFile(trace).value);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    double at = 0, took = 0;
+    std::string message, windowClass, id;
+    if (!(fields >> at >> took >> message >> windowClass >> id) || at < from) continue;
+    std::printf("  handled at +%.0f ms: %.0f ms, message %s, %s %s\n", at - from, took, message.c_str(),
+                windowClass.c_str(), id.c_str());
+  }
+}
+
 class Walk {
  public:
   // Only the steps whose names hold `only` (every step for an empty text).
-  Walk(HWND w, AnswerProbe& probe, std::string only) : w_(w), probe_(probe), only_(std::move(only)) {
+  Walk(HWND w, AnswerProbe& probe, std::string only, std::filesystem::path trace)
+      : w_(w), probe_(probe), only_(std::move(only)), trace_(std::move(trace)) {
     GetWindowThreadProcessId(w, &pid_);
   }
 
@@ -169,7 +185,9 @@ class Walk {
     if (done && !pumpUntil(done, kWait)) fail(name + " did not finish");
     if (!testing::programCaughtUp(w_, kWait)) fail(name + ": the window did not answer");
     pumpUntil([] { return false; }, settleMs);
-    figure("window_stall_" + name, probe_.longestSince(from), "ms");
+    const double longest = probe_.longestSince(from);
+    if (tracing()) printHandledSince(trace_, from);
+    figure("window_stall_" + name, longest, "ms");
   }
 
  public:
@@ -205,6 +223,7 @@ class Walk {
   HWND w_;
   AnswerProbe& probe_;
   std::string only_;
+  std::filesystem::path trace_;
   DWORD pid_ = 0;
 };
 
@@ -229,7 +248,8 @@ int walk(const std::string& only) {
                              {L"TWK_TEST_DIALOG_ANSWER", L"ask"},
                              // The driver's log, rewritten whole four times a second on the
                              // reader's calls, would be measured as the program's work.
-                             {L"TWK_SIM_LOG_FILE", L""}},
+                             {L"TWK_SIM_LOG_FILE", L""},
+                             {L"TWK_TEST_WINDOW_TRACE", tracing() ? (dir.path() / "window_trace.txt").wstring() : L""}},
                             kWait, {});
   const HWND w = p.window();
   if (!w) {
@@ -243,7 +263,7 @@ int walk(const std::string& only) {
   }
   pumpUntil([] { return false; }, kSettleMs);
   AnswerProbe probe(w);
-  Walk walk(w, probe, only);
+  Walk walk(w, probe, only, dir.path() / "window_trace.txt");
 
   const std::filesystem::path dialogs = dir.path() / "dialogs.log";
   // A PDF is done once the program asks the shell to open it: a line
