@@ -198,7 +198,7 @@ void layoutControls(platform::Handle window) {
   // is placed as the Tesla tile will show it: the first entry then finds its
   // hundreds of controls in place instead of moving each one while the user
   // waits. The start screen, which shares the language combo, is placed after.
-  if (!layout->workspace && !platform::windowSystem().isVisible(window)) {
+  if (!layout->workspace && !platform::windowSystem().isVisible(window) && !RedrawBracket::holdsRedraw(window)) {
     if (const auto workspace = computeLayout({client.right - client.left, client.bottom - client.top, 2, batteryView,
                                               batteryCellCount, false, needs})) {
       applyFrame(workspace->frame);

@@ -17,6 +17,7 @@ RedrawBracket::RedrawBracket() {
   const platform::Handle w = mainWindow.load();
   if (w && ws().isVisible(w)) {
     window_ = w;
+    held_ = w;
     depth_ = 1;
     ws().sendMessage(window_, win::WM_SETREDRAW, 0, 0);
   }
@@ -35,9 +36,12 @@ RedrawBracket::~RedrawBracket() {
     layingOut_ = false;
     depth_ = 0;
     ws().sendMessage(window_, win::WM_SETREDRAW, 1, 0);
+    held_ = 0;
     ws().invalidate(window_, true);
   }
 }
+
+bool RedrawBracket::holdsRedraw(platform::Handle window) { return window && window == held_; }
 
 bool RedrawBracket::holdLayout(platform::Handle window) {
   if (depth_ == 0 || layingOut_ || !window) return false;

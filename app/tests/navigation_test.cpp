@@ -337,6 +337,27 @@ TEST_F(NavigationTest, AWorkspaceEntryMovesEachControlOnceAtMost) {
   }
 }
 
+// Leaving a workspace for the start screen moves the start screen's controls
+// alone: the hidden workspace is placed ahead only while the window is being
+// made, not each time its redrawing is off (Windows then reports it hidden).
+TEST_F(NavigationTest, TheWayBackToTheStartScreenMovesOnlyTheStartScreen) {
+  const Handle w = start();
+  ws.fake.windows[w].width = 1264;
+  ws.fake.windows[w].height = 861;
+  layoutControls(w);
+  for (int tile : {986, 980, 987}) {
+    handleCommand(tile, 0);
+    ws.fake.movesOf.clear();
+    handleCommand(990, 0);
+    for (const auto& [control, moves] : ws.fake.movesOf) {
+      const bool ofTheStartScreen =
+          std::find(startScreenControls.begin(), startScreenControls.end(), control) != startScreenControls.end();
+      EXPECT_TRUE(ofTheStartScreen) << "tile " << tile << ", control " << window(control).id << " "
+                                    << window(control).text;
+    }
+  }
+}
+
 // A static paints itself on a new text, in its new colour: clearing the
 // session repaints a tile through its new text, and leaves a tile alone whose
 // text and colour stay (invalidating all 198 of them cost the window system a
