@@ -100,11 +100,13 @@ void preparePackPicture(const PackPictureKey& k) {
   const auto file = packPictureFile(k.view);
   if (!file) return;
   PreparedPackPicture& p = preparedPack();
-  std::lock_guard lock(p.mu);
-  if (p.bitmap && p.key == k) return;
-  p.wanted.emplace(k, *file);
-  if (p.making) return;
-  p.making = true;
+  {
+    std::lock_guard lock(p.mu);
+    if (p.bitmap && p.key == k) return;
+    p.wanted.emplace(k, *file);
+    if (p.making) return;
+    p.making = true;
+  }
   startTask(makeWantedPackPictures);
 }
 

@@ -163,10 +163,12 @@ void saveAppSettings() {
   // The window thread leaves the file to a task: a write may wait on the disk
   // for longer than the window may take to answer.
   SettingsWriter& w = settingsWriter();
-  std::lock_guard lock(w.mu);
-  w.due.emplace(std::move(path), std::move(text));
-  if (w.running) return;
-  w.running = true;
+  {
+    std::lock_guard lock(w.mu);
+    w.due.emplace(std::move(path), std::move(text));
+    if (w.running) return;
+    w.running = true;
+  }
   startTask(writeDueSettings);
 }
 
