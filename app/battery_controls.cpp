@@ -84,7 +84,7 @@ class RowBuilder {
 
 // One battery tile: a bordered, centred static with its number and no data yet.
 ControlRow batteryCellRow(RowBuilder& b, int tile, Box rect) {
-  return {L::Static, kBordered | win::SS_CENTER, 1508 + tile, b.keep(std::to_string(tile + 1) + "\r\n—"), F::Small,
+  return {L::Static, kBordered | win::SS_CENTER, kFirstCellTileId + tile, b.keep(std::to_string(tile + 1) + "\r\n—"), F::Small,
           rect, &cellLabels[tile]};
 }
 

@@ -9,6 +9,10 @@
 namespace twk {
 
 constexpr int kCellTileCount = 198;
+// Tile t has the identifier kFirstCellTileId + t: a range of its own, above
+// every control's (the tiles send no commands, but GetDlgItem finds a control
+// by its identifier, and a shared one would make it find either).
+constexpr int kFirstCellTileId = 2000;
 
 extern platform::Handle batteryTitle, batteryPlatformBadge;
 extern platform::Handle batteryRefreshButton, bmsStartButton, simulatorButton, batteryReportButton;
@@ -16,7 +20,7 @@ extern platform::Handle batteryPackImage, batteryOverlayText;
 
 // One per Model 3/Y section.
 extern std::array<platform::Handle, 4> sectionTitleLabels, sectionCountLabels, sectionVoltageLabels;
-// The cell-group tiles; tile t has command identifier 1508 + t but sends no commands.
+// The cell-group tiles, in tile order.
 extern platform::Handle cellLabels[kCellTileCount];
 // Colour state per tile: 1 ok, 2 warning, 3 error, anything else no data.
 extern int cellStates[kCellTileCount];

@@ -55,9 +55,15 @@ void showSmallCardCaptions(std::string_view lowest, std::string_view highest, st
   }
 }
 
+void showBMSStatusLine(std::size_t index, std::string_view text) {
+  if (index >= bmsStatusLines.size()) return;
+  setTextInBox(bmsStatusLines[index], text, {bodyFont, smallFont});
+}
+
 void refitBatteryTexts() {
   fitOverlay(getText(batteryOverlayText));
   for (std::size_t i = 4; i < 7; ++i) fitSmallCardCaption(statCardTitles[i], getText(statCardTitles[i]));
+  for (std::size_t i = 0; i < bmsStatusLines.size(); ++i) showBMSStatusLine(i, getText(bmsStatusLines[i]));
 }
 
 }  // namespace twk

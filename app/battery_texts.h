@@ -2,6 +2,7 @@
 // Texts of the battery page that must fit their controls whatever the model
 // name or the language: the title, the platform badge beside it and the
 // captions of the three small cards (lowest, highest, spread). Window thread only.
+#include <cstddef>
 #include <string_view>
 
 namespace twk {
@@ -19,8 +20,12 @@ void showOverlayText(std::string_view text);
 // or, when it would not fit its card, the small font (on two lines if need be).
 void showSmallCardCaptions(std::string_view lowest, std::string_view highest, std::string_view spread);
 
-// The fonts of the overlay line and the small cards' captions again, for the
-// boxes the layout has just given them.
+// A BMS status line in the body font, on two lines where its box holds
+// them, else in the small font (a narrow, short window).
+void showBMSStatusLine(std::size_t index, std::string_view text);
+
+// The fonts of the overlay line, the small cards' captions and the BMS
+// status lines again, for the boxes the layout has just given them.
 void refitBatteryTexts();
 
 }  // namespace twk

@@ -50,19 +50,19 @@ void reloadProfileOrSignalMap(int) {
                   err.text(), kErrorBox);
       return;
     }
-    setStatus(localizedStatus("Przeładowano profil Renault Zoe i rozpoczęto nową pustą sesję.",
-                              "Renault Zoe profile reloaded and a new empty session started.",
-                              "Renault-Zoe-Profil neu geladen und neue leere Sitzung gestartet.",
-                              "Профиль Renault Zoe перезагружен, начата новая пустая сессия.",
-                              "Profil Renault Zoe byl znovu načten a byla zahájena nová prázdná relace."));
+    setStatus(LocalizedText("Przeładowano profil Renault Zoe i rozpoczęto nową pustą sesję.",
+                            "Renault Zoe profile reloaded and a new empty session started.",
+                            "Renault-Zoe-Profil neu geladen und neue leere Sitzung gestartet.",
+                            "Профиль Renault Zoe перезагружен, начата новая пустая сессия.",
+                            "Profil Renault Zoe byl znovu načten a byla zahájena nová prázdná relace."));
     return;
   }
   const Error err = loadSignalMap();
   setText(signalMapStatusLabel, signalMapStatusText());
   // A refused file keeps the map in force and its reason in the status line.
   if (err) return;
-  setStatus(localizedStatus("Przeładowano mapę sygnałów.", "Signal map reloaded.", "Signalzuordnung neu geladen.",
-                            "Карта сигналов перезагружена.", "Mapa signálů byla znovu načtena."));
+  setStatus(LocalizedText("Przeładowano mapę sygnałów.", "Signal map reloaded.", "Signalzuordnung neu geladen.",
+                          "Карта сигналов перезагружена.", "Mapa signálů byla znovu načtena."));
 }
 
 void saveSession(int) {

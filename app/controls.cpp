@@ -1,11 +1,14 @@
 #include "app/controls.h"
 
+#include <algorithm>
 #include <string>
 
 #include "app/control_rows.h"
 #include "services/language.h"
+#include "app/layout.h"
 #include "app/localized_controls.h"
 #include "app/navigation.h"
+#include "app/status.h"
 #include "services/text_tables.h"
 #include "app/theme.h"
 #include "app/ui_ops.h"
@@ -13,6 +16,7 @@
 #include "services/workspace.h"
 #include "link/view/session_list.h"
 #include "link/view/connection_page.h"
+#include "link/view/procedure_page.h"
 #include "link/signal_map.h"
 #include "report/mail_settings.h"
 #include "vehicle/view/vehicle_profile_view.h"
@@ -180,7 +184,7 @@ constexpr ControlRow kLiveData[] = {
 
 constexpr ControlRow kCANRecorder[] = {
     {L::KeyedStatic, 0, 0, "canTitle", F::Default, {235, 72, 500, 34}},
-    {L::KeyedStatic, 0, 0, "filterID", F::Default, {240, 115, 290, 24}},
+    {L::KeyedStatic, 0, 0, "filterID", F::Default, {240, 115, 280, 24}},  // ends before the field
     {L::Edit, 0, 1305, "", F::Default, {525, 110, 210, 30}, &canFilterEdit},
     {L::KeyedButton, 0, 1301, "startListen", F::Default, {755, 108, 155, 34}},
     {L::KeyedButton, 0, 1302, "stop", F::Default, {920, 108, 110, 34}},
@@ -302,8 +306,28 @@ void createStartScreenAndFrame(Handle parent) {
       parent, {L::KeyedButton, 0, 1003, "navBatterySX", F::Bold, {-5000, -5000, 195, 38}, &navBatterySXButton});
 }
 
+// The controls the layout arranges row by row on the pages that are
+// otherwise as made (the list pages' buttons and lists).
+bool arrangedByLayout(const Handle* heldIn) {
+  const Handle* const arranged[] = {&vitalsRefreshButton, &vitalsOpenFolderButton, &vitalsPDFButton,
+                                    &vitalsSnapshotLabel,  &vitalsList,             &procedurePlatformLabel,
+                                    &procedureButtons[0],  &procedureButtons[1],    &procedureButtons[2],
+                                    &procedureButtons[3],  &procedureOpenLogsButton, &procedureStatusLabel,
+                                    &procedureLogList,     &alertsPDFButton,        &alertsList,
+                                    &liveList,             &canFrameLossLabel,      &canFrameList,
+                                    &sessionList};
+  return heldIn && std::find(std::begin(arranged), std::end(arranged), heldIn) != std::end(arranged);
+}
+
+void rememberMadePlace(int page, const ControlRow& row, Handle h) {
+  if (!arrangedByLayout(row.heldIn)) setMadePlace(h, page, row.rect);
+}
+
 void createPage(Handle parent, int page, std::span<const ControlRow> rows) {
-  createRows(parent, rows, pages[static_cast<std::size_t>(page)]);
+  ControlList& list = pages[static_cast<std::size_t>(page)];
+  const std::size_t first = list.size();
+  createRows(parent, rows, list);
+  for (std::size_t i = 0; i < rows.size(); ++i) rememberMadePlace(page, rows[i], list[first + i]);
 }
 
 void createDashboardAndConnection(Handle parent) {
@@ -313,12 +337,9 @@ void createDashboardAndConnection(Handle parent) {
   setText(signalMapStatusLabel, signalMapStatusText());
 
   createPage(parent, 1, kConnection);
+  // The caption names the combo beside it by its key in every workspace, so
+  // that a language change shows the same caption in the new language.
   refreshVehicleProfileCombo();
-  switch (workspaceBrand.load()) {
-    case 2: setText(vehicleProfileCaption, "Marka: TESLA — platforma 3/Y lub Legacy S/X wykrywana automatycznie"); break;
-    case 3: setText(vehicleProfileCaption, "Marka: RENAULT — generacja Zoe wykrywana automatycznie"); break;
-    default: break;
-  }
   createHidden(parent, {L::ReadOnlyEdit, 0, 1207, "", F::Default, kOffScreen, &deviceEdit});
 }
 
@@ -331,6 +352,7 @@ void createSettingsPage(Handle parent) {
   for (const ControlRow& row : kSettings) {
     const Handle h = createFromRow(parent, row);
     page.push_back(h);
+    rememberMadePlace(9, row, h);
     switch (row.panel) {
       case Panel::Brightness: brightnessPanel.push_back(h); break;
       case Panel::AdminLogin: adminLoginPanel.push_back(h); break;
@@ -377,6 +399,10 @@ void createPages(Handle parent) {
 void createControls(Handle window) {
   uiLanguage.store(0);
   clearLocalizedControls();
+  forgetMadePlaces();
+  // The live texts a language change shows again belong to the controls made here.
+  forgetShownStatus();
+  forgetProcedureStatus();
   defaultGUIFont = platform::windowSystem().stockObject(win::DEFAULT_GUI_FONT);
   initUIFonts();
   initUIBrushes();

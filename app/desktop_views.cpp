@@ -18,6 +18,7 @@
 #include "link/view/session_list.h"
 #include "tesla/tesla_state_view.h"
 #include "tesla/view/battery_page.h"
+#include "tesla/view/platform_controls.h"
 #include "vehicle/frame_queue.h"
 #include "vehicle/connection_view.h"
 #include "vehicle/frame_road_view.h"
@@ -87,7 +88,7 @@ class DesktopTeslaStateView final : public TeslaStateView {
     layoutControls(mainWindow.load());
   }
   void redrawBatteryPage() override { populateBatteryModules(); }
-  void showBMSButtonCaption(std::string_view caption) override { setText(bmsStartButton, caption); }
+  void refreshBMSButtonCaption() override { showBMSButtonCaption(); }
   int batteryView() const override { return twk::batteryView; }
 };
 

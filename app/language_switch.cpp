@@ -17,8 +17,11 @@
 #include "platform/win_messages.h"
 #include "services/workspace.h"
 #include "link/signal_map.h"
+#include "link/view/connection_page.h"
 #include "tesla/tesla_state.h"
+#include "tesla/view/alerts_page.h"
 #include "tesla/view/battery_page.h"
+#include "tesla/view/platform_controls.h"
 #include "vehicle/vehicle_profile.h"
 
 namespace twk {
@@ -32,11 +35,15 @@ constexpr std::size_t kStartScreenSize = 11;
 constexpr std::size_t kAutoTilePosition = 4;
 
 // The live texts that sit in keyed controls: re-texting put the start texts
-// there, so the state they stood for is shown again.
+// there, so the state they stood for is shown again, by the same rule that
+// gave it at first.
 void reapplyLiveTexts() {
   if (!lampText().empty()) setText(lampTextLabel, lampText());
   reapplyLastStatus();
   reapplyProcedureStatus();
+  showBMSButtonCaption();
+  showSimulatorCaption();
+  updateAlertsInfoText();
 }
 
 }  // namespace
@@ -89,8 +96,13 @@ void applyLanguage() {
   if (batteryCellCount > 0) layoutControls(mainWindow.load());
   populateBatteryModules();
   if (vitalsList) refreshVitalsSnapshot(false);
-  updateConnectionUI();
+  {
+    const LanguageChangeOfStateTexts change;
+    updateConnectionUI();
+  }
   showFrameLossLine(droppedFramesInSession());
+  // The dashboard's vehicle line, as the next tick would put it back.
+  updatePlatformAvailabilityUI();
 }
 
 void setLanguageFromCombo() {

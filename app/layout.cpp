@@ -1,8 +1,10 @@
 #include "app/layout.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/battery_captions.h"
 #include "app/battery_texts.h"
@@ -47,10 +49,17 @@ void measureHeader(TextNeeds& n) {
   }
 }
 
+// The font a control draws its text in: the one it reports.
+platform::Handle drawnFont(platform::Handle control) {
+  return control ? static_cast<platform::Handle>(sendMessage(control, win::WM_GETFONT, 0, 0)) : 0;
+}
+
 void measureLampRow(TextNeeds& n) {
-  if (std::string lamp = getText(lampTextLabel); !lamp.empty() && defaultGUIFont) {
-    n.lampTextHeight = [lamp = std::move(lamp)](int width) {
-      return platform::windowSystem().textHeight(defaultGUIFont, lamp, width);
+  // Measured in the font the lamp text is drawn in, so that its box holds what is seen.
+  const platform::Handle lampFont = drawnFont(lampTextLabel);
+  if (std::string lamp = getText(lampTextLabel); !lamp.empty() && lampFont) {
+    n.lampTextHeight = [lamp = std::move(lamp), lampFont](int width) {
+      return platform::windowSystem().textHeight(lampFont, lamp, width);
     };
   }
   for (platform::Handle lamp : lampLabels) {
@@ -58,7 +67,9 @@ void measureLampRow(TextNeeds& n) {
     n.lampCaption[0] = std::max(n.lampCaption[0], lineWidth(defaultGUIFont, caption));
     n.lampCaption[1] = std::max(n.lampCaption[1], lineWidth(smallFont, caption));
   }
-  if (bodyFont) n.vinLine = platform::windowSystem().textHeight(bodyFont, "VIN: 0", 1000);
+  if (const platform::Handle vinFont = drawnFont(vinBadge)) {
+    n.vinLine = platform::windowSystem().textHeight(vinFont, "VIN: 0", 1000);
+  }
 }
 
 TextNeeds measureTexts() {
@@ -92,6 +103,7 @@ std::optional<WorkspaceMeasures> currentMeasures() {
 }
 
 void applyFrame(const FrameBoxes& f) {
+  place(backButton, f.backButton);
   place(sidebarLogoImage, f.sidebarLogo);
   place(sidebarNoticeLabel, f.sidebarNotice);
   for (std::size_t i = 0; i < navButtons.size() && i < f.navButtons.size(); ++i) place(navButtons[i], f.navButtons[i]);
@@ -181,7 +193,55 @@ void applyListPages(const ListPageBoxes& p) {
   place(sessionList, p.sessionList);
 }
 
+// The controls of the pages the layout does not arrange, with their places as made.
+struct MadePlace {
+  platform::Handle control;
+  int page;
+  Box made;
+};
+std::vector<MadePlace>& madePlaces() {
+  static std::vector<MadePlace> places;  // window thread only
+  return places;
+}
+
+// The page's widest row as made.
+int pageRight(int page) {
+  int right = 0;
+  for (const MadePlace& p : madePlaces()) {
+    if (p.page == page) right = std::max(right, p.made.x + p.made.width);
+  }
+  return right;
+}
+
+void applyMadePlaces(int width) {
+  std::array<int, kPageCount> rights{};
+  for (std::size_t page = 0; page < rights.size(); ++page) rights[page] = pageRight(static_cast<int>(page));
+  for (const MadePlace& p : madePlaces()) {
+    place(p.control, fittedToWidth(p.made, rights[static_cast<std::size_t>(p.page)], width));
+  }
+}
+
 }  // namespace
+
+void setMadePlace(platform::Handle control, int page, const Box& made) {
+  if (!control || page < 0 || page >= kPageCount) return;
+  auto& places = madePlaces();
+  const auto it = std::find_if(places.begin(), places.end(), [&](const MadePlace& p) { return p.control == control; });
+  if (it != places.end()) {
+    it->made = made;
+    it->page = page;
+  } else {
+    places.push_back({control, page, made});
+  }
+  platform::Rect client;
+  if (!mainWindow.load() || !platform::windowSystem().clientRect(mainWindow.load(), client) || client.right < 1) {
+    place(control, made);
+    return;
+  }
+  place(control, fittedToWidth(made, pageRight(page), client.right - client.left));
+}
+
+void forgetMadePlaces() { madePlaces().clear(); }
 
 void layoutControls(platform::Handle window) {
   if (RedrawBracket::holdLayout(window)) return;
@@ -202,6 +262,7 @@ void layoutControls(platform::Handle window) {
     if (const auto workspace = computeLayout({client.right - client.left, client.bottom - client.top, 2, batteryView,
                                               batteryCellCount, false, needs})) {
       applyFrame(workspace->frame);
+      applyMadePlaces(client.right - client.left);
       applyBattery(workspace->battery, false);
       applyListPages(workspace->lists);
     }
@@ -215,6 +276,7 @@ void layoutControls(platform::Handle window) {
     return;
   }
   applyFrame(layout->frame);
+  applyMadePlaces(client.right - client.left);
   applyBattery(layout->battery, nonTesla);
   applyListPages(layout->lists);
 }

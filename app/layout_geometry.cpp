@@ -36,6 +36,9 @@ std::array<Box, 17> startScreenBoxes(int W, int H) {
   }};
 }
 
+// The least size of a cell tile: its number and voltage, two lines of the small font.
+constexpr int kLeastTileWidth = 34, kLeastTileHeight = 22;
+
 // Standing sizes of the battery page's title and badge, the room kept before
 // a button beside them, and the badge's margin each side of its text.
 constexpr int kTitleWidth = 235, kBadgeWidth = 180;
@@ -52,21 +55,36 @@ int firstFitting(const std::array<int, 3>& widths, int room, int pad) {
 
 FrameBoxes frameBoxes(const WorkspaceMeasures& k, int W, int H, bool tesla, const TextNeeds& needs) {
   FrameBoxes f;
-  f.sidebarLogo = {(k.s - 96) / 2 + 10, H - 159, 96, 96};
+  // Beside the lamps, never over the first one where the sidebar is narrow.
+  f.backButton = {12, 12, std::min(195, k.s - 2), 38};
   f.sidebarNotice = {10, H - 55, k.s - 20, 42};
+  // The sidebar's buttons (the Tesla workspace has the S/X entry among them)
+  // 45 pixels apart, closer in a window too short for that above the notice.
+  const int slots = tesla ? 12 : 11;
+  const int pitch = std::max(38, std::min(45, (f.sidebarNotice.y - 4 - 36 - 70) / (slots - 1)));
+  auto slotY = [&](int slot) { return 70 + pitch * slot; };
   for (int i = 0; i < 11; ++i) {
-    int y = 70 + 45 * i;
-    if (tesla) y = i < 3 ? 70 + 45 * i : 115 + 45 * i;
-    f.navButtons[static_cast<std::size_t>(i)] = {10, y, k.s - 18, 36};
+    const int slot = tesla && i >= 3 ? i + 1 : i;
+    f.navButtons[static_cast<std::size_t>(i)] = {10, slotY(slot), k.s - 18, 36};
   }
-  f.navBatterySX = {10, 205, k.s - 18, 36};
+  f.navBatterySX = {10, slotY(3), k.s - 18, 36};
   f.navBatterySXShown = tesla;
+  // The logo between the last button and the notice; where the window is too
+  // short for it there, it gives way (no area).
+  const int navBottom = slotY(slots - 1) + 36;
+  if (H - 159 >= navBottom + 4) {
+    f.sidebarLogo = {(k.s - 96) / 2 + 10, H - 159, 96, 96};
+  } else if (const int room = f.sidebarNotice.y - 8 - navBottom; room >= 48) {
+    const int z = std::min(room, 96);
+    f.sidebarLogo = {(k.s - z) / 2 + 10, navBottom + 4 + (room - z) / 2, z, z};
+  }
   const LampRowBoxes lamps = lampRowBoxes(k, needs);
   f.lamps = lamps.lamps;
   f.lampCaptionFont = lamps.captionFont;
   f.vinBadge = lamps.vinBadge;
   f.lampText = lamps.lampText;
-  f.statusLine = {k.m, 44, k.d - 167, 22};
+  // Two lines of its font: a long path in a status text wraps onto the second.
+  f.statusLine = {k.m, 44, k.d - 167, 26};
   f.languageCombo = {W - 145, 42, 135, 180};
   return f;
 }
@@ -76,12 +94,19 @@ void nonTeslaGrid(BatteryBoxes& b, const WorkspaceMeasures& k, int n) {
   if (n > 0) {
     b.overlay = {s + 39, 162, e - 50, 48};
     int cols = clampInt((e - 40) / 58, 8, 14);
+    auto rowsOf = [&](int c) { return (n + c - 1) / c; };
+    auto heightFor = [&](int c) { return (v - 5 * rowsOf(c) - 85) / rowsOf(c); };
     // Rather more columns than tiles at their least height reaching below
-    // the battery area, over the status line.
-    while (cols < 14 && (v - 5 * ((n + cols - 1) / cols) - 85) / ((n + cols - 1) / cols) < 27) ++cols;
-    const int a = clampInt((e - 4 * cols - 36) / cols, 34, 58);
-    const int rows = (n + cols - 1) / cols;
-    const int h = rows < 1 ? 34 : clampInt((v - 5 * rows - 85) / rows, 27, 40);
+    // the battery area, over the status line: up to 14, and in a short
+    // window as many more as tiles of the least width leave room for.
+    const int widest = std::max(14, (e - 36) / (kLeastTileWidth + 4));
+    while (cols < 14 && heightFor(cols) < 27) ++cols;
+    while (cols < widest && heightFor(cols) < kLeastTileHeight) ++cols;
+    const int a = clampInt((e - 4 * cols - 36) / cols, kLeastTileWidth, 58);
+    const int rows = rowsOf(cols);
+    // Two lines of the tiles' small font hold in the least height.
+    const int least = heightFor(cols) >= 27 ? 27 : kLeastTileHeight;
+    const int h = rows < 1 ? 34 : clampInt(heightFor(cols), least, 40);
     const int left = s + (e - cols * a - 4 * cols - 36) / 2 + 34;
     for (int i = 0; i < n; ++i) {
       b.cells[static_cast<std::size_t>(i)] = {left + (i % cols) * (a + 4), 220 + (i / cols) * (h + 5), a, h};
@@ -181,7 +206,7 @@ void statCards(BatteryBoxes& b, const WorkspaceMeasures& k) {
   }
   b.statFrames[7] = {f, y + w + 6, u, w};
   b.statTitles[7] = {A, y + w + 12, B, 17};
-  b.statValues[7] = {A, y + w + 28, B, w - 25};
+  b.statValues[7] = {A, y + w + 29, B, w - 26};  // under its caption, as in the cards above
   const int top = y + 2 * w;
   const int I = t - top >= 90 ? t - top - 20 : 70;
   b.bmsFrame = {f, top + 12, u, I};
@@ -244,7 +269,7 @@ ListPageBoxes listPageBoxes(const WorkspaceMeasures& k, int H) {
   p.alertsList = {L, 198, len, H >= 508 ? H - 258 : 250};
   p.liveList = {L, 160, len, H >= 470 ? H - 220 : 250};
   // Its own line for frames the full receive queue dropped, left of the clear button.
-  p.canFrameLoss = {L, 182, len >= 920 ? len - 120 : 800, 24};
+  p.canFrameLoss = {L, 182, len >= 920 ? len - 120 : std::min(800, len), 24};
   p.canFrameList = {L, 212, len, H >= 522 ? H - 272 : 250};
   p.sessionList = {L, 220, len, H >= 535 ? H - 285 : 250};
   return p;
@@ -338,6 +363,15 @@ BatteryHeaderBoxes batteryHeaderBoxes(const WorkspaceMeasures& k, const TextNeed
   b.badgeFont = firstFitting(needs.badge, belowEnd - left, 2 * kBadgeMargin);
   b.platformBadge = {left, 114, std::max(kBadgeWidth, std::min(badgeWidth(b.badgeFont), belowEnd - left)), 28};
   return b;
+}
+
+Box fittedToWidth(const Box& made, int pageRight, int W) {
+  constexpr int kLeft = 235, kRightMargin = 12;
+  const int right = W - kRightMargin;
+  if (pageRight <= right || made.x < kLeft || pageRight <= kLeft) return made;
+  auto drawnIn = [&](int x) { return kLeft + (x - kLeft) * (right - kLeft) / (pageRight - kLeft); };
+  const int x = drawnIn(made.x);
+  return {x, made.y, drawnIn(made.x + made.width) - x, made.height};
 }
 
 std::array<TileRange, 4> batterySectionRanges(int count) {

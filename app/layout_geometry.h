@@ -17,6 +17,10 @@ struct Box {
 };
 
 constexpr int kBatteryTileSlots = 198;
+
+// The least client area the window lets a person drag it to: every page holds
+// there (a window 1050 pixels wide keeps at least this width on Windows).
+constexpr int kMinClientWidth = 1030, kMinClientHeight = 640;
 constexpr int kSXModuleSlots = 18;
 constexpr int kSXModules = 14;
 constexpr int kStatCards = 8;
@@ -64,7 +68,7 @@ int layoutTileCount(int count, bool nonTeslaProfile);
 struct FrameBoxes {
   std::array<Box, 3> lamps;
   int lampCaptionFont = 0;
-  Box vinBadge, lampText, statusLine, languageCombo, sidebarLogo, sidebarNotice;
+  Box backButton, vinBadge, lampText, statusLine, languageCombo, sidebarLogo, sidebarNotice;
   std::array<Box, 11> navButtons;
   Box navBatterySX;
   bool navBatterySXShown = false;
@@ -125,5 +129,13 @@ struct WindowLayout {
 
 // Nothing for a client size below 1 by 1.
 std::optional<WindowLayout> computeLayout(const LayoutInput& in);
+
+// The pages the layout does not arrange row by row (the dashboard, the
+// connection page, the top rows of the list pages, information, settings)
+// were made for a window wide enough. A control of such a page, made at
+// made, in a window W wide: where it was made while the page's widest row
+// (pageRight, as made) ends inside the window, else drawn in towards the
+// content's left edge, places and widths alike, so that the page ends there.
+Box fittedToWidth(const Box& made, int pageRight, int W);
 
 }  // namespace twk

@@ -5,6 +5,7 @@
 #include "app/commands.h"
 #include "app/controls.h"
 #include "app/layout.h"
+#include "app/layout_geometry.h"
 #include "app/pack_picture.h"
 #include "app/status.h"
 #include "app/theme.h"
@@ -103,6 +104,10 @@ platform::LResult windowProc(platform::Handle window, uint32_t message, platform
       return onDestroy(window);
     case win::WM_SIZE:
       layoutControls(window);
+      return 0;
+    case win::WM_GETMINMAXINFO:
+      // Below this every page would not hold: controls over one another and past the edge.
+      ws().setMinimumClientSize(window, lParam, kMinClientWidth, kMinClientHeight);
       return 0;
     case win::WM_CLOSE:
       shutdown();

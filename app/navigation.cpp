@@ -116,7 +116,7 @@ void showPage(int page) {
       populateBatteryModules();
       break;
     case kPageAlerts:
-      if (workspaceBrand.load() == 2) updateTeslaAlertsInfoText();
+      updateAlertsInfoText();
       redrawDecodedListsNow();
       break;
     case kPageLiveData:
@@ -160,11 +160,11 @@ void enterWorkspace(int brand) {
   if (const platform::Handle w = mainWindow.load()) layoutControls(w);
   applyBatteryEntryTexts();
   if (brand == 2) {
-    move(dashBattery3YTile, 520, 135, 260, 82);
-    move(dashBatterySXTile, 800, 135, 260, 82);
+    setMadePlace(dashBattery3YTile, kPageDashboard, {520, 135, 260, 82});
+    setMadePlace(dashBatterySXTile, kPageDashboard, {800, 135, 260, 82});
   } else {
     // The 3/Y tile also covers the place of the S/X tile.
-    move(dashBattery3YTile, 520, 135, 540, 82);
+    setMadePlace(dashBattery3YTile, kPageDashboard, {520, 135, 540, 82});
     showControl(dashBatterySXTile, false);
   }
   setText(dashTitleLabel, "Tarnwick Diagnostics — " + std::string(workspaceBrandName(brand)));

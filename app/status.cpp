@@ -6,21 +6,20 @@
 
 namespace twk {
 namespace {
-std::string shownStatusOriginal;  // window thread: the text behind the status line, as handed over
+LocalizedText shownStatus;  // window thread: the text behind the status line, in every language
 }  // namespace
 
 void drainPendingStatus() {
-  std::string original;
-  const std::string text = takePendingStatus(&original);
-  if (text.empty()) return;
-  shownStatusOriginal = std::move(original);
-  setText(statusLine, text);
+  std::optional<LocalizedText> texts = takePendingStatusTexts();
+  if (!texts || texts->shown().empty()) return;
+  shownStatus = std::move(*texts);
+  setText(statusLine, shownStatus.shown());
 }
 
 void reapplyLastStatus() {
-  if (!shownStatusOriginal.empty()) setText(statusLine, localizeRuntimeStatus(shownStatusOriginal));
+  if (!shownStatus.empty()) setText(statusLine, shownStatus.shown());
 }
 
-void forgetShownStatus() { shownStatusOriginal.clear(); }
+void forgetShownStatus() { shownStatus = LocalizedText(); }
 
 }  // namespace twk

@@ -7,8 +7,8 @@ namespace twk {
 // Window thread: shows the pending text, if any, and clears it.
 void drainPendingStatus();
 
-// Window thread: shows the last status shown again, translated into the
-// interface language when it is a known text (after a language change).
+// Window thread: shows the last status shown again, in the interface language
+// (after a language change).
 void reapplyLastStatus();
 // Window thread: a new status line starts without a last status.
 void forgetShownStatus();

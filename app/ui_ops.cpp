@@ -79,6 +79,22 @@ void setFittedText(Handle control, std::string_view text, int width, std::initia
   setText(control, text);
 }
 
+void setTextInBox(Handle control, std::string_view text, std::initializer_list<Handle> fonts) {
+  if (!control || fonts.size() == 0) return;
+  platform::Rect box;
+  Handle chosen = *(fonts.end() - 1);
+  if (ws().clientRect(control, box) && box.right > 0 && box.bottom > 0) {
+    for (Handle font : fonts) {
+      if (!font || ws().textHeight(font, text, box.right - box.left) <= box.bottom - box.top) {
+        chosen = font;
+        break;
+      }
+    }
+  }
+  setControlFont(control, chosen);
+  setText(control, text);
+}
+
 void invalidateControl(Handle control) {
   if (control) ws().invalidate(control, true);
 }

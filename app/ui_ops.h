@@ -31,6 +31,10 @@ void setControlFont(Handle control, Handle font);
 // The text in the first of the fonts that fits it into width, or in the last
 // one when none does; a font of 0 cannot be measured and counts as fitting.
 void setFittedText(Handle control, std::string_view text, int width, std::initializer_list<Handle> fonts);
+// The text in the first of the fonts in which, broken into lines as the
+// control breaks it, it fits the control's client area; the last one when
+// none does. A font of 0 cannot be measured and counts as fitting.
+void setTextInBox(Handle control, std::string_view text, std::initializer_list<Handle> fonts);
 void invalidateControl(Handle control);
 
 // A list filled row by row repaints (and under some window systems rescrolls)

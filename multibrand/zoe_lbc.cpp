@@ -2,7 +2,9 @@
 // Phase 2 UDS 0x22 identifiers.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <mutex>
+#include <optional>
 
 #include "multibrand/decode_support.h"
 #include "multibrand/renault_zoe.h"
@@ -92,15 +94,29 @@ bool RenaultZoeDecoder::phase1FieldsLocked(uint8_t group, std::span<const uint8_
           always);
       put(192, 16, 0.01, 0, into(s.SOC, "%"), percent);
       break;
-    case 0x04:
+    case 0x04: {
+      // 24 slots of a thermistor reading (mV) and its temperature. A slot without
+      // a sensor holds FF FF FF; a reading of 0 mV is a shorted or absent input.
+      // Neither is a temperature, whatever its temperature byte says.
+      std::optional<double> lowest, highest;
       for (int k = 0; k < 24; ++k) {
+        const auto reading = field(reply, 16 + 24 * k, 16);
+        if (!reading || *reading == 0 || *reading == 0xFFFF) continue;
         put(32 + 24 * k, 8, 1, -40,
-            [&](double v) { s.Temperatures = upsertIndexed(std::move(s.Temperatures), indexedNumber(k + 1, v, "°C", source, t)); },
+            [&](double v) {
+              s.Temperatures = upsertIndexed(std::move(s.Temperatures), indexedNumber(k + 1, v, "°C", source, t));
+              lowest = std::min(lowest.value_or(v), v);
+              highest = std::max(highest.value_or(v), v);
+            },
             sensor);
       }
-      put(592, 8, 1, -40, into(s.MinTemperature, "°C"), always);
-      put(608, 8, 1, -40, into(s.MaxTemperature, "°C"), always);
+      // The controller's extremes summarise the sensors of the same reply: one
+      // that none of them measured (an empty slot's FF, a 0) is no temperature.
+      auto measured = [&](double v) { return lowest && v >= *lowest && v <= *highest; };
+      put(592, 8, 1, -40, into(s.MinTemperature, "°C"), measured);
+      put(608, 8, 1, -40, into(s.MaxTemperature, "°C"), measured);
       break;
+    }
     case 0x41:
       for (int c = 1; 16 + 16 * c <= static_cast<int64_t>(reply.size()) * 8; ++c) {
         put(16 + 16 * (c - 1), 16, 0.001, 0,
@@ -160,8 +176,16 @@ bool RenaultZoeDecoder::phase2FieldLocked(uint16_t did, std::span<const uint8_t>
       setManufacturerLocked("Average temperature", v, "°C", source, t);
       return true;
     }
-    case 0x9013: return number(s.MinTemperature, raw * 0.0625 - 640, "°C", true);
-    case 0x9014: return number(s.MaxTemperature, raw * 0.0625 - 640, "°C", true);
+    // The extremes take the window of a measured temperature: a reply of 0
+    // (-640 °C) or FFFF is none.
+    case 0x9013: {
+      const double v = raw * 0.0625 - 640;
+      return number(s.MinTemperature, v, "°C", inOpen(v, -80, 150));
+    }
+    case 0x9014: {
+      const double v = raw * 0.0625 - 640;
+      return number(s.MaxTemperature, v, "°C", inOpen(v, -80, 150));
+    }
     case 0x9018: return number(s.ChargeLimit, raw * 0.01, "kW", true);
     default: break;
   }

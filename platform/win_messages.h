@@ -12,6 +12,7 @@ constexpr uint32_t WM_SETREDRAW = 0x000B;
 constexpr uint32_t WM_SETTEXT = 0x000C;
 constexpr uint32_t WM_CLOSE = 0x0010;
 constexpr uint32_t WM_ERASEBKGND = 0x0014;
+constexpr uint32_t WM_GETMINMAXINFO = 0x0024;
 constexpr uint32_t WM_SETFONT = 0x0030;
 constexpr uint32_t WM_GETFONT = 0x0031;
 constexpr uint32_t WM_SETICON = 0x0080;

@@ -49,6 +49,7 @@ class NullWindowSystem final : public WindowSystem {
   void runMessageLoop() override {}
   void initCommonControls(uint32_t) override {}
   void setProcessDPIAware() override {}
+  void setMinimumClientSize(Handle, LParam, int, int) override {}
 };
 
 NullWindowSystem nullWindowSystem;

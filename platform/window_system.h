@@ -86,6 +86,9 @@ class WindowSystem {
   virtual void runMessageLoop() = 0;
   virtual void initCommonControls(uint32_t classes) = 0;
   virtual void setProcessDPIAware() = 0;
+  // Answers WM_GETMINMAXINFO (its lParam): the window may not be made smaller
+  // than a client area of the given size.
+  virtual void setMinimumClientSize(Handle window, LParam minMaxInfo, int width, int height) = 0;
 };
 
 // The installed window system (a do-nothing one until something is installed).

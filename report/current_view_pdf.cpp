@@ -38,6 +38,8 @@ std::string_view pick(int language, const Texts& t) {
   return t[static_cast<std::size_t>(language >= 1 && language <= 4 ? language : 0)];
 }
 
+LocalizedText textsOf(const Texts& t) { return LocalizedText(t[0], t[1], t[2], t[3], t[4]); }
+
 constexpr Texts kWriteError{"Nie można zapisać pliku roboczego PDF: ", "Cannot save PDF working file: ",
                             "PDF-Arbeitsdatei kann nicht gespeichert werden: ",
                             "Не удалось сохранить рабочий файл PDF: ", "Nelze uložit pracovní soubor PDF: "};
@@ -288,7 +290,7 @@ void generateCurrentViewPDF(int kind, const CurrentViewSetup& setup) {
     shell.openFile(htmlText);
     return;
   }
-  shell.status(pick(lang, kProgress));
+  showReportStatus(shell, textsOf(kProgress), lang);
   if (Error err = printBatteryReportHTML(browser, html, pdf, lang, setup.printer)) {
     shell.message(caption, std::string(pick(lang, kPrintFailed)) + htmlText + "\r\n\r\n" + err.text(), kWarningBox);
     shell.openFile(htmlText);
@@ -296,7 +298,7 @@ void generateCurrentViewPDF(int kind, const CurrentViewSetup& setup) {
   }
   std::error_code ignored;
   fs::remove(html, ignored);
-  shell.status(std::string(pick(lang, kSavedStatus)) + pdfText);
+  showReportStatus(shell, textsOf(kSavedStatus) + pdfText, lang);
   shell.message(caption, std::string(pick(lang, kSavedBox)) + pdfText, kInformationBox);
   shell.openFile(pdfText);
 }
@@ -305,7 +307,8 @@ void generateCurrentViewPDF(int kind) {
   // The status line follows the PDF until it is made.
   StatusJob job;
   CurrentViewSetup setup;
-  setup.shell.status = setJobStatus;
+  setup.shell.status = [](std::string_view text) { setJobStatus(text); };
+  setup.shell.statusTexts = [](const LocalizedText& text) { setJobStatus(text); };
   generateCurrentViewPDF(kind, setup);
 }
 

@@ -6,7 +6,10 @@
 namespace twk {
 
 ReportShell withLiveShell(ReportShell shell) {
-  if (!shell.status) shell.status = setStatus;
+  if (!shell.status) {
+    shell.status = [](std::string_view text) { setStatus(text); };
+    if (!shell.statusTexts) shell.statusTexts = [](const LocalizedText& text) { setStatus(text); };
+  }
   if (!shell.message) shell.message = showMessage;
   if (!shell.openFile) shell.openFile = openFile;
   return shell;

@@ -21,7 +21,7 @@ namespace {
 
 MailServices withLiveServices(MailServices s) {
   if (!s.password) s.password = loadSMTPPassword;
-  if (!s.status) s.status = setStatus;
+  if (!s.status) s.status = [](std::string_view text) { setStatus(text); };
   return s;
 }
 

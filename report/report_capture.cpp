@@ -8,6 +8,7 @@
 
 #include "common/text.h"
 #include "link/decoded_value_rules.h"
+#include "multibrand/temperature_range.h"
 #include "report/bol_references.h"
 
 namespace twk {
@@ -162,24 +163,15 @@ BatteryReportSnapshot captureBrand(const multibrand::BatterySnapshot& b, const R
   }
   s.HaveEnergy = s.HaveBeginningOfLife || s.HaveNominalFull || s.HaveNominalRemain;
 
-  if (usable(b.MinTemperature)) {
-    s.MinTemp = b.MinTemperature.Value;
+  // The pair every view of the car shows.
+  const multibrand::TemperatureRange temps = multibrand::temperatureRange(b);
+  if (temps.min.Valid) {
+    s.MinTemp = temps.min.Value;
     s.HaveMinTemp = true;
   }
-  if (usable(b.MaxTemperature)) {
-    s.MaxTemp = b.MaxTemperature.Value;
+  if (temps.max.Valid) {
+    s.MaxTemp = temps.max.Value;
     s.HaveMaxTemp = true;
-  }
-  for (const auto& t : b.Temperatures) {
-    if (!t.Valid || !finite(t.Value)) continue;
-    if (!s.HaveMinTemp || t.Value < s.MinTemp) {
-      s.MinTemp = t.Value;
-      s.HaveMinTemp = true;
-    }
-    if (!s.HaveMaxTemp || t.Value > s.MaxTemp) {
-      s.MaxTemp = t.Value;
-      s.HaveMaxTemp = true;
-    }
   }
   s.HaveTemps = s.HaveMinTemp || s.HaveMaxTemp;
 

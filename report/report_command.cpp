@@ -31,9 +31,7 @@ std::atomic<bool> reportRunning{false};
 class Shell {
  public:
   explicit Shell(const ReportShell& s) : s_(s) {}
-  void status(std::string_view text) const {
-    if (s_.status) s_.status(text);
-  }
+  void status(const LocalizedText& text, int language) const { showReportStatus(s_, text, language); }
   void message(std::string_view caption, std::string_view text, uint32_t kind) const {
     if (s_.message) s_.message(caption, text, kind);
   }
@@ -57,8 +55,19 @@ fs::path withExtension(fs::path base, const char* extension) {
 
 }  // namespace
 
+void showReportStatus(const ReportShell& shell, const LocalizedText& text, int language) {
+  if (shell.statusTexts) {
+    shell.statusTexts(text);
+  } else if (shell.status) {
+    shell.status(text.in(language));
+  }
+}
+
 ReportCommandSetup withLiveReportServices(ReportCommandSetup setup) {
-  if (!setup.shell.status) setup.shell.status = setJobStatus;
+  if (!setup.shell.status) {
+    setup.shell.status = [](std::string_view text) { setJobStatus(text); };
+    if (!setup.shell.statusTexts) setup.shell.statusTexts = [](const LocalizedText& text) { setJobStatus(text); };
+  }
   if (!setup.shell.message) setup.shell.message = showMessage;
   if (!setup.shell.openFile) setup.shell.openFile = openFile;
   if (!setup.profile) setup.profile = currentVehicleProfileMode;
@@ -96,11 +105,12 @@ void generateBatteryReportPDF(const ReportCommandSetup& input) {
     folder = pathFromUtf8(batteryReportsDir);
   }
   if (setup.profile() != 3) ensureBatterySOHReferenceGuide(folder);
-  shell.status(localizedStatus("Raport baterii: zbieranie snapshotu wybranego dekodera…",
-                               "Battery report: collecting the selected decoder snapshot…",
-                               "Batteriebericht: Snapshot des gewählten Decoders wird erfasst…",
-                               "Отчёт батареи: сбор снимка выбранного декодера…",
-                               "Report baterie: získávání snapshotu zvoleného dekodéru…"));
+  shell.status(LocalizedText("Raport baterii: zbieranie snapshotu wybranego dekodera…",
+                             "Battery report: collecting the selected decoder snapshot…",
+                             "Batteriebericht: Snapshot des gewählten Decoders wird erfasst…",
+                             "Отчёт батареи: сбор снимка выбранного декодера…",
+                             "Report baterie: získávání snapshotu zvoleného dekodéru…"),
+               languageIndex());
   setup.waitForData(setup.dataWait);
   BOLFileStore bolStore(folder / kBOLReferenceFile);
   const BatteryReportSnapshot snapshot = setup.capture(bolStore);
@@ -136,17 +146,17 @@ void generateBatteryReportPDF(const ReportCommandSetup& input) {
   const fs::path browser = setup.findBrowser();
   if (browser.empty()) {
     keepHTMLOnly();
-    shell.status(reportT(lang, rt::kM11NoBrowser) + htmlText);
+    shell.status(reportTexts(rt::kM11NoBrowser) + htmlText, lang);
     shell.message(caption, reportT(lang, rt::kM12NoBrowserBox) + htmlText, kWarningBox);
     shell.open(htmlPath);
     return;
   }
 
-  shell.status(reportT(lang, rt::kM4Generating));
+  shell.status(reportTexts(rt::kM4Generating), lang);
   if (Error err = printBatteryReportHTML(browser, htmlPath, pdfPath, lang, setup.printer); !err) {
     std::error_code ignored;
     fs::remove(htmlPath, ignored);
-    shell.status(reportT(lang, rt::kM5Saved) + pdfText);
+    shell.status(reportTexts(rt::kM5Saved) + pdfText, lang);
     shell.message(caption, reportT(lang, rt::kM6SavedBox) + pdfText, kInformationBox);
     shell.open(pdfPath);
     const auto mail = setup.mail;
@@ -156,7 +166,7 @@ void generateBatteryReportPDF(const ReportCommandSetup& input) {
     const fs::path logPath = reportPrintLogPath(pdfPath);
     const std::string logText = utf8FromPath(logPath);
     const bool haveLog = fileExists(logPath);
-    shell.status(haveLog ? reportT(lang, rt::kM7PrintFailed) + logText : reportT(lang, rt::kM7PrintFailedNoLog));
+    shell.status(haveLog ? reportTexts(rt::kM7PrintFailed) + logText : reportTexts(rt::kM7PrintFailedNoLog), lang);
     std::string box = reportT(lang, rt::kM8PrintFailedBox) + err.text() + std::string(rt::kM9HTML) + htmlText;
     if (haveLog) box += reportT(lang, rt::kM10Log) + logText;
     shell.message(caption, box, kWarningBox);

@@ -12,6 +12,7 @@
 #include "report/report_printer.h"
 #include "report/report_snapshot.h"
 #include "services/dialogs.h"
+#include "services/localized_text.h"
 
 namespace twk {
 
@@ -24,6 +25,10 @@ struct ReportShell {
   // kind: one of the box kinds of services/dialogs.h; returns when the box is closed.
   std::function<void(std::string_view caption, std::string_view text, uint32_t kind)> message;
   std::function<void(std::string_view path)> openFile;
+  // The live status line takes a text in every language and shows it in the
+  // interface language, also after a language change; a shell without it gets
+  // the document's language through status.
+  std::function<void(const LocalizedText& text)> statusTexts;
 };
 
 struct ReportCommandSetup {
@@ -44,6 +49,10 @@ struct ReportCommandSetup {
 
 // Fills every hook left empty with the live one.
 ReportCommandSetup withLiveReportServices(ReportCommandSetup setup);
+
+// A status text of a document made in language: in every language where the
+// shell takes that, else the document's.
+void showReportStatus(const ReportShell& shell, const LocalizedText& text, int language);
 
 // The whole command on the calling task.
 void generateBatteryReportPDF(const ReportCommandSetup& setup);

@@ -156,6 +156,10 @@ std::string reportT(int language, std::string_view pl, std::string_view en, std:
 
 std::string reportT(int language, const ReportText& text) { return reportT(language, text.pl, text.en, text.de, text.ru); }
 
+LocalizedText reportTexts(const ReportText& text) {
+  return LocalizedText(reportT(0, text), reportT(1, text), reportT(2, text), reportT(3, text), reportT(4, text));
+}
+
 std::string_view reportLanguageCode(int language) {
   switch (language) {
     case 1: return "en";

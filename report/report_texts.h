@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "services/localized_text.h"
+
 namespace twk {
 
 struct BatteryReportSnapshot;
@@ -20,6 +22,8 @@ struct ReportText {
 // (through the table), anything else Polish.
 std::string reportT(int language, std::string_view pl, std::string_view en, std::string_view de, std::string_view ru);
 std::string reportT(int language, const ReportText& text);
+// The text in all five languages.
+LocalizedText reportTexts(const ReportText& text);
 // The Czech text stored under the Polish one, else the English text.
 std::string reportCzech(std::string_view pl, std::string_view en);
 // The whole Czech table (for its tests).

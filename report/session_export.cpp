@@ -184,7 +184,7 @@ SessionExportInput captureSessionExport(std::string statusLine, TimePoint time) 
 
 std::optional<fs::path> writeSessionExport(const fs::path& folder, const SessionExportInput& in,
                                            SessionExportShell shell) {
-  if (!shell.status) shell.status = setStatus;
+  if (!shell.status) shell.status = [](std::string_view text) { setStatus(text); };
   if (!shell.message) shell.message = showMessage;
   if (!shell.openFile) shell.openFile = openFile;
   if (!shell.refreshSessionList) {

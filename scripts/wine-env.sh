@@ -6,6 +6,7 @@
 # home. The desktop prefix (build/<name>/wineprefix-desktop, scripts/run-desktop)
 # is a person's: wine's links put their reports into their own Documents.
 _wine_build="${1:?build folder}"
+_wine_scripts="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 _wine_kind="${2:-tests}"
 case "$_wine_kind" in
   tests) export WINEPREFIX="$(cd "$_wine_build" && pwd)/wineprefix" ;;
@@ -97,13 +98,8 @@ wine_env_start() {
     _wine_private_user_folders || return 1
   fi
   _wine_install_browser
-  # Segoe UI is not in the prefix: its stand-in is a host font that has the
-  # symbols of the navigation texts (wine's own fallback shows them as boxes).
-  if [ ! -f "$WINEPREFIX/.twk-fontlink" ]; then
-    "$WINE64" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "Segoe UI" \
-      /t REG_MULTI_SZ /d 'DejaVuSansCondensed.ttf,DejaVu Sans Condensed' /f >/dev/null 2>&1 </dev/null &&
-      touch "$WINEPREFIX/.twk-fontlink"
-  fi
+  _wine_ui_fonts
+
   # Our stand-in replaces wine's PowerShell, which never answers the USB query.
   if [ -f "$_wine_build/twk_standin_powershell.exe" ]; then
     local ps="$WINEPREFIX/drive_c/windows/system32/WindowsPowerShell/v1.0"
@@ -113,6 +109,21 @@ wine_env_start() {
   if [ -f "$_wine_build/twk_standin_netsh.exe" ]; then
     cp -f "$_wine_build/twk_standin_netsh.exe" "$WINEPREFIX/drive_c/windows/system32/netsh.exe"
   fi
+}
+
+# Segoe UI is not in the prefix: its stand-in is "Tarnwick Sans", made from
+# Debian's DejaVu Sans Condensed and Symbola so that one face holds every
+# character the program draws (scripts/make-ui-fonts). A font link on a face
+# the prefix lacks makes that face its first link. Both prefixes get it.
+_wine_ui_fonts() {
+  local fonts="$WINEPREFIX/drive_c/windows/Fonts" marker="$WINEPREFIX/.twk-ui-fonts-1"
+  [ -f "$marker" ] && [ -f "$fonts/TarnwickSans.ttf" ] && [ -f "$fonts/TarnwickSans-Bold.ttf" ] && return 0
+  mkdir -p "$fonts" && "$_wine_scripts/make-ui-fonts" "$fonts" || {
+    echo "wine-env: the prefix's interface fonts could not be made (scripts/setup-deps installs what they need)" >&2
+    return 1
+  }
+  "$WINE64" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "Segoe UI" \
+    /t REG_MULTI_SZ /d 'TarnwickSans.ttf,Tarnwick Sans' /f >/dev/null 2>&1 </dev/null && touch "$marker"
 }
 
 wine_env_stop() {

@@ -49,7 +49,7 @@ std::array<std::string_view, 5> reasonTexts(Unusable why) {
 void reportUnusableFile(const fs::path& path, Unusable why) {
   const std::string file = utf8FromPath(path);
   const auto r = reasonTexts(why);
-  setStatus(localizedStatus(
+  setStatus(LocalizedText(
       fmt::format("Plik {} {} — użyto ustawień domyślnych, plik pozostawiono bez zmian.", file, r[0]),
       fmt::format("The file {} {} — default settings are in use, the file was left as it is.", file, r[1]),
       fmt::format("Die Datei {} {} — Standardeinstellungen aktiv, die Datei bleibt unverändert.", file, r[2]),

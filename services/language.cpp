@@ -99,8 +99,15 @@ constexpr std::array<Translation, 5> kPrefixes{{
 
 }  // namespace
 
-std::string localizeRuntimeStatus(std::string_view text) {
-  const int lang = languageIndex();
+std::string localizeRuntimeStatus(std::string_view text) { return localizeRuntimeStatusIn(text, languageIndex()); }
+
+LocalizedText runtimeStatusTexts(std::string_view text) {
+  return LocalizedText(text, localizeRuntimeStatusIn(text, 1), localizeRuntimeStatusIn(text, 2),
+                       localizeRuntimeStatusIn(text, 3), text);
+}
+
+std::string localizeRuntimeStatusIn(std::string_view text, int language) {
+  const int lang = languageSlot(language);
   if (lang < 1 || lang > 3) return std::string(text);
   for (const auto& m : kMessages) {
     if (text == m[0]) return std::string(m[lang]);

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "services/localized_text.h"
+
 namespace twk {
 
 extern std::atomic<int> uiLanguage;
@@ -31,5 +33,10 @@ std::string localizedModuleName(int number, bool section);
 // a known Polish prefix, into English, German or Russian; unchanged otherwise
 // (and always in Polish and Czech).
 std::string localizeRuntimeStatus(std::string_view text);
+// The same for a given language (0..4).
+std::string localizeRuntimeStatusIn(std::string_view text, int language);
+// A status text as each language shows it: translated where the tables above
+// know it, as written otherwise.
+LocalizedText runtimeStatusTexts(std::string_view text);
 
 }  // namespace twk

@@ -13,7 +13,14 @@ namespace {
 struct StatusText {
   std::string shown;     // in the interface language
   std::string original;  // as handed over, before translation
+  LocalizedText texts;   // the text of every language
 };
+
+StatusText statusOfPlainText(std::string_view text) {
+  return {localizeRuntimeStatus(text), std::string(text), runtimeStatusTexts(text)};
+}
+
+StatusText statusOfLocalizedText(const LocalizedText& text) { return {text.shown(), text.in(0), text}; }
 
 std::mutex pendingStatusMu;
 std::optional<StatusText> pendingStatus;  // guarded by pendingStatusMu
@@ -33,8 +40,7 @@ void handOverLocked(StatusText t) {
 
 enum class Kind { Plain, Job, Progress };
 
-void hand(std::string_view text, Kind kind) {
-  StatusText t{localizeRuntimeStatus(text), std::string(text)};
+void hand(StatusText t, Kind kind) {
   {
     std::lock_guard lock(pendingStatusMu);
     if (runningJobs > 0 && kind == Kind::Progress) return;
@@ -49,15 +55,18 @@ void hand(std::string_view text, Kind kind) {
 
 }  // namespace
 
-void setStatus(std::string_view text) { hand(text, Kind::Plain); }
-void setJobStatus(std::string_view text) { hand(text, Kind::Job); }
-void setProgressStatus(std::string_view text) { hand(text, Kind::Progress); }
+void setStatus(std::string_view text) { hand(statusOfPlainText(text), Kind::Plain); }
+void setStatus(const LocalizedText& text) { hand(statusOfLocalizedText(text), Kind::Plain); }
+void setJobStatus(std::string_view text) { hand(statusOfPlainText(text), Kind::Job); }
+void setJobStatus(const LocalizedText& text) { hand(statusOfLocalizedText(text), Kind::Job); }
+void setProgressStatus(std::string_view text) { hand(statusOfPlainText(text), Kind::Progress); }
+void setProgressStatus(const LocalizedText& text) { hand(statusOfLocalizedText(text), Kind::Progress); }
 
 void replaceStatus(std::string_view ifLast, std::string_view text) {
   {
     std::lock_guard lock(pendingStatusMu);
     if (lastOriginal != ifLast || runningJobs > 0) return;
-    handOverLocked({localizeRuntimeStatus(text), std::string(text)});
+    handOverLocked(statusOfPlainText(text));
   }
   post();
 }
@@ -92,6 +101,14 @@ std::string takePendingStatus(std::string* original) {
   }
   if (original) *original = std::move(t->original);
   return std::move(t->shown);
+}
+
+std::optional<LocalizedText> takePendingStatusTexts() {
+  std::lock_guard lock(pendingStatusMu);
+  std::optional<StatusText> t;
+  t.swap(pendingStatus);
+  if (!t) return std::nullopt;
+  return std::move(t->texts);
 }
 
 }  // namespace twk

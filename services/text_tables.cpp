@@ -74,7 +74,7 @@ constexpr KeyedText kTexts[] = {
     {"reloadMap", "Przeładuj mapę sygnałów", "Reload signal map", "Signalzuordnung neu laden", "Перезагрузить карту"},
     {"batteryRefresh", "Odśwież", "Refresh", "Aktualisieren", "Обновить"},
     {"batteryReport", "Raport baterii (PDF)", "Battery report (PDF)", "Batteriebericht (PDF)", "Отчёт о батарее (PDF)"},
-    {"bmsStart", "Odczyt BMS", "Read BMS", "BMS lesen", "Чтение BMS"},
+    {"bmsStart", "Uruchom BMS", "Start BMS", "BMS starten", "Запустить BMS"},
     {"simulator", "Symulator", "Simulator", "Simulator", "Симулятор"},
     {"voltageGroups", "Napięcia grup ogniw", "Cell group voltages", "Zellgruppenspannungen", "Напряжения групп ячеек"},
     {"batteryPackVoltage", "Napięcie pakietu", "Pack voltage", "Packspannung", "Напряжение батареи"},
@@ -231,7 +231,7 @@ constexpr CzechText kCzech[] = {
     {"reloadMap", "Znovu načíst mapu signálů"},
     {"batteryRefresh", "Obnovit"},
     {"batteryReport", "Zpráva o baterii (PDF)"},
-    {"bmsStart", "Čtení BMS"},
+    {"bmsStart", "Spustit BMS"},
     {"simulator", "Simulátor"},
     {"voltageGroups", "Napětí skupin článků"},
     {"batteryPackVoltage", "Napětí sady"},
@@ -307,12 +307,14 @@ const Tables& tables() {
 
 }  // namespace
 
-std::string tr(std::string_view key) {
+std::string tr(std::string_view key) { return trIn(key, languageIndex()); }
+
+std::string trIn(std::string_view key, int language) {
   const Tables& t = tables();
   const auto it = t.texts.find(key);
   if (it == t.texts.end()) return std::string(key);
   const KeyedText& row = *it->second;
-  switch (languageIndex()) {
+  switch (languageSlot(language)) {
     case 1: return std::string(row.en);
     case 2: return std::string(row.de);
     case 3: return std::string(row.ru);
@@ -322,6 +324,12 @@ std::string tr(std::string_view key) {
     }
     default: return std::string(row.pl);
   }
+}
+
+std::vector<std::string_view> textKeys() {
+  std::vector<std::string_view> keys;
+  for (const KeyedText& row : kTexts) keys.push_back(row.key);
+  return keys;
 }
 
 }  // namespace twk

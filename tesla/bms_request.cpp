@@ -42,8 +42,8 @@ std::atomic<bool> endedByItself{false};
 constexpr std::string_view kBlockedOutsideTesla = "aktywna transmisja Tesla jest zablokowana poza profilem Tesla";
 constexpr std::string_view kStoppedText = "Zatrzymano żądanie danych BMS.";
 
-void showCaption(std::string_view caption) {
-  if (TeslaStateView* view = teslaStateView()) view->showBMSButtonCaption(caption);
+void refreshCaption() {
+  if (TeslaStateView* view = teslaStateView()) view->refreshBMSButtonCaption();
 }
 
 // The time of the car's last 0x333, the zero time when none came.
@@ -274,7 +274,7 @@ void startBMSLoggingRequest() {
     bmsRequestWG.add(1);
   }
   endedByItself.store(false);
-  showCaption("Zatrzymaj BMS");
+  refreshCaption();
   setStatus(kWaitingText);
   startTask([signal] { runRequestTask(signal); });
 }
@@ -292,7 +292,7 @@ void stopBMSLoggingRequest(std::string_view statusText) {
   }
   bmsRequestActive.store(0);
   endedByItself.store(false);
-  showCaption("Uruchom BMS");
+  refreshCaption();
   if (!statusText.empty()) setStatus(statusText);
 }
 

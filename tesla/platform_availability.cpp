@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include "common/text.h"
+#include "services/language.h"
+#include "services/text_tables.h"
 #include "link/frames_mutex.h"
 #include "tesla/tesla_state.h"
 #include "tesla/tesla_state_view.h"
@@ -32,17 +34,16 @@ std::string currentTeslaModelLabel(std::string_view platform) {
   return teslaModelLabel(carType, platform, view ? view->batteryView() : 0);
 }
 
-namespace {
-
-std::string byLanguage(int language, const char* pl, const char* en, const char* de, const char* ru, const char* cs) {
-  switch (language) {
-    case 1: return en;
-    case 2: return de;
-    case 3: return ru;
-    case 4: return cs;
-    default: return pl;
+std::string bmsButtonCaption(bool requestRunning, std::string_view appliedKey) {
+  if (requestRunning) return "Zatrzymaj BMS";
+  if (appliedKey == "NISSAN_LEAF") return localizedStatus("Odczyt LBC", "LBC read", "LBC lesen", "Чтение LBC", "Čtení LBC");
+  if (appliedKey == "RENAULT_ZOE_DISCOVERY") {
+    return localizedStatus("Tryb pasywny", "Passive mode", "Passiver Modus", "Пассивный режим", "Pasivní režim");
   }
+  return tr("bmsStart");
 }
+
+namespace {
 
 // The Tesla rules: the workspace's own (legacy S/X entries too) or the automatic profile's.
 void planTesla(const PlatformControlsInputs& in, bool workspace, PlatformControlsPlan& p) {
@@ -59,21 +60,19 @@ void planTesla(const PlatformControlsInputs& in, bool workspace, PlatformControl
   }
   p.report = !in.platform.empty();
   p.bms = p.simulator = true;
-  p.bmsCaption = "bmsStart";
-  p.bmsCaptionKeyed = true;
+  p.bmsCaption = true;
   if (in.platform == "3Y" && in.batteryView != 0) p.batteryView = 0;
   if (in.platform == "SX" && in.batteryView != 1) p.batteryView = 1;
 }
 
 // Nissan Leaf and Renault Zoe: the brand's battery page without the Tesla buttons.
-void planReadOnlyBrand(const PlatformControlsInputs& in, std::string key, std::string caption,
-                       PlatformControlsPlan& p) {
+void planReadOnlyBrand(const PlatformControlsInputs& in, std::string key, PlatformControlsPlan& p) {
   p.report = in.reportDataAvailable;
   if (key == in.appliedKey) return;
   p.newKey = std::move(key);
   p.battery3Y = true;
   p.bms = p.simulator = false;
-  p.bmsCaption = std::move(caption);
+  p.bmsCaption = true;
   p.batteryViewForVehicle = true;
 }
 
@@ -94,8 +93,7 @@ PlatformControlsPlan planPlatformControls(const PlatformControlsInputs& in) {
     case 4:
       p.vehicleKey = "NISSAN_LEAF";
       fixed("Nissan Leaf LBC 0x79B/0x7BB • odczyt 0x21");
-      planReadOnlyBrand(in, "NISSAN_LEAF",
-                        byLanguage(in.language, "Odczyt LBC", "LBC read", "LBC lesen", "Чтение LBC", "Čtení LBC"), p);
+      planReadOnlyBrand(in, "NISSAN_LEAF", p);
       return p;
     case 5:
       p.vehicleKey = "VOLKSWAGEN_MEB";
@@ -119,10 +117,7 @@ PlatformControlsPlan planPlatformControls(const PlatformControlsInputs& in) {
     case 3:
       p.vehicleKey = "RENAULT_ZOE_DISCOVERY";
       p.signalLine = SignalLine::RenaultProfile;
-      planReadOnlyBrand(in, "RENAULT_ZOE_DISCOVERY",
-                        byLanguage(in.language, "Tryb pasywny", "Passive mode", "Passiver Modus", "Пассивный режим",
-                                   "Pasivní režim"),
-                        p);
+      planReadOnlyBrand(in, "RENAULT_ZOE_DISCOVERY", p);
       return p;
     default:
       planTesla(in, false, p);

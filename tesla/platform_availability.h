@@ -26,7 +26,6 @@ struct PlatformControlsInputs {
   std::string appliedKey;  // platformUIKey
   int batteryView = 0;
   bool reportDataAvailable = false;  // of the brand profiles
-  int language = 0;
 };
 
 // What the tick does; an empty field is left alone.
@@ -37,12 +36,18 @@ struct PlatformControlsPlan {
   std::optional<std::string> newKey;          // stored when the settings are applied
   std::optional<bool> battery3Y, batterySX;   // navigation entries and dashboard tiles
   std::optional<bool> report, bms, simulator;
-  std::optional<std::string> bmsCaption;      // a text, or the key "bmsStart" as tr gives it
-  bool bmsCaptionKeyed = false;               // bmsCaption holds a text key
+  bool bmsCaption = false;                    // the BMS button's caption is set again (bmsButtonCaption)
   std::optional<int> batteryView;             // setBatteryView
   bool batteryViewForVehicle = false;         // setBatteryViewForCurrentVehicle
 };
 
 PlatformControlsPlan planPlatformControls(const PlatformControlsInputs& in);
+
+// The BMS button's caption in the interface language: "Zatrzymaj BMS" while a
+// request runs; otherwise the caption of the per-platform settings last
+// applied (appliedKey, the stored platformUIKey): the Nissan Leaf's and the
+// Renault Zoe's own, else the key "bmsStart". The one rule for the caption,
+// at start, after a request and after a language change alike.
+std::string bmsButtonCaption(bool requestRunning, std::string_view appliedKey);
 
 }  // namespace twk

@@ -15,8 +15,9 @@ class TeslaStateView {
   virtual void redrawBatteryPage() = 0;
   // The battery page's layout: 0 Model 3/Y, 1 legacy S/X.
   virtual int batteryView() const { return 0; }
-  // Window thread: the caption of the BMS start button.
-  virtual void showBMSButtonCaption(std::string_view caption) { (void)caption; }
+  // Window thread: the BMS start button takes its caption again (a request
+  // started or stopped).
+  virtual void refreshBMSButtonCaption() {}
 };
 
 // Installed before any task starts; nullptr removes it.

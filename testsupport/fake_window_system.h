@@ -107,12 +107,14 @@ class FakeWindowSystem : public platform::WindowSystem {
   // Every byte of a text is charWidth pixels wide, in every font (0: nothing is measured).
   int textWidth(Handle, std::string_view text) override { return charWidth * static_cast<int>(text.size()); }
   // As many lines of lineHeight as that width takes at the width given.
-  int textHeight(Handle, std::string_view text, int width) override {
+  int textHeight(Handle font, std::string_view text, int width) override {
     const int w = textWidth(0, text);
-    return w > 0 && width > 0 ? (w + width - 1) / width * lineHeight : 0;
+    const auto own = fontLineHeights.find(font);
+    return w > 0 && width > 0 ? (w + width - 1) / width * (own != fontLineHeights.end() ? own->second : lineHeight) : 0;
   }
   int charWidth = 0;
   int lineHeight = 16;
+  std::map<Handle, int> fontLineHeights;  // fonts whose lines are not lineHeight high
   int messageBox(Handle owner, std::string_view text, std::string_view title, uint32_t flags) override;
   void shellOpen(std::string_view path) override { shellOpens.emplace_back(path); }
   bool workArea(platform::Rect& out) override;
@@ -126,6 +128,8 @@ class FakeWindowSystem : public platform::WindowSystem {
   void runMessageLoop() override {}
   void initCommonControls(uint32_t) override {}
   void setProcessDPIAware() override {}
+  void setMinimumClientSize(Handle, LParam, int width, int height) override { minimumClient = {width, height}; }
+  std::pair<int, int> minimumClient{0, 0};
 
   platform::WindowProc registeredProc = nullptr;
 

@@ -217,6 +217,21 @@ void BrandReader::messageLocked(std::vector<uint8_t> m) {
   }
 }
 
+void BrandReader::countReceivedLocked(uint32_t id) {
+  ++receivedFrames_;
+  if (std::find(receivedIDs_.begin(), receivedIDs_.end(), id) != receivedIDs_.end()) return;
+  receivedIDs_.push_back(id);
+  receivedIDCount_.store(static_cast<int32_t>(receivedIDs_.size()));
+}
+
+void BrandReader::resetTraffic() {
+  std::lock_guard lock(mu_);
+  receivedFrames_ = 0;
+  sentRequests_ = 0;
+  receivedIDs_.clear();
+  receivedIDCount_ = 0;
+}
+
 void BrandReader::dropPendingLocked() {
   pending_.reset();
   awaited_.store(kNothingAwaited, std::memory_order_release);
@@ -241,7 +256,7 @@ void BrandReader::observe(const CANFrame& frame) {
       case 0x0: {
         const std::size_t length = d[0] & 0x0F;
         if (length == 0 || length > size - 1) return;
-        ++receivedFrames_;
+        countReceivedLocked(frame.ID);
         messageLocked(std::vector<uint8_t>(d.begin() + 1, d.begin() + 1 + length));
         return;
       }
@@ -250,7 +265,7 @@ void BrandReader::observe(const CANFrame& frame) {
         const std::size_t total = std::size_t(d[0] & 0x0F) << 8 | d[1];
         // Seven bytes or fewer fit a single frame: such a first frame is no first frame.
         if (total <= 7 || total > kReassemblyLimit) return;
-        ++receivedFrames_;
+        countReceivedLocked(frame.ID);
         p.total = total;
         p.data.assign(d.begin() + 2, d.begin() + std::min(size, total + 2));
         p.nextSeq = 1;
@@ -260,7 +275,7 @@ void BrandReader::observe(const CANFrame& frame) {
       }
       case 0x2: {
         if (singleOnly || p.total == 0 || size < 2 || (d[0] & 0x0F) != p.nextSeq) return;
-        ++receivedFrames_;
+        countReceivedLocked(frame.ID);
         p.nextSeq = (p.nextSeq + 1) & 0x0F;
         const std::size_t take = std::min(size - 1, p.total - p.data.size());
         p.data.insert(p.data.end(), d.begin() + 1, d.begin() + 1 + take);

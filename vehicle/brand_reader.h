@@ -18,6 +18,7 @@
 #include "common/error.h"
 #include "common/sync.h"
 #include "vehicle/read_requests.h"
+#include "vehicle/reader_traffic.h"
 
 namespace twk {
 
@@ -64,17 +65,10 @@ class BrandReader {
   // Tests: whether a query is waiting.
   bool hasPendingRequest();
 
-  // The reader's own traffic since its counts were last reset: CAN frames
-  // taken into a reply, and requests written.
-  struct Traffic {
-    int64_t receivedFrames = 0;
-    int64_t sentRequests = 0;
-  };
-  Traffic traffic() const { return {receivedFrames_.load(), sentRequests_.load()}; }
-  void resetTraffic() {
-    receivedFrames_ = 0;
-    sentRequests_ = 0;
-  }
+  // The reader's own traffic since its counts were last reset.
+  using Traffic = ReaderTraffic;
+  Traffic traffic() const { return {receivedFrames_.load(), sentRequests_.load(), receivedIDCount_.load()}; }
+  void resetTraffic();
 
  private:
   struct Handover {
@@ -95,6 +89,8 @@ class BrandReader {
 
   // With mu_ held: no request pending any more.
   void dropPendingLocked();
+  // With mu_ held: one more frame taken into a reply, on that identifier.
+  void countReceivedLocked(uint32_t id);
   // With mu_ held: a complete message for the pending request.
   void messageLocked(std::vector<uint8_t> message);
   void finishLocked(std::vector<uint8_t> reply, Error error);
@@ -113,6 +109,10 @@ class BrandReader {
   WaitGroup tasks_;
   std::atomic<int64_t> receivedFrames_{0};
   std::atomic<int64_t> sentRequests_{0};
+  // The identifiers replies came on (a reader awaits one or two): guarded by
+  // mu_, their number readable without it.
+  std::vector<uint32_t> receivedIDs_;
+  std::atomic<int32_t> receivedIDCount_{0};
 };
 
 // The one rule whether brand readers may transmit at all: no service procedure

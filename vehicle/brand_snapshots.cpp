@@ -9,6 +9,7 @@
 #include "link/frames_mutex.h"
 #include "tesla/platform_availability.h"
 #include "tesla/tesla_state.h"
+#include "vehicle/brand_traffic.h"
 #include "vehicle/renault_steps.h"
 #include "vehicle/runtime.h"
 #include "vehicle/vehicle_profile.h"
@@ -196,7 +197,12 @@ std::string currentDecoderCounterText() {
     case kProfileAuto:
     case kProfileTesla3Y:
     case kProfileTeslaSX: return decoderCounterText(profile, {}, {}, teslaBMSKnownFrameCount());
-    default: return decoderCounterText(profile, currentUniversalSnapshot(), {}, 0);
+    default: {
+      // The identifiers the battery page and the VITALS row count.
+      BatterySnapshot s = currentUniversalSnapshot();
+      s.UniqueCANIDs = static_cast<int32_t>(currentBrandTrafficCounts(profile, s).ids);
+      return decoderCounterText(profile, s, {}, 0);
+    }
   }
 }
 

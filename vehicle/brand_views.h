@@ -7,6 +7,7 @@
 #include "common/vital_item.h"
 #include "multibrand/snapshot.h"
 #include "vehicle/brand_snapshots.h"
+#include "vehicle/brand_traffic.h"
 
 namespace twk {
 
@@ -21,6 +22,10 @@ void writeBrandDecodedValues(const multibrand::BatterySnapshot& s, TimePoint now
 // language or in the interface language of the moment.
 std::vector<VitalItem> currentUniversalVitalItems(int language);
 std::vector<VitalItem> currentUniversalVitalItems();
+// traffic: the counters the battery page shows (brandTrafficCounts); without
+// them, what the snapshot's decoder observed itself.
+std::vector<VitalItem> brandVitalItems(const multibrand::BatterySnapshot& s, int profile, int language,
+                                       TimePoint buildTime, const BrandTrafficCounts& traffic);
 std::vector<VitalItem> brandVitalItems(const multibrand::BatterySnapshot& s, int profile, int language,
                                        TimePoint buildTime);
 

@@ -5,6 +5,7 @@
 #include "services/language.h"
 #include "common/errorf.h"
 #include "common/text.h"
+#include "multibrand/temperature_range.h"
 #include "vehicle/vehicle_profile.h"
 
 namespace twk {
@@ -116,6 +117,11 @@ class RowBuilder {
 }  // namespace
 
 std::vector<VitalItem> brandVitalItems(const BatterySnapshot& s, int profile, int language, TimePoint buildTime) {
+  return brandVitalItems(s, profile, language, buildTime, brandTrafficCounts(profile, s, {}, std::nullopt));
+}
+
+std::vector<VitalItem> brandVitalItems(const BatterySnapshot& s, int profile, int language, TimePoint buildTime,
+                                       const BrandTrafficCounts& traffic) {
   const int slot = language >= 1 && language <= 4 ? language : 0;
   const RowBuilder b(slot, buildTime);
   auto L = [&](Texts& t) { return std::string(t[slot]); };
@@ -129,7 +135,14 @@ std::vector<VitalItem> brandVitalItems(const BatterySnapshot& s, int profile, in
   rows.push_back(b.base(L(platform), s.Platform, s.Methodology, buildTime));
   rows.push_back(b.number("SOC", s.SOC, L(kD2)));
   rows.push_back(b.number("SOH", s.SOH, profile == kProfileNissanLeaf ? L(kD4a) + L(kD4b) : L(kD3)));
-  for (const NumberRowSpec& r : kEnergyRows) rows.push_back(b.number(r.names[slot], s.*r.field, L(kD0)));
+  // The temperature rows show the pair that the battery page and the report show.
+  const multibrand::TemperatureRange temps = multibrand::temperatureRange(s);
+  for (const NumberRowSpec& r : kEnergyRows) {
+    const multibrand::NumberValue& v = r.field == &BatterySnapshot::MinTemperature   ? temps.min
+                                       : r.field == &BatterySnapshot::MaxTemperature ? temps.max
+                                                                                     : s.*r.field;
+    rows.push_back(b.number(r.names[slot], v, L(kD0)));
+  }
   Texts contactor = {"Stan styczników — kod", "Contactor state — code", "Schützstatus — Code",
                      "Состояние контакторов — код", "Stav stykačů — kód"};
   rows.push_back(b.integer(L(contactor), s.ContactorState, L(kD5)));
@@ -143,7 +156,8 @@ std::vector<VitalItem> brandVitalItems(const BatterySnapshot& s, int profile, in
   rows.push_back(b.base(L(groups), std::to_string(s.CellVoltages.size()), L(kD6), buildTime));
   Texts frames = {"Ramki / unikalne ID", "Frames / unique IDs", "Frames / eindeutige IDs", "Кадры / уникальные ID",
                   "Rámce / unikátní ID"};
-  rows.push_back(b.base(L(frames), fmt::format("{} / {}", s.ObservedFrames, s.UniqueCANIDs), L(kD7), buildTime));
+  // The counters of the battery page's status line.
+  rows.push_back(b.base(L(frames), fmt::format("{} / {}", traffic.frames, traffic.ids), L(kD7), buildTime));
 
   std::vector<std::string> keys;
   for (const auto& [key, v] : s.ManufacturerValues) keys.push_back(key);
@@ -155,7 +169,8 @@ std::vector<VitalItem> brandVitalItems(const BatterySnapshot& s, int profile, in
 std::vector<VitalItem> currentUniversalVitalItems(int language) {
   const TimePoint buildTime = now();
   const int profile = currentVehicleProfileMode();
-  return brandVitalItems(currentUniversalSnapshot(), profile, language, buildTime);
+  const BatterySnapshot s = currentUniversalSnapshot();
+  return brandVitalItems(s, profile, language, buildTime, currentBrandTrafficCounts(profile, s));
 }
 
 std::vector<VitalItem> currentUniversalVitalItems() { return currentUniversalVitalItems(uiLanguage.load()); }

@@ -277,10 +277,9 @@ void updateConnectionUI() {
   onView([&](ConnectionView& v) { v.showVIN(vin); });
   const bool connected = loadActiveConnection() != nullptr;
   const auto [present, description] = lastUSBState();
-  const ConnectionTexts t =
-      connectionStateTexts(connectionStateOf(connected, canActive.load() == 1, present), languageIndex(), description);
-  setStateText(t.stateText);
-  setDashLine(t.dashLine);
+  const ConnectionState state = connectionStateOf(connected, canActive.load() == 1, present);
+  const std::string_view shownDescription = description;  // clang 14 captures no structured binding
+  onView([&](ConnectionView& v) { v.showStateTexts(state, shownDescription); });
   onView([](ConnectionView& v) { v.showProcedureAvailability(); });
 }
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "common/decoded_value.h"
+#include "link/connection_texts.h"
+#include "services/language.h"
 
 namespace twk {
 
@@ -27,6 +29,13 @@ class ConnectionView {
   virtual void setStateText(std::string_view text) = 0;
   // The dashboard state line.
   virtual void setDashLine(std::string_view text) = 0;
+  // Both, as the connection texts give them for the state and the language
+  // (the USB description goes into state C).
+  virtual void showStateTexts(ConnectionState state, std::string_view description) {
+    const ConnectionTexts t = connectionStateTexts(state, languageIndex(), description);
+    setStateText(t.stateText);
+    setDashLine(t.dashLine);
+  }
   // The hidden device field.
   virtual void setDeviceEdit(std::string_view text) = 0;
   // The hidden list of the drivers found, with one entry selected (-1 none).

@@ -138,9 +138,9 @@ bool saveRenaultDiscoveryBundle(bool interactive) {
 
   if (FrameRoadView* view = frameRoadView()) view->refreshSessionList();
   const std::string folderText = utf8FromPath(folder);
-  setStatus(localizedStatus("Zapisano pakiet Renault Zoe: ", "Renault Zoe bundle saved: ",
-                            "Renault-Zoe-Paket gespeichert: ", "Пакет Renault Zoe сохранён: ",
-                            "Balíček Renault Zoe uložen: ") +
+  setStatus(LocalizedText("Zapisano pakiet Renault Zoe: ", "Renault Zoe bundle saved: ",
+                          "Renault-Zoe-Paket gespeichert: ", "Пакет Renault Zoe сохранён: ",
+                          "Balíček Renault Zoe uložen: ") +
             folderText);
   if (interactive) {
     const std::string line = fmt::format(

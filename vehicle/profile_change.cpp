@@ -99,7 +99,8 @@ void setVehicleProfileMode(int mode, bool force) {
   }
   applyManualTeslaPlatform(mode);
   if (screen.refreshVehicleViews) screen.refreshVehicleViews();
-  setStatus(vehicleProfileStatusText(mode, uiLanguage.load(), workspaceBrand.load()));
+  const int workspace = workspaceBrand.load();
+  setStatus(textInEveryLanguage([&](int language) { return vehicleProfileStatusText(mode, language, workspace); }));
 
   if (auto connection = loadActiveConnection()) {
     if (mode == kProfileAuto || mode == kProfileRenaultZoe) {

@@ -43,6 +43,10 @@ struct Phase1Check {
 } phase1Check;
 
 
+LocalizedText zoeIdentificationTexts(ZoeIdentificationText which) {
+  return textInEveryLanguage([which](int language) { return zoeIdentificationText(which, language); });
+}
+
 bool teslaConfirmedFor(int selected) { return selected == kProfileAuto && !confirmedTeslaPlatformForAuto().empty(); }
 
 // What the task does once the detector has confirmed a generation: a Phase 1
@@ -55,7 +59,7 @@ void afterConfirmation(BrandReader& reader, const std::shared_ptr<J2534Connectio
   if (verdict == ZoePhase1Verdict::Unchecked) return;  // stopped
   setZoePhase1Verdict(detection, verdict);
   if (verdict == ZoePhase1Verdict::NissanLeaf) {
-    setStatus(zoeIdentificationText(ZoeIdentificationText::NissanLeafFound, uiLanguage.load()));
+    setStatus(zoeIdentificationTexts(ZoeIdentificationText::NissanLeafFound));
   }
 }
 
@@ -64,7 +68,7 @@ bool detectionConfirmed() { return currentZoeDetection().second; }
 void identificationTask(BrandReader& reader, std::shared_ptr<J2534Connection> connection, int selected) {
   if (!reader.pause(1200ms)) return;
   if (!zoeProbeConnectionStillValid(connection) || teslaConfirmedFor(selected)) return;
-  setStatus(zoeIdentificationText(ZoeIdentificationText::Start, uiLanguage.load()));
+  setStatus(zoeIdentificationTexts(ZoeIdentificationText::Start));
 
   Error sendError;
   const auto& probes = zoeReadProbes();
@@ -93,23 +97,24 @@ void identificationTask(BrandReader& reader, std::shared_ptr<J2534Connection> co
   if (detectionConfirmed()) return afterConfirmation(reader, connection);
   if (!zoeProbeConnectionStillValid(connection) || teslaConfirmedFor(selected)) return;
 
-  const int language = uiLanguage.load();
   if (selected == kProfileAuto) {
     if (const std::string platform = currentTeslaPlatform(); !platform.empty()) {
-      setStatus(zoeIdentificationText(ZoeIdentificationText::TeslaFound, language) + platform);
+      setStatus(zoeIdentificationTexts(ZoeIdentificationText::TeslaFound) + platform);
       return;
     }
   }
   if (sendError) {
-    setStatus(zoeIdentificationText(ZoeIdentificationText::SendError, language) + sendError.text());
+    setStatus(zoeIdentificationTexts(ZoeIdentificationText::SendError) + sendError.text());
     return;
   }
-  std::string text = zoeIdentificationText(ZoeIdentificationText::NoAnswer, language);
   const std::string filterError = connection->extendedFilterError();
-  if (!trimSpace(filterError).empty()) {
-    text += zoeIdentificationText(ZoeIdentificationText::FilterError, language) + filterError;
-  }
-  setStatus(text);
+  setStatus(textInEveryLanguage([&](int language) {
+    std::string text = zoeIdentificationText(ZoeIdentificationText::NoAnswer, language);
+    if (!trimSpace(filterError).empty()) {
+      text += zoeIdentificationText(ZoeIdentificationText::FilterError, language) + filterError;
+    }
+    return text;
+  }));
 }
 
 }  // namespace
@@ -231,7 +236,7 @@ void startRenaultZoeIdentification(std::shared_ptr<J2534Connection> connection) 
   stopRenaultZoeIdentification();
   if (!connection || !connection->connected() || !zoeIdentificationAllowed()) return;
   if (connection->baud() != 500000 || !contains(connection->busProfile(), "6/14")) {
-    setStatus(zoeIdentificationText(ZoeIdentificationText::BusHint, uiLanguage.load()));
+    setStatus(zoeIdentificationTexts(ZoeIdentificationText::BusHint));
     return;
   }
   const int selected = currentSelectedVehicleProfileMode();
@@ -275,14 +280,15 @@ bool applyConfirmedZoeDetection(const ZoeDetection& detection) {
     if (FrameRoadView* view = frameRoadView()) view->showVIN("");
   }
   if (screen.refreshVehicleViews) screen.refreshVehicleViews();
-  const std::string prefix = selected == kProfileRenaultZoe
-                                 ? localizedStatus("Potwierdzono ", "Confirmed ", "Bestätigt: ", "Подтверждено: ",
+  const LocalizedText prefix = selected == kProfileRenaultZoe
+                                   ? LocalizedText("Potwierdzono ", "Confirmed ", "Bestätigt: ", "Подтверждено: ",
                                                    "Potvrzeno: ")
-                                 : localizedStatus("Automatycznie wykryto ", "Automatically detected ",
+                                   : LocalizedText("Automatycznie wykryto ", "Automatically detected ",
                                                    "Automatisch erkannt: ", "Автоматически обнаружено: ",
                                                    "Automaticky detekováno: ");
-  setStatus(prefix + detection.Platform +
-            localizedStatus(" przez OBD.", " through OBD.", " über OBD.", " через OBD.", " přes OBD."));
+  const LocalizedText rest(" przez OBD.", " through OBD.", " über OBD.", " через OBD.", " přes OBD.");
+  setStatus(textInEveryLanguage(
+      [&](int language) { return prefix.in(language) + detection.Platform + rest.in(language); }));
   updateConnectionUI();
   if (auto connection = loadActiveConnection()) startRenaultZoeLBC(std::move(connection), detection);
   return true;

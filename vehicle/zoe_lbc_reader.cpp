@@ -46,10 +46,10 @@ bool fastWalk(BrandReader& reader, const std::shared_ptr<J2534Connection>& conne
                       });
 }
 
-std::string slowWalkText() {
-  return localizedStatus("Renault Zoe: odczyt napięć cel LBC…", "Renault Zoe: reading LBC cell voltages…",
-                         "Renault Zoe: LBC-Zellspannungen werden gelesen…", "Renault Zoe: чтение напряжений ячеек LBC…",
-                         "Renault Zoe: čtení napětí článků LBC…");
+LocalizedText slowWalkText() {
+  return LocalizedText("Renault Zoe: odczyt napięć cel LBC…", "Renault Zoe: reading LBC cell voltages…",
+                       "Renault Zoe: LBC-Zellspannungen werden gelesen…", "Renault Zoe: чтение напряжений ячеек LBC…",
+                       "Renault Zoe: čtení napětí článků LBC…");
 }
 
 // False when the reader was stopped: then no final status.

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "app/admin_store.h"
+#include "app/battery_controls.h"
 #include "app/command_table.h"
 #include "app/controls.h"
 #include "app/desktop.h"
@@ -67,6 +68,8 @@ TEST_F(CommandsTest, EachIdentifierHasOneEntry) {
     EXPECT_TRUE(ids.insert(c.id).second) << c.id;
     EXPECT_EQ(findCommand(c.id), &c);
     EXPECT_EQ(c.onSelectionChange, c.id == 1208) << c.id;
+    // The cell tiles' identifiers are theirs alone.
+    EXPECT_FALSE(c.id >= kFirstCellTileId && c.id < kFirstCellTileId + kCellTileCount) << c.id;
   }
   EXPECT_EQ(findCommand(1207), nullptr);
 }

@@ -219,8 +219,76 @@ TEST(Layout, SidebarOfTeslaAndOtherWorkspaces) {
   EXPECT_FALSE(other.frame.navBatterySXShown);
   for (int i = 0; i < 11; ++i) EXPECT_EQ(other.frame.navButtons[static_cast<std::size_t>(i)].y, 70 + 45 * i);
   EXPECT_EQ(other.frame.sidebarNotice, (Box{10, 806, 194, 42}));
-  EXPECT_EQ(other.frame.statusLine, (Box{228, 44, 883, 22}));
+  EXPECT_EQ(other.frame.statusLine, (Box{228, 44, 883, 26}));
   EXPECT_EQ(other.frame.languageCombo, (Box{1119, 42, 135, 180}));
+}
+
+bool overlap(const Box& a, const Box& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+bool insideClient(const Box& b, int width, int height) {
+  return b.x >= 0 && b.y >= 0 && b.x + b.width <= width && b.y + b.height <= height;
+}
+
+// In a window as short as it may be made, the sidebar's buttons close up
+// above the notice and the logo gives way; the back button stays left of the lamps.
+TEST(Layout, TheSidebarHoldsInTheLeastWindow) {
+  for (const int brand : {2, 8}) {
+    const WindowLayout l = layoutFor(kMinClientWidth, kMinClientHeight, brand, 0, 96, brand != 2);
+    std::vector<Box> column(l.frame.navButtons.begin(), l.frame.navButtons.end());
+    if (l.frame.navBatterySXShown) column.push_back(l.frame.navBatterySX);
+    column.push_back(l.frame.sidebarNotice);
+    column.push_back(l.frame.backButton);
+    if (l.frame.sidebarLogo.width > 0) column.push_back(l.frame.sidebarLogo);
+    for (std::size_t i = 0; i < column.size(); ++i) {
+      EXPECT_TRUE(insideClient(column[i], kMinClientWidth, kMinClientHeight)) << brand << " " << column[i];
+      for (std::size_t j = i + 1; j < column.size(); ++j) {
+        EXPECT_FALSE(overlap(column[i], column[j])) << brand << ": " << column[i] << " and " << column[j];
+      }
+    }
+    EXPECT_LE(l.frame.backButton.x + l.frame.backButton.width, l.frame.lamps[0].x) << brand;
+  }
+  // Where there is room, the spec'd places stand: the logo 159 above the bottom.
+  EXPECT_EQ(layoutFor(1264, 861, 2, 0, 96, false).frame.sidebarLogo, (Box{69, 702, 96, 96}));
+  EXPECT_EQ(layoutFor(1264, 861, 2, 0, 96, false).frame.backButton, (Box{12, 12, 195, 38}));
+}
+
+// Porsche's 198 groups in the least window: every tile inside the battery
+// area, above the status line and left of the stat cards, none over another.
+TEST(Layout, TheLargestPackHoldsInTheLeastWindow) {
+  for (const auto& [w, h] : {std::pair{kMinClientWidth, kMinClientHeight}, std::pair{1042, 873}, std::pair{1532, 873}}) {
+    const WindowLayout l = layoutFor(w, h, 8, 0, 198, true);
+    EXPECT_EQ(l.battery.tiles, 198);
+    for (int t = 0; t < 198; ++t) {
+      const Box& tile = l.battery.cells[static_cast<std::size_t>(t)];
+      EXPECT_GE(tile.height, 22) << t;
+      EXPECT_LE(tile.y + tile.height, l.battery.statusText.y) << w << "x" << h << " tile " << t << " " << tile;
+      EXPECT_LE(tile.x + tile.width, l.battery.statFrames[0].x) << w << "x" << h << " tile " << t;
+      if (t > 0) EXPECT_FALSE(overlap(tile, l.battery.cells[static_cast<std::size_t>(t - 1)])) << t;
+    }
+  }
+}
+
+// The pages made for a wide window keep their places where they fit and are
+// drawn in towards the content's left edge (235) where they do not.
+TEST(Layout, PagesMadeForAWideWindowAreDrawnInWhereItIsNarrower) {
+  struct Case {
+    Box made;
+    int pageRight, width;
+    Box want;
+  };
+  const Case cases[] = {
+      {{870, 138, 240, 38}, 1150, 1532, {870, 138, 240, 38}},  // fits: as made
+      {{870, 138, 240, 38}, 1150, 1162, {870, 138, 240, 38}},  // just fits (12 to spare)
+      {{870, 138, 240, 38}, 1150, 1042, {786, 138, 209, 38}},  // the connection page at 1050 pixels
+      {{235, 108, 900, 42}, 1135, 1030, {235, 108, 783, 42}},  // an explanation line
+      {{240, 115, 280, 24}, 1150, 1030, {239, 115, 239, 24}},
+  };
+  for (const auto& c : cases) {
+    const Box got = fittedToWidth(c.made, c.pageRight, c.width);
+    EXPECT_EQ(got, c.want) << c.made << " in " << c.width;
+    EXPECT_LE(got.x + got.width, c.width - 12);
+  }
 }
 
 // The title keeps the largest font that holds it on one line before the

@@ -23,6 +23,8 @@
 #include "app/window_pictures.h"
 #include "services/folders.h"
 #include "link/usb_monitor.h"
+#include "link/view/connection_page.h"
+#include "platform/win_messages.h"
 #include "testsupport/fake_painting.h"
 #include "testsupport/fake_window_system.h"
 #include "testsupport/temp_dir.h"
@@ -107,7 +109,7 @@ TEST_F(NavigationTest, TheTreeHasEveryPageAndList) {
   EXPECT_EQ((std::array{brightnessPanel.size(), adminLoginPanel.size(), adminResetPanel.size(), adminPanel.size()}),
             (std::array<std::size_t, 4>{2, 4, 5, 16}));
   for (int t = 0; t < kCellTileCount; ++t) {
-    EXPECT_EQ(window(cellLabels[t]).id, 1508 + t);
+    EXPECT_EQ(window(cellLabels[t]).id, kFirstCellTileId + t);
     EXPECT_EQ(window(cellLabels[t]).text, std::to_string(t + 1) + "\r\n—");
   }
   EXPECT_EQ(window(languageCombo).items,
@@ -209,7 +211,9 @@ TEST_F(NavigationTest, TheTeslaWorkspaceFromTheCommandLine) {
   EXPECT_EQ(workspaceBrand.load(), 2);
   EXPECT_TRUE(window(navBatterySXButton).visible);
   EXPECT_TRUE(window(dashBatterySXTile).visible);
-  EXPECT_EQ(window(vehicleProfileCaption).text, "Marka: TESLA — platforma 3/Y lub Legacy S/X wykrywana automatycznie");
+  // The profile caption is its key's text from the start, as after a language change.
+  EXPECT_EQ(window(vehicleProfileCaption).text, "Profil pojazdu:");
+  EXPECT_EQ(localizedControls().at(vehicleProfileCaption), "vehicleProfile");
   EXPECT_EQ(window(navButtons[2]).text, "▣  Bateria HV 3/Y");
   uiLanguage = 1;
   applyBatteryEntryTexts();
@@ -484,6 +488,24 @@ TEST_F(NavigationTest, TheBatteryTitlesBoxFollowsItsText) {
   EXPECT_EQ(rectOf(batteryTitle), (Box{236, 74, 235, 38}));
   titleFont = fonts[0];
   headingFont = fonts[1];
+}
+
+// The lamp text's box is sized from the font its control reports, the one it
+// is drawn in, whichever that is.
+TEST_F(NavigationTest, TheLampTextsBoxFollowsTheFontItsControlDrawsIn) {
+  const Handle w = start({"tesla"});
+  ws.fake.windows[w].width = 1264;
+  ws.fake.windows[w].height = 861;
+  ws.fake.charWidth = 6;
+  setLamp("yellow", std::string(80, 'x'));  // 480 pixels: two lines of the 277-pixel box
+  constexpr Handle kTallFont = 0x7101;
+  ws.fake.fontLineHeights = {{defaultGUIFont, 12}, {kTallFont, 19}};
+  placeLampRow();
+  EXPECT_EQ(rectOf(lampTextLabel).height, 28) << "two lines of 12";
+  sendMessage(lampTextLabel, win::WM_SETFONT, kTallFont, 1);
+  placeLampRow();
+  EXPECT_GE(rectOf(lampTextLabel).height, 38) << "two lines of 19";
+  EXPECT_LE(rectOf(lampTextLabel).y + rectOf(lampTextLabel).height, 42);
 }
 
 // Reading and scaling the picture took a page switch most of its time: it is

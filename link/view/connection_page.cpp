@@ -12,8 +12,34 @@ namespace {
 
 std::string shownColor = "red";  // window thread only
 std::string shownText;
+bool languageChanging = false;  // while a language change re-chooses the state texts
+
+// Whether the text is one of the connection texts, of any state in any language.
+bool isConnectionText(std::string_view shown, std::string ConnectionTexts::*which, std::string_view description) {
+  for (const ConnectionState state : {ConnectionState::A, ConnectionState::B, ConnectionState::C, ConnectionState::D}) {
+    for (int language = 0; language <= 4; ++language) {
+      if (connectionStateTexts(state, language, description).*which == shown) return true;
+    }
+  }
+  return false;
+}
+
+void showStateText(platform::Handle control, std::string ConnectionTexts::*which, const ConnectionTexts& texts,
+                   std::string_view description) {
+  if (languageChanging && !isConnectionText(getText(control), which, description)) return;
+  setText(control, texts.*which);
+}
 
 }  // namespace
+
+void showConnectionTableTexts(ConnectionState state, std::string_view description) {
+  const ConnectionTexts texts = connectionStateTexts(state, languageIndex(), description);
+  showStateText(connectionStateText, &ConnectionTexts::stateText, texts, description);
+  showStateText(dashStatusLine, &ConnectionTexts::dashLine, texts, description);
+}
+
+LanguageChangeOfStateTexts::LanguageChangeOfStateTexts() { languageChanging = true; }
+LanguageChangeOfStateTexts::~LanguageChangeOfStateTexts() { languageChanging = false; }
 
 const std::string& lampColor() { return shownColor; }
 const std::string& lampText() { return shownText; }

@@ -26,6 +26,9 @@ class DesktopConnectionView final : public ConnectionView {
   void setDashLine(std::string_view text) override {
     runOnWindowThread([&] { setText(dashStatusLine, text); });
   }
+  void showStateTexts(ConnectionState state, std::string_view description) override {
+    runOnWindowThread([&] { showConnectionTableTexts(state, description); });
+  }
   void setDeviceEdit(std::string_view text) override {
     runOnWindowThread([&] { setText(deviceEdit, text); });
   }

@@ -70,9 +70,10 @@ TEST(ZoePhase1, Groups03And04And41) {
   EXPECT_EQ(s.ContactorState.Source, "CanZE LBC Phase1 / 0x2103");
   EXPECT_NEAR(s.SOC.Value, 80, 1e-9);
 
-  // Sensors: raw 0 (-40 °C), raw 190 (150 °C, skipped), then 60 (20 °C) for the rest.
+  // Sensors, each with its thermistor's reading: raw 0 (-40 °C), raw 190 (150 °C,
+  // skipped), raw 75 (35 °C), then 60 (20 °C) for the rest.
   Bytes g4 = group(0x04, 77);
-  for (int k = 0; k < 24; ++k) g4.u8(4 + 3 * k, k == 0 ? 0 : k == 1 ? 190 : 60);
+  for (int k = 0; k < 24; ++k) g4.be16(2 + 3 * k, 2200).u8(4 + 3 * k, k == 0 ? 0 : k == 1 ? 190 : k == 2 ? 75 : 60);
   g4.u8(74, 35).u8(76, 70);
   ASSERT_TRUE(d->ApplyZoePhase1Payload(0x04, g4, replyTime(1)));
   s = d->Snapshot();
@@ -85,7 +86,7 @@ TEST(ZoePhase1, Groups03And04And41) {
 
   // A short group 0x04: sensors only, extremes calculated from them.
   d = lbcDecoder();
-  ASSERT_TRUE(d->ApplyZoePhase1Payload(0x04, group(0x04, 8).u8(4, 65).u8(7, 45), replyTime()));
+  ASSERT_TRUE(d->ApplyZoePhase1Payload(0x04, group(0x04, 8).be16(2, 2200).u8(4, 65).be16(5, 2400).u8(7, 45), replyTime()));
   s = d->Snapshot();
   ASSERT_EQ(s.Temperatures.size(), 2u);
   EXPECT_DOUBLE_EQ(s.MinTemperature.Value, 5);
@@ -102,6 +103,58 @@ TEST(ZoePhase1, Groups03And04And41) {
   EXPECT_EQ(s.CellVoltages[4].Index, 6);
   EXPECT_EQ(s.CellVoltages.back().Index, 96);
   EXPECT_EQ(s.CellVoltages.back().Unit, "V");
+}
+
+// Group 0x04 of a ZE20/ZE40 pack: 12 sensors, the other 12 slots empty. An
+// empty slot never becomes a temperature, whether it holds the controller's
+// FF FF FF or nothing at all, and neither do extremes no sensor measured.
+TEST(ZoePhase1, Group04SlotsWithoutASensor) {
+  // Sensors 1..12 read 22..28 °C (raw + 40), with their thermistors' readings.
+  auto pack = [](uint32_t emptySlot, uint32_t lowest, uint32_t highest) {
+    Bytes g4 = group(0x04, 77);
+    for (int k = 0; k < 24; ++k) {
+      if (k < 12) {
+        g4.be16(2 + 3 * k, 2100 + k).u8(4 + 3 * k, 62 + (k * 3) % 7);
+      } else {
+        g4.be24(2 + 3 * k, emptySlot);
+      }
+    }
+    return g4.u8(74, lowest).u8(75, 65).u8(76, highest);
+  };
+  const struct {
+    const char* what;
+    Bytes reply;
+    const char* minSource;
+  } cases[] = {
+      {"the controller's empty slots", pack(0xFFFFFF, 62, 68), "CanZE LBC Phase1 / 0x2104"},
+      {"slots left zero", pack(0x000000, 62, 68), "CanZE LBC Phase1 / 0x2104"},
+      {"a reading of 0 mV with a temperature", pack(0x000041, 62, 68), "CanZE LBC Phase1 / 0x2104"},
+      // Extremes that none of the sensors measured: raw 0 (-40 °C) and FF (215 °C).
+      {"extremes no sensor measured", pack(0xFFFFFF, 0, 0xFF), "calculated: minimum of verified temperature sensors"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto d = lbcDecoder();
+    ASSERT_TRUE(d->ApplyZoePhase1Payload(0x04, c.reply, replyTime()));
+    const BatterySnapshot s = d->Snapshot();
+    ASSERT_EQ(s.Temperatures.size(), 12u);
+    EXPECT_EQ(s.Temperatures.back().Index, 12);
+    for (const auto& e : s.Temperatures) EXPECT_TRUE(e.Value >= 22 && e.Value <= 28) << e.Index << ": " << e.Value;
+    EXPECT_DOUBLE_EQ(s.MinTemperature.Value, 22);
+    EXPECT_DOUBLE_EQ(s.MaxTemperature.Value, 28);
+    EXPECT_EQ(s.MinTemperature.Source, c.minSource);
+  }
+
+  // A controller with no sensor at all stores nothing.
+  Bytes none = group(0x04, 77);
+  for (int k = 0; k < 24; ++k) none.be24(2 + 3 * k, 0xFFFFFF);
+  auto d = lbcDecoder();
+  EXPECT_FALSE(d->ApplyZoePhase1Payload(0x04, none.be24(74, 0xFFFFFF), replyTime()));
+  EXPECT_FALSE(d->ApplyZoePhase1Payload(0x04, group(0x04, 77), replyTime()));
+  const BatterySnapshot s = d->Snapshot();
+  EXPECT_TRUE(s.Temperatures.empty());
+  EXPECT_FALSE(s.MinTemperature.Valid);
+  EXPECT_FALSE(s.MaxTemperature.Valid);
 }
 
 TEST(ZoePhase1, ShortAndForeignReplies) {
@@ -215,6 +268,9 @@ TEST(ZoePhase2, CellNumbersAndRefusedReplies) {
       {"0x9004", 0x9004, did(0x9004, 5).be16(3, 3900)},
       {"SOC below 0", 0x9001, did(0x9001, 5).be16(3, 5000)},
       {"average temperature 150", 0x9012, did(0x9012, 5).be16(3, 12640)},
+      // Extremes that no sensor can have measured: raw 0 and FFFF.
+      {"minimum temperature -640", 0x9013, did(0x9013, 5).be16(3, 0)},
+      {"maximum temperature 3455.9", 0x9014, did(0x9014, 5).be16(3, 0xFFFF)},
       {"cell of 0.5 V", 0x9022, did(0x9022, 5).be16(3, 512)},
       {"identifier differs", 0x9001, did(0x9002, 5).be16(3, 35000)},
       {"single data byte", 0x9001, did(0x9001, 4)},
@@ -227,6 +283,8 @@ TEST(ZoePhase2, CellNumbersAndRefusedReplies) {
     const BatterySnapshot s = fresh->Snapshot();
     EXPECT_FALSE(s.SOC.Valid);
     EXPECT_TRUE(s.CellVoltages.empty());
+    EXPECT_FALSE(s.MinTemperature.Valid);
+    EXPECT_FALSE(s.MaxTemperature.Valid);
     EXPECT_TRUE(s.PassiveOnly);
   }
 }

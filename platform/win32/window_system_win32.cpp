@@ -249,6 +249,16 @@ class Win32WindowSystem final : public WindowSystem {
     }
   }
   void setProcessDPIAware() override { SetProcessDPIAware(); }
+  void setMinimumClientSize(Handle window, LParam minMaxInfo, int width, int height) override {
+    auto* info = reinterpret_cast<MINMAXINFO*>(minMaxInfo);
+    if (!info) return;
+    RECT r{0, 0, width, height};
+    const HWND w = hwnd(window);
+    AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongW(w, GWL_STYLE)), GetMenu(w) != nullptr,
+                       static_cast<DWORD>(GetWindowLongW(w, GWL_EXSTYLE)));
+    info->ptMinTrackSize.x = r.right - r.left;
+    info->ptMinTrackSize.y = r.bottom - r.top;
+  }
 };
 
 Win32WindowSystem win32WindowSystem;

@@ -6,6 +6,12 @@
 #include "sim/brands/byte_layout.h"
 
 namespace twk::sim {
+namespace {
+
+// What a module's thermistor divider reads: about 2.3 V at 18 °C, 34 mV less per degree.
+uint32_t thermistorMillivolts(double celsius) { return rawCount(2934 - 34 * celsius, 1); }
+
+}  // namespace
 
 std::optional<std::vector<uint8_t>> ZoePhase1LBC::answer(std::span<const uint8_t> request, SimTime) {
   if (request.size() != 2) return std::nullopt;
@@ -29,11 +35,22 @@ std::optional<std::vector<uint8_t>> ZoePhase1LBC::answer(std::span<const uint8_t
       return r.be16(24, rawCount(t.soc, 0.01)).bytes;
     }
     case 0x04: {
+      // 24 slots of a thermistor reading (mV) and its temperature; the slots
+      // beyond the pack's sensors hold FF FF FF, as the car's controller leaves them.
       ByteLayout r(77, {0x61, 0x04});
-      for (std::size_t k = 0; k < 24 && k < t.temperatures.size(); ++k) r.u8(4 + 3 * k, rawCount(t.temperatures[k], 1, -40));
-      const auto [lo, hi] = std::minmax_element(t.temperatures.begin(), t.temperatures.end());
-      if (lo != t.temperatures.end()) r.u8(74, rawCount(*lo, 1, -40)).u8(76, rawCount(*hi, 1, -40));
-      return r.bytes;
+      const std::size_t sensors = std::min<std::size_t>(t.temperatures.size(), 24);
+      for (std::size_t k = 0; k < 24; ++k) {
+        if (k < sensors) {
+          r.be16(2 + 3 * k, thermistorMillivolts(t.temperatures[k])).u8(4 + 3 * k, rawCount(t.temperatures[k], 1, -40));
+        } else {
+          r.be24(2 + 3 * k, 0xFFFFFF);
+        }
+      }
+      if (sensors == 0) return r.be24(74, 0xFFFFFF).bytes;
+      const auto first = t.temperatures.begin(), last = first + static_cast<std::ptrdiff_t>(sensors);
+      const auto [lo, hi] = std::minmax_element(first, last);
+      const double mean = std::accumulate(first, last, 0.0) / static_cast<double>(sensors);
+      return r.u8(74, rawCount(*lo, 1, -40)).u8(75, rawCount(mean, 1, -40)).u8(76, rawCount(*hi, 1, -40)).bytes;
     }
     case 0x41: {
       const std::size_t cells = std::min<std::size_t>(t.cellVolts.size(), 96);

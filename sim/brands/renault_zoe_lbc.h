@@ -17,7 +17,7 @@ class ZoePhase1LBC : public ScriptedController {
 
   std::optional<std::vector<uint8_t>> answer(std::span<const uint8_t> request, SimTime now) override;
 
-  BatteryTruth truth;          // up to 96 cells, 24 sensors (missing ones read -40 °C)
+  BatteryTruth truth;          // up to 96 cells, up to 24 sensors (the ZE20/ZE40 pack has 12)
   double isolationMOhm = 2.5;  // the truth has no isolation value of its own
   bool onlyGroup01 = false;    // a controller that answers group 0x01 alone
 

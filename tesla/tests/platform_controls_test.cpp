@@ -24,7 +24,7 @@ struct Case {
   SignalLine signal;
   const char* newKey;  // "" none
   int battery3Y, batterySX, report, bms, simulator;
-  const char* caption;  // "" untouched
+  bool caption;         // the BMS caption is set again
   int view;             // -1 untouched
   bool viewForVehicle;
 };
@@ -32,24 +32,24 @@ struct Case {
 TEST(PlatformControls, ProfilesAndPlatforms) {
   const Case cases[] = {
       // Tesla workspace: the platform decides, applied once per key.
-      {"Tesla, platform unknown", 2, 0, "", "", false, "", SignalLine::SignalMap, "TESLA_AUTO", 1, 1, 0, 1, 1, "bmsStart", -1, false},
-      {"Tesla, 3/Y", 2, 0, "3Y", "TESLA_AUTO", false, "3Y", SignalLine::SignalMap, "TESLA_3Y", 1, 0, 1, 1, 1, "bmsStart", -1, false},
-      {"Tesla, S/X learned", 2, 0, "SX", "TESLA_AUTO", false, "SX", SignalLine::SignalMap, "TESLA_SX", 0, 1, 1, 1, 1, "bmsStart", 1, false},
-      {"Tesla, S/X again", 2, 0, "SX", "TESLA_SX", false, "SX", SignalLine::SignalMap, "", -1, -1, -1, -1, -1, "", -1, false},
-      {"Tesla workspace ignores a brand profile", 2, 4, "3Y", "", false, "3Y", SignalLine::SignalMap, "TESLA_3Y", 1, 0, 1, 1, 1, "bmsStart", -1, false},
+      {"Tesla, platform unknown", 2, 0, "", "", false, "", SignalLine::SignalMap, "TESLA_AUTO", 1, 1, 0, 1, 1, true, -1, false},
+      {"Tesla, 3/Y", 2, 0, "3Y", "TESLA_AUTO", false, "3Y", SignalLine::SignalMap, "TESLA_3Y", 1, 0, 1, 1, 1, true, -1, false},
+      {"Tesla, S/X learned", 2, 0, "SX", "TESLA_AUTO", false, "SX", SignalLine::SignalMap, "TESLA_SX", 0, 1, 1, 1, 1, true, 1, false},
+      {"Tesla, S/X again", 2, 0, "SX", "TESLA_SX", false, "SX", SignalLine::SignalMap, "", -1, -1, -1, -1, -1, false, -1, false},
+      {"Tesla workspace ignores a brand profile", 2, 4, "3Y", "", false, "3Y", SignalLine::SignalMap, "TESLA_3Y", 1, 0, 1, 1, 1, true, -1, false},
       // Automatic workspace, Tesla profiles: the S/X entries are never touched.
-      {"auto, unknown", 0, 0, "", "", false, "", SignalLine::SignalMap, "TESLA_AUTO", 1, -1, 0, 1, 1, "bmsStart", -1, false},
-      {"auto, S/X", 0, 0, "SX", "", false, "SX", SignalLine::SignalMap, "TESLA_SX", 1, -1, 1, 1, 1, "bmsStart", 1, false},
-      {"manual 3/Y", 0, 1, "3Y", "TESLA_SX", false, "3Y", SignalLine::SignalMap, "TESLA_3Y", 1, -1, 1, 1, 1, "bmsStart", 0, false},
-      {"manual S/X", 0, 2, "SX", "", false, "SX", SignalLine::SignalMap, "TESLA_SX", 1, -1, 1, 1, 1, "bmsStart", 1, false},
+      {"auto, unknown", 0, 0, "", "", false, "", SignalLine::SignalMap, "TESLA_AUTO", 1, -1, 0, 1, 1, true, -1, false},
+      {"auto, S/X", 0, 0, "SX", "", false, "SX", SignalLine::SignalMap, "TESLA_SX", 1, -1, 1, 1, 1, true, 1, false},
+      {"manual 3/Y", 0, 1, "3Y", "TESLA_SX", false, "3Y", SignalLine::SignalMap, "TESLA_3Y", 1, -1, 1, 1, 1, true, 0, false},
+      {"manual S/X", 0, 2, "SX", "", false, "SX", SignalLine::SignalMap, "TESLA_SX", 1, -1, 1, 1, 1, true, 1, false},
       // Brand profiles.
-      {"Nissan", 4, 4, "", "", true, "NISSAN_LEAF", SignalLine::Fixed, "NISSAN_LEAF", 1, -1, 1, 0, 0, "Odczyt LBC", -1, true},
-      {"Nissan again, no report data", 4, 4, "", "NISSAN_LEAF", false, "NISSAN_LEAF", SignalLine::Fixed, "", -1, -1, 0, -1, -1, "", -1, false},
-      {"Renault Zoe", 3, 3, "", "TESLA_3Y", true, "RENAULT_ZOE_DISCOVERY", SignalLine::RenaultProfile, "RENAULT_ZOE_DISCOVERY", 1, -1, 1, 0, 0, "Tryb pasywny", -1, true},
-      {"Volkswagen keeps the buttons", 5, 5, "", "NISSAN_LEAF", true, "VOLKSWAGEN_MEB", SignalLine::Keep, "", -1, -1, 1, -1, -1, "", -1, false},
-      {"BMW", 6, 6, "", "", false, "BMW_I3", SignalLine::Fixed, "", -1, -1, 0, -1, -1, "", -1, false},
-      {"Kia", 7, 7, "", "", true, "KIA_EV6", SignalLine::Fixed, "", -1, -1, 1, -1, -1, "", -1, false},
-      {"Porsche", 8, 8, "", "", false, "PORSCHE_TAYCAN", SignalLine::Fixed, "", -1, -1, 0, -1, -1, "", -1, false},
+      {"Nissan", 4, 4, "", "", true, "NISSAN_LEAF", SignalLine::Fixed, "NISSAN_LEAF", 1, -1, 1, 0, 0, true, -1, true},
+      {"Nissan again, no report data", 4, 4, "", "NISSAN_LEAF", false, "NISSAN_LEAF", SignalLine::Fixed, "", -1, -1, 0, -1, -1, false, -1, false},
+      {"Renault Zoe", 3, 3, "", "TESLA_3Y", true, "RENAULT_ZOE_DISCOVERY", SignalLine::RenaultProfile, "RENAULT_ZOE_DISCOVERY", 1, -1, 1, 0, 0, true, -1, true},
+      {"Volkswagen keeps the buttons", 5, 5, "", "NISSAN_LEAF", true, "VOLKSWAGEN_MEB", SignalLine::Keep, "", -1, -1, 1, -1, -1, false, -1, false},
+      {"BMW", 6, 6, "", "", false, "BMW_I3", SignalLine::Fixed, "", -1, -1, 0, -1, -1, false, -1, false},
+      {"Kia", 7, 7, "", "", true, "KIA_EV6", SignalLine::Fixed, "", -1, -1, 1, -1, -1, false, -1, false},
+      {"Porsche", 8, 8, "", "", false, "PORSCHE_TAYCAN", SignalLine::Fixed, "", -1, -1, 0, -1, -1, false, -1, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -69,10 +69,43 @@ TEST(PlatformControls, ProfilesAndPlatforms) {
     EXPECT_EQ(tri(p.report), c.report);
     EXPECT_EQ(tri(p.bms), c.bms);
     EXPECT_EQ(tri(p.simulator), c.simulator);
-    EXPECT_EQ(p.bmsCaption.value_or(""), c.caption);
+    EXPECT_EQ(p.bmsCaption, c.caption);
     EXPECT_EQ(p.batteryView.value_or(-1), c.view);
     EXPECT_EQ(p.batteryViewForVehicle, c.viewForVehicle);
   }
+}
+
+// One rule whether the window was just made, a request ended or the language
+// changed: the settings last applied decide (the profiles that apply none keep
+// the caption of the last that did).
+TEST(PlatformControls, BMSButtonCaption) {
+  struct Case {
+    bool running;
+    const char* appliedKey;
+    int language;
+    const char* caption;
+  } cases[] = {
+      {false, "", 0, "Uruchom BMS"},
+      {false, "TESLA_AUTO", 2, "BMS starten"},
+      {false, "TESLA_3Y", 1, "Start BMS"},
+      {false, "TESLA_SX", 4, "Spustit BMS"},
+      {false, "TESLA_3Y", 3, "Запустить BMS"},
+      {false, "NISSAN_LEAF", 0, "Odczyt LBC"},
+      {false, "NISSAN_LEAF", 1, "LBC read"},
+      {false, "NISSAN_LEAF", 4, "Čtení LBC"},
+      {false, "RENAULT_ZOE_DISCOVERY", 0, "Tryb pasywny"},
+      {false, "RENAULT_ZOE_DISCOVERY", 3, "Пассивный режим"},
+      {false, "RENAULT_ZOE_DISCOVERY", 2, "Passiver Modus"},
+      {true, "TESLA_3Y", 0, "Zatrzymaj BMS"},
+      {true, "TESLA_3Y", 1, "Zatrzymaj BMS"},
+  };
+  const int saved = uiLanguage.load();
+  for (const auto& c : cases) {
+    uiLanguage.store(c.language);
+    EXPECT_EQ(bmsButtonCaption(c.running, c.appliedKey), c.caption)
+        << c.running << " " << c.appliedKey << " " << c.language;
+  }
+  uiLanguage.store(saved);
 }
 
 TEST(PlatformControls, ModelLabel) {

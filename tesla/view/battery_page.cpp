@@ -16,6 +16,7 @@
 #include "app/ui_ops.h"
 #include "link/active_connection.h"
 #include "tesla/battery_page_model.h"
+#include "tesla/view/platform_controls.h"
 #include "tesla/bms_request.h"
 #include "tesla/platform_availability.h"
 #include "tesla/tesla_state.h"
@@ -69,6 +70,8 @@ void setSimulatorOn(bool on) {
   simulatorEnabled = on;
 }
 
+void showSimulatorCaption() { setText(simulatorButton, simulatorOn() ? "Wyłącz symulator" : tr("simulator")); }
+
 // A new text repaints its control; a new colour alone has to ask for it.
 void setBatteryStatusItem(int index, int state, std::string_view text) {
   if (index < 0 || index > 2) return;
@@ -76,7 +79,9 @@ void setBatteryStatusItem(int index, int state, std::string_view text) {
   bmsStatusLineStates[static_cast<std::size_t>(index)] = state;
   const platform::Handle h = bmsStatusLines[static_cast<std::size_t>(index)];
   // A new text is painted in the new colour already.
-  if (!setText(h, text) && recoloured) invalidateControl(h);
+  const bool rewritten = getText(h) != text;
+  showBMSStatusLine(static_cast<std::size_t>(index), text);
+  if (!rewritten && recoloured) invalidateControl(h);
 }
 
 void setBatteryFooter(int index, std::string_view text) {
@@ -155,18 +160,14 @@ void toggleSimulator() {
     wasOn = simulatorEnabled;
     simulatorEnabled = !wasOn;
   }
-  if (wasOn) {
-    setText(simulatorButton, "Symulator");
-    setStatus("Wyłączono symulator. Brakujące dane są ponownie oznaczone jako „—”.");
-  } else {
-    setText(simulatorButton, "Wyłącz symulator");
-    setStatus("Włączono symulator baterii.");
-  }
+  showSimulatorCaption();
+  setStatus(wasOn ? "Wyłączono symulator. Brakujące dane są ponownie oznaczone jako „—”."
+                  : "Włączono symulator baterii.");
   populateBatteryModules();
 }
 
 void refreshBatterySimulationTick() {
-  if (takeBMSRequestEnded()) setText(bmsStartButton, "Uruchom BMS");
+  if (takeBMSRequestEnded()) showBMSButtonCaption();
   const bool simulator = simulatorOn();
   if (currentPage != kPageBattery) return;
   const TimePoint t = now();

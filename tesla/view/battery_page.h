@@ -22,5 +22,8 @@ void toggleSimulator();
 // The simulator switch; subsystem 5 switches it off when a profile is applied.
 bool simulatorOn();
 void setSimulatorOn(bool on);
+// The simulator button's caption: "Wyłącz symulator" while the simulator
+// runs, else the key "simulator" (at start and after a language change too).
+void showSimulatorCaption();
 
 }  // namespace twk

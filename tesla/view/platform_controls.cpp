@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "link/signal_map.h"
 #include "link/view/procedure_page.h"
+#include "tesla/bms_request.h"
 #include "tesla/platform_availability.h"
 #include "tesla/tesla_state.h"
 #include "vehicle/brand_snapshots.h"
@@ -58,6 +59,10 @@ void updateDashboardVehicleLabel(std::string_view key) {
   setText(dashVehicleLabel, dashboardVehicleText(key, currentVehicleProfileMode()));
 }
 
+void showBMSButtonCaption() {
+  setText(bmsStartButton, bmsButtonCaption(bmsRequestActive.load() == 1, platformUIKey));
+}
+
 void updatePlatformAvailabilityUI() {
   PlatformControlsInputs in;
   in.workspace = workspaceBrand.load();
@@ -67,7 +72,6 @@ void updatePlatformAvailabilityUI() {
   in.appliedKey = platformUIKey;
   in.batteryView = batteryView;
   if (!teslaRules) in.reportDataAvailable = currentVehicleReportDataAvailable();
-  in.language = languageIndex();
   const PlatformControlsPlan p = planPlatformControls(in);
 
   updateDashboardVehicleLabel(p.vehicleKey);
@@ -91,7 +95,7 @@ void updatePlatformAvailabilityUI() {
   if (p.report) enableControl(batteryReportButton, *p.report);
   if (p.bms) enableControl(bmsStartButton, *p.bms);
   if (p.simulator) enableControl(simulatorButton, *p.simulator);
-  if (p.bmsCaption) setText(bmsStartButton, p.bmsCaptionKeyed ? tr(*p.bmsCaption) : *p.bmsCaption);
+  if (p.bmsCaption) showBMSButtonCaption();
   if (p.batteryView) setBatteryView(*p.batteryView);
   if (p.batteryViewForVehicle) setBatteryViewForCurrentVehicle();
   updateProcedureAvailabilityUI();

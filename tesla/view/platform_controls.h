@@ -8,6 +8,9 @@ namespace twk {
 // Window thread, every tick: enables the controls the Tesla platform supports.
 void updatePlatformAvailabilityUI();
 
+// Window thread: the BMS button's caption by its one rule (bmsButtonCaption).
+void showBMSButtonCaption();
+
 // Window thread: the dashboard vehicle line for a vehicle key (a Tesla
 // platform text or a brand key such as "NISSAN_LEAF").
 void updateDashboardVehicleLabel(std::string_view key);

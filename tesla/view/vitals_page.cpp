@@ -43,14 +43,14 @@ void refreshVitalsSnapshot(bool save) {
   s.Items = std::move(rows);
   auto [name, err] = saveVitalSnapshot(pathFromUtf8(snapshotsDir), s);
   if (err) {
-    setStatus(localizedStatus("Nie zapisano snapshotu VITALS: ", "VITALS snapshot not saved: ",
-                              "VITALS-Snapshot nicht gespeichert: ", "Snapshot VITALS не сохранён: ",
-                              "Snapshot VITALS neuložen: ") +
+    setStatus(LocalizedText("Nie zapisano snapshotu VITALS: ", "VITALS snapshot not saved: ",
+                            "VITALS-Snapshot nicht gespeichert: ", "Snapshot VITALS не сохранён: ",
+                            "Snapshot VITALS neuložen: ") +
               err.text());
     return;
   }
-  setStatus(localizedStatus("Zapisano snapshot VITALS: ", "VITALS snapshot saved: ", "VITALS-Snapshot gespeichert: ",
-                            "Snapshot VITALS сохранён: ", "Snapshot VITALS uložen: ") +
+  setStatus(LocalizedText("Zapisano snapshot VITALS: ", "VITALS snapshot saved: ", "VITALS-Snapshot gespeichert: ",
+                          "Snapshot VITALS сохранён: ", "Snapshot VITALS uložen: ") +
             name);
 }
 

@@ -1,5 +1,9 @@
 #include "testsupport/win32/text_fit.h"
 
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -22,14 +26,12 @@ constexpr int kSettingsBrightness = 1801, kSettingsAdmin = 1802, kSettingsBack =
 struct Page {
   int command;
   const char* name;
-  bool laidOutByWidth;  // false: its controls keep their places whatever the window's size
 };
 // The sidebar's pages (1003 is the Tesla workspace's legacy S/X battery view).
 constexpr Page kPages[] = {
-    {1000, "dashboard", false},  {1001, "connection", false}, {1002, "battery", true},
-    {1003, "battery S/X", true}, {1004, "VITALS", true},      {1005, "procedures", true},
-    {1006, "alerts", true},      {1007, "live data", true},   {1008, "CAN recorder", true},
-    {1009, "sessions", true},    {1010, "information", false}, {1011, "settings", false},
+    {1000, "dashboard"}, {1001, "connection"},   {1002, "battery"},  {1003, "battery S/X"},
+    {1004, "VITALS"},    {1005, "procedures"},   {1006, "alerts"},   {1007, "live data"},
+    {1008, "CAN recorder"}, {1009, "sessions"}, {1010, "information"}, {1011, "settings"},
 };
 constexpr const char* kLanguages[] = {"Polish", "English", "German", "Russian", "Czech"};
 
@@ -70,6 +72,25 @@ struct Found {
   std::vector<TextMisfit>* out;
 };
 
+// What a walk has measured already: the same texts in the same fonts come
+// back on every page, in every size.
+struct Measured {
+  std::map<std::tuple<HGDIOBJ, std::wstring, LONG, UINT>, SIZE> needs;  // font, text, width, format
+  std::map<std::pair<HGDIOBJ, std::wstring>, std::wstring> missing;     // font, text: characters without a glyph
+};
+Measured* walkMeasured = nullptr;  // while a walk runs (on the window thread)
+
+class WalkMeasures {
+ public:
+  WalkMeasures() { walkMeasured = &measured_; }
+  ~WalkMeasures() { walkMeasured = nullptr; }
+  WalkMeasures(const WalkMeasures&) = delete;
+  WalkMeasures& operator=(const WalkMeasures&) = delete;
+
+ private:
+  Measured measured_;
+};
+
 BOOL CALLBACK checkChild(HWND w, LPARAM p) {
   auto& found = *reinterpret_cast<Found*>(p);
   if (!IsWindowVisible(w)) return TRUE;
@@ -83,16 +104,29 @@ BOOL CALLBACK checkChild(HWND w, LPARAM p) {
   text.resize(static_cast<std::size_t>(GetWindowTextW(w, text.data(), length + 1)));
   if (text.empty()) return TRUE;
 
-  HDC dc = GetDC(w);
-  if (!dc) return TRUE;
   const HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(w, WM_GETFONT, 0, 0));
-  const HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-  RECT need{0, 0, client.right, 0};
-  DrawTextW(dc, text.c_str(), -1, &need, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS | *format);
-  if (old) SelectObject(dc, old);
-  ReleaseDC(w, dc);
+  const auto key = std::make_tuple(font, text, client.right, *format);
+  SIZE size{};
+  bool known = false;
+  if (walkMeasured) {
+    if (const auto it = walkMeasured->needs.find(key); it != walkMeasured->needs.end()) {
+      size = it->second;
+      known = true;
+    }
+  }
+  if (!known) {
+    HDC dc = GetDC(w);
+    if (!dc) return TRUE;
+    const HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    RECT need{0, 0, client.right, 0};
+    DrawTextW(dc, text.c_str(), -1, &need, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS | *format);
+    if (old) SelectObject(dc, old);
+    ReleaseDC(w, dc);
+    size = {need.right - need.left, need.bottom - need.top};
+    if (walkMeasured) walkMeasured->needs.emplace(key, size);
+  }
 
-  const int needWidth = need.right - need.left, needHeight = need.bottom - need.top;
+  const int needWidth = static_cast<int>(size.cx), needHeight = static_cast<int>(size.cy);
   if (needWidth <= client.right && needHeight <= client.bottom) return TRUE;
   RECT place{};
   GetWindowRect(w, &place);
@@ -102,6 +136,90 @@ BOOL CALLBACK checkChild(HWND w, LPARAM p) {
   found.out->push_back({GetDlgCtrlID(w), platform::narrow(cls), platform::narrow(text.c_str()), place.left, place.top,
                         static_cast<int>(client.right), static_cast<int>(client.bottom), needWidth, needHeight});
   return TRUE;
+}
+
+// A visible control with a size, in the main window's client coordinates.
+struct Placed {
+  HWND w;
+  RECT r;
+};
+
+std::string describeControl(HWND w, const RECT& r) {
+  wchar_t cls[64] = {};
+  GetClassNameW(w, cls, 64);
+  std::string text = DesktopSession::text(w);
+  if (const auto cut = text.find_first_of("\r\n"); cut != std::string::npos) text = text.substr(0, cut) + "…";
+  return fmt::format("control {} ({} {},{} {}x{} \"{}\")", GetDlgCtrlID(w), platform::narrow(cls), r.left, r.top,
+                     r.right - r.left, r.bottom - r.top, text);
+}
+
+std::vector<Placed> placedControls(HWND window) {
+  std::vector<Placed> out;
+  for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(c)) continue;
+    RECT r{};
+    GetWindowRect(c, &r);
+    MapWindowPoints(HWND_DESKTOP, window, reinterpret_cast<POINT*>(&r), 2);
+    if (r.right <= r.left || r.bottom <= r.top) continue;  // laid out with no size: not in use
+    out.push_back({c, r});
+  }
+  return out;
+}
+
+// A control others may lie inside: a bordered static (a card, a lamp) or a picture.
+bool isFrame(HWND w) {
+  if (!isClass(w, L"Static")) return false;
+  const LONG style = GetWindowLongW(w, GWL_STYLE);
+  const LONG type = style & SS_TYPEMASK;
+  return (style & WS_BORDER) || type == SS_BITMAP || type == SS_ICON;
+}
+
+bool inside(const RECT& in, const RECT& out) {
+  return in.left >= out.left && in.top >= out.top && in.right <= out.right && in.bottom <= out.bottom;
+}
+
+// The texts a control shows: its own, and the rows a list shows now.
+std::vector<std::wstring> shownTexts(HWND w) {
+  std::vector<std::wstring> texts;
+  const int length = GetWindowTextLengthW(w);
+  if (length > 0) {
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(w, text.data(), length + 1)));
+    texts.push_back(std::move(text));
+  }
+  if (isClass(w, L"ListBox")) {
+    const int n = static_cast<int>(SendMessageW(w, LB_GETCOUNT, 0, 0));
+    const int top = static_cast<int>(SendMessageW(w, LB_GETTOPINDEX, 0, 0));
+    const int rowHeight = std::max(1, static_cast<int>(SendMessageW(w, LB_GETITEMHEIGHT, 0, 0)));
+    RECT box{};
+    GetClientRect(w, &box);
+    const int last = std::min(n, top + static_cast<int>(box.bottom) / rowHeight + 1);
+    for (int i = std::max(0, top); i < last; ++i) {
+      const int len = static_cast<int>(SendMessageW(w, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0));
+      if (len <= 0) continue;
+      std::wstring row(static_cast<std::size_t>(len) + 1, L'\0');
+      row.resize(static_cast<std::size_t>(SendMessageW(w, LB_GETTEXT, static_cast<WPARAM>(i),
+                                                       reinterpret_cast<LPARAM>(row.data()))));
+      texts.push_back(std::move(row));
+    }
+  }
+  if (isClass(w, WC_LISTVIEWW)) {
+    const int n = static_cast<int>(SendMessageW(w, LVM_GETITEMCOUNT, 0, 0));
+    const int top = static_cast<int>(SendMessageW(w, LVM_GETTOPINDEX, 0, 0));
+    const int last = std::min(n, top + static_cast<int>(SendMessageW(w, LVM_GETCOUNTPERPAGE, 0, 0)) + 1);
+    for (int i = std::max(0, top); i < last; ++i) {
+      for (int sub = 0; sub < 3; ++sub) {
+        wchar_t buffer[512] = {};
+        LVITEMW item{};
+        item.iSubItem = sub;
+        item.pszText = buffer;
+        item.cchTextMax = 512;
+        SendMessageW(w, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+        if (buffer[0]) texts.emplace_back(buffer);
+      }
+    }
+  }
+  return texts;
 }
 
 // A choice in a combo of the window, as a person makes it.
@@ -130,6 +248,78 @@ std::vector<TextMisfit> misfitTexts(HWND window) {
   return out;
 }
 
+std::vector<std::string> misplacedControls(HWND window) {
+  RECT client{};
+  GetClientRect(window, &client);
+  const std::vector<Placed> placed = placedControls(window);
+  std::vector<std::string> out;
+  for (const Placed& p : placed) {
+    if (!inside(p.r, client)) {
+      out.push_back(describeControl(p.w, p.r) + fmt::format(" reaches outside the client area {}x{}", client.right,
+                                                            client.bottom));
+    }
+  }
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    for (std::size_t j = i + 1; j < placed.size(); ++j) {
+      const Placed &a = placed[i], &b = placed[j];
+      RECT common{};
+      if (!IntersectRect(&common, &a.r, &b.r)) continue;
+      if ((isFrame(a.w) && inside(b.r, a.r)) || (isFrame(b.w) && inside(a.r, b.r))) continue;
+      out.push_back(describeControl(a.w, a.r) + " overlaps " + describeControl(b.w, b.r));
+    }
+  }
+  return out;
+}
+
+// The characters of text that the font selected into dc has no glyph for.
+std::wstring glyphsMissing(HDC dc, HGDIOBJ font, const std::wstring& text) {
+  const auto key = std::make_pair(font, text);
+  if (walkMeasured) {
+    if (const auto known = walkMeasured->missing.find(key); known != walkMeasured->missing.end()) return known->second;
+  }
+  std::wstring missing;
+  std::vector<WORD> glyphs(text.size());
+  if (GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS) !=
+      GDI_ERROR) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      // Line breaks and tabs are laid out, not drawn.
+      if (glyphs[i] == 0xFFFF && text[i] >= L' ' && missing.find(text[i]) == std::wstring::npos) missing += text[i];
+    }
+  }
+  if (walkMeasured) walkMeasured->missing.emplace(key, missing);
+  return missing;
+}
+
+std::vector<std::string> textsWithMissingGlyphs(HWND window) {
+  std::vector<std::string> out;
+  // Whether a font has a glyph does not depend on the device: one context for all.
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) return {"no device context to look up glyphs in"};
+  const HGDIOBJ original = GetCurrentObject(dc, OBJ_FONT);
+  for (const Placed& p : placedControls(window)) {
+    const std::vector<std::wstring> texts = shownTexts(p.w);
+    if (texts.empty()) continue;
+    const HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(p.w, WM_GETFONT, 0, 0));
+    SelectObject(dc, font ? font : original);
+    std::wstring missing;
+    for (const std::wstring& text : texts) {
+      for (wchar_t c : glyphsMissing(dc, font, text)) {
+        if (missing.find(c) == std::wstring::npos) missing += c;
+      }
+    }
+    if (missing.empty()) continue;
+    wchar_t face[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    std::string codes;
+    for (wchar_t c : missing) codes += fmt::format(" U+{:04X}", static_cast<unsigned>(c));
+    out.push_back(describeControl(p.w, p.r) + " draws \"" + platform::narrow(missing) + "\" (" + codes.substr(1) +
+                  ") without a glyph in its font " + platform::narrow(face));
+  }
+  SelectObject(dc, original);
+  DeleteDC(dc);
+  return out;
+}
+
 std::string describeMisfit(const TextMisfit& m) {
   return fmt::format("control {} ({} at {},{}) \"{}\": box {}x{}, text {}x{}", m.id, m.className, m.x, m.y, m.text,
                      m.boxWidth, m.boxHeight, m.needWidth, m.needHeight);
@@ -137,29 +327,48 @@ std::string describeMisfit(const TextMisfit& m) {
 
 std::vector<std::string> textsThatDoNotFit(DesktopSession& s, const std::string& make,
                                            const std::vector<WindowState>& states) {
-  // A control that does not fit on several pages is named once, with the first page.
+  // A fault that shows on several pages is named once, with the first page.
   std::map<std::tuple<std::string, int, std::string>, std::pair<std::string, int>> seen;
+  WalkMeasures measures;
   auto look = [&](const std::string& size, int language, const std::string& page, const WindowState* state = nullptr) {
-    std::vector<TextMisfit> found;
+    std::vector<std::string> found;
     s.onWindowThread([&] {
       if (state) state->enter();
-      found = misfitTexts(s.window());
+      for (const TextMisfit& m : misfitTexts(s.window())) found.push_back(describeMisfit(m));
+      for (std::string& line : misplacedControls(s.window())) found.push_back(std::move(line));
+      for (std::string& line : textsWithMissingGlyphs(s.window())) found.push_back(std::move(line));
       if (state) state->leave();
     });
-    for (const TextMisfit& m : found) {
-      auto [it, fresh] = seen.try_emplace({size, language, describeMisfit(m)}, page, 0);
+    for (const std::string& what : found) {
+      auto [it, fresh] = seen.try_emplace({size, language, what}, page, 0);
       if (!fresh) ++it->second.second;
     }
   };
   RECT created{};
   s.onWindowThread([&] { GetWindowRect(s.window(), &created); });
-  // The window as the program made it on the test's screen, and as narrow as
-  // it makes it on a screen just wide enough (1050 pixels).
+  // The window as the program made it on the test's screen, as narrow as it
+  // makes it on a screen just wide enough (1050 pixels), and as small as a
+  // person can drag it (the window system holds it at its least size).
   const int madeWidth = static_cast<int>(created.right - created.left);
-  for (const int width : {madeWidth, 1050}) {
+  const int madeHeight = static_cast<int>(created.bottom - created.top);
+  const std::pair<int, int> sizes[] = {{madeWidth, madeHeight}, {1050, madeHeight}, {1, 1}};
+  // With TWK_WALK_SCREENSHOTS set, pictures of the pages a person checks by
+  // eye after a change of the layout: screenshots\walk_<make>_<page>_<language>_<size>.png.
+  const bool shots = std::getenv("TWK_WALK_SCREENSHOTS") != nullptr;
+  auto shootPage = [&](int command, int language, const char* sizeName) {
+    static constexpr std::pair<int, const char*> kShotPages[] = {{1001, "connection"}, {1002, "battery"},
+                                                                {1003, "battery_sx"}, {1008, "can"}};
+    static constexpr const char* kShotLanguages[] = {nullptr, "en", nullptr, nullptr, "cs"};
+    if (!kShotLanguages[language]) return;
+    for (const auto& [page, name] : kShotPages) {
+      if (page == command) shootWindow(s, fmt::format("walk_{}_{}_{}_{}", make, name, kShotLanguages[language], sizeName));
+    }
+  };
+  for (const auto& [width, height] : sizes) {
+    const char* sizeName = width == 1 ? "least" : width == 1050 ? "1050" : "made";
     std::string size;
     s.onWindowThread([&] {
-      SetWindowPos(s.window(), nullptr, 0, 0, width, created.bottom - created.top, SWP_NOMOVE | SWP_NOZORDER);
+      SetWindowPos(s.window(), nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
       RECT client{};
       GetClientRect(s.window(), &client);
       size = fmt::format("client {}x{}", client.right, client.bottom);
@@ -171,9 +380,9 @@ std::vector<std::string> textsThatDoNotFit(DesktopSession& s, const std::string&
         bool shown = false;
         s.onWindowThread([&] { shown = button && IsWindowVisible(button); });
         if (!shown) continue;  // not a page of this workspace
-        if (width != madeWidth && !p.laidOutByWidth) continue;  // as it was at the first width
         press(s, p.command);
         look(size, language, p.name);
+        if (shots) shootPage(p.command, language, sizeName);
         if (p.command == kSettingsPage) {
           press(s, kSettingsBrightness);
           look(size, language, "settings / brightness");
@@ -188,8 +397,7 @@ std::vector<std::string> textsThatDoNotFit(DesktopSession& s, const std::string&
     }
   }
   s.onWindowThread([&] {
-    SetWindowPos(s.window(), nullptr, 0, 0, created.right - created.left, created.bottom - created.top,
-                 SWP_NOMOVE | SWP_NOZORDER);
+    SetWindowPos(s.window(), nullptr, 0, 0, madeWidth, madeHeight, SWP_NOMOVE | SWP_NOZORDER);
   });
   chooseLanguage(s, 0);
   press(s, kBatteryPage);

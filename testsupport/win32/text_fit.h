@@ -28,6 +28,18 @@ std::vector<TextMisfit> misfitTexts(HWND window);
 // "control 0 (Static at 440,78) "text": box 180x28, text 208x18"
 std::string describeMisfit(const TextMisfit& m);
 
+// Every visible control of the window that reaches outside its client area,
+// and every two visible controls that overlap, one line each. A control may
+// lie wholly inside a frame (a bordered static or a picture): the stat cards,
+// the lamps with the VIN badge, the pack picture under the tiles. Controls
+// without a size are not looked at. Run it on the window thread.
+std::vector<std::string> misplacedControls(HWND window);
+
+// Every visible text (a control's own, a list's rows) with a character that
+// the font its control draws it in has no glyph for (it would show as an
+// empty box), one line each. Run it on the window thread.
+std::vector<std::string> textsWithMissingGlyphs(HWND window);
+
 // A state of the window the walk below looks at too, on the battery page:
 // enter and leave run on the window thread, around the look.
 struct WindowState {
@@ -37,10 +49,11 @@ struct WindowState {
 
 // Shows every sidebar page of the workspace (and the settings page's two
 // panels that need no password), then each of the states, in each of the
-// five languages, with the window as made and again 1050 pixels wide (the
-// narrowest the program makes it on a screen wide enough; there only the
-// pages whose layout follows the width), and names every text that does not
-// fit: make, size, language, page, control and sizes.
+// five languages, with the window as made, 1050 pixels wide (the narrowest
+// the program makes it on a screen wide enough) and at the least size it
+// lets a person drag it to, and names every text that does not fit, every
+// control outside the window or over another and every character drawn
+// without a glyph: make, size, language, page, control and sizes.
 // Ends with the window as it was, in Polish, on the battery page.
 std::vector<std::string> textsThatDoNotFit(DesktopSession& s, const std::string& make,
                                            const std::vector<WindowState>& states = {});

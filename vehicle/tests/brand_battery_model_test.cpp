@@ -87,7 +87,6 @@ TEST(BrandBatteryPage, CardsStatusLinesAndCounters) {
   EXPECT_EQ(p.statusLines[2].state, 2);
   EXPECT_EQ(p.statusText, "Status: OBD read mode • 0 frames • 0 IDs • read-only TX: 6 • LIMIT +12 • PROFILE ERROR");
   EXPECT_EQ(p.title, "HV Battery — Renault Zoe Phase 2");
-  EXPECT_EQ(p.dashVehicle, "VEHICLE: Renault Zoe Phase 2 — OBD read mode");
   EXPECT_TRUE(p.reportEnabled);
 
   BrandBatteryInputs vw;
@@ -106,25 +105,30 @@ TEST(BrandBatteryPage, CardsStatusLinesAndCounters) {
 }
 
 // A make whose reader asks: its replies and requests are the frames, its
-// requests the sent ones; the BMW's broadcast frames count as frames too.
+// requests the sent ones, the identifiers its replies came on the IDs; the
+// BMW's broadcast frames and their identifiers count too.
 TEST(BrandBatteryPage, TheReadersTrafficLine) {
   const struct {
     int profile;
     int64_t received, sent;
+    int32_t ids;
     const char* line;
     int state;
     const char* status;
   } cases[] = {
-      {4, 0, 0, "● CAN nieaktywny", 3, "Status: odczyt OBD • 0 ramek • 0 ID • TX read-only: 0"},
-      {4, 0, 5, "● OBD TX — brak odpowiedzi", 2, "Status: odczyt OBD • 5 ramek • 0 ID • TX read-only: 5"},
-      {4, 14, 5, "● CAN RX", 1, "Status: odczyt OBD • 19 ramek • 0 ID • TX read-only: 5"},
-      {6, 14, 5, "● CAN RX", 1, "Status: odczyt OBD • 118 ramek • 0 ID • TX read-only: 5"},
+      {4, 0, 0, 0, "● CAN nieaktywny", 3, "Status: odczyt OBD • 0 ramek • 0 ID • TX read-only: 0"},
+      {4, 0, 5, 0, "● OBD TX — brak odpowiedzi", 2, "Status: odczyt OBD • 5 ramek • 0 ID • TX read-only: 5"},
+      {4, 14, 5, 1, "● CAN RX", 1, "Status: odczyt OBD • 19 ramek • 1 ID • TX read-only: 5"},
+      {7, 1171, 133, 2, "● CAN RX", 1, "Status: odczyt OBD • 1304 ramek • 2 ID • TX read-only: 133"},
+      {6, 14, 5, 1, "● CAN RX", 1, "Status: odczyt OBD • 118 ramek • 7 ID • TX read-only: 5"},
   };
   for (const auto& c : cases) {
     BrandBatteryInputs in;
     in.profile = c.profile;
-    in.snapshot.ObservedFrames = 99;  // what a decoder observed: only the BMW's broadcast frames count
-    in.reader = BrandBatteryInputs::ReaderTraffic{c.received, c.sent};
+    // What a decoder observed: only the BMW's broadcast frames count.
+    in.snapshot.ObservedFrames = 99;
+    in.snapshot.UniqueCANIDs = 6;
+    in.reader = BrandBatteryInputs::ReaderTraffic{c.received, c.sent, c.ids};
     const BrandBatteryPage p = buildBrandBatteryPage(in);
     EXPECT_EQ(p.statusLines[2].text, c.line);
     EXPECT_EQ(p.statusLines[2].state, c.state);

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "common/errorf.h"
+
 #include "link/decoded_values.h"
 #include "link/frames_mutex.h"
 #include "multibrand/bmw_i3.h"
 #include "vehicle/brand_views.h"
 #include "vehicle/tests/runtime_fixture.h"
 #include "vehicle/vehicle_profile.h"
+#include "vehicle/view/brand_battery_model.h"
 
 namespace twk {
 namespace {
@@ -271,6 +276,40 @@ TEST(BrandVitalRows, ValuesUnitsSourcesAndManufacturerOrder) {
   EXPECT_EQ(rows[24].Name, "a");
   EXPECT_EQ(rows[24].Value, "n/a");
   EXPECT_EQ(rows[25].Name, "b");
+}
+
+// The row "Frames / unique IDs" shows the battery page's counters: a make's
+// reader's replies and requests, the Renault capture, the BMW's broadcast too.
+TEST(BrandVitalRows, FramesAndIdentifiersAreThePagesCounters) {
+  BatterySnapshot s;
+  s.ObservedFrames = 99;
+  s.UniqueCANIDs = 6;
+  const struct {
+    int profile;
+    RenaultCaptureCounts renault;
+    std::optional<ReaderTraffic> reader;
+    const char* row;
+  } cases[] = {
+      {kProfileKiaEV6, {}, ReaderTraffic{1171, 133, 1}, "1304 / 1"},
+      {kProfileBMWi3, {}, ReaderTraffic{14, 5, 1}, "118 / 7"},
+      {kProfileRenaultZoe, {63, 3, 9, 0}, std::nullopt, "63 / 3"},
+      {kProfileNissanLeaf, {}, std::nullopt, "99 / 6"},  // a decoder that listened itself
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.profile);
+    const BrandTrafficCounts traffic = brandTrafficCounts(c.profile, s, c.renault, c.reader);
+    const auto rows = brandVitalItems(s, c.profile, 0, at(9), traffic);
+    EXPECT_EQ(rows[22].Name, "Ramki / unikalne ID");
+    EXPECT_EQ(rows[22].Value, c.row);
+    BrandBatteryInputs in;
+    in.snapshot = s;
+    in.profile = c.profile;
+    in.renault = c.renault;
+    in.reader = c.reader;
+    const std::string status = buildBrandBatteryPage(in).statusText;
+    EXPECT_EQ(status.substr(0, status.find(" • TX")),
+              fmt::format("Status: odczyt OBD • {} ramek • {} ID", traffic.frames, traffic.ids));
+  }
 }
 
 }  // namespace

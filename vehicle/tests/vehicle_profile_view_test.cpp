@@ -200,7 +200,8 @@ TEST_F(VehicleProfileViewTest, TheBrandPageWritesEveryControlItOwns) {
   EXPECT_EQ(bmsStatusLineStates[0], 1);
   EXPECT_EQ(window(bmsStatusLines[2]).text, "● CAN RX");
   EXPECT_EQ(window(batteryStatusText).text, "Status: odczyt OBD • 40 ramek • 1 ID • TX read-only: 0");
-  EXPECT_EQ(window(dashVehicleLabel).text, "POJAZD: Porsche Taycan / J1 — odczyt OBD");
+  // The dashboard's vehicle line is the timer tick's alone (one wording, whoever drew last).
+  EXPECT_EQ(window(dashVehicleLabel).text, "");
   EXPECT_EQ(window(dashSOCLabel).text, "SOC: 81.2%");
   EXPECT_EQ(window(dashDeltaLabel).text, "DELTA: 10 mV");
   EXPECT_FALSE(window(batteryReportButton).enabled);

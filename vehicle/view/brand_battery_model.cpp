@@ -4,7 +4,9 @@
 
 #include "common/errorf.h"
 #include "common/text.h"
+#include "multibrand/temperature_range.h"
 #include "services/language.h"
+#include "vehicle/brand_traffic.h"
 #include "vehicle/vehicle_profile.h"
 
 namespace twk {
@@ -126,10 +128,12 @@ BrandBatteryPage buildBrandBatteryPage(const BrandBatteryInputs& in) {
     page.cardValues[6] = fmt::format("{:.3f} V", maxV - minV);
     page.dashDelta = fmt::format("DELTA: {:.0f} mV", 1000 * (maxV - minV));
   }
-  if (s.MinTemperature.Valid && s.MaxTemperature.Valid) {
-    page.cardValues[7] = fmt::format("{:.1f} °C", (s.MinTemperature.Value + s.MaxTemperature.Value) / 2);
-  } else if (s.MinTemperature.Valid || s.MaxTemperature.Valid) {
-    page.cardValues[7] = fmt::format("{:.1f} °C", s.MinTemperature.Valid ? s.MinTemperature.Value : s.MaxTemperature.Value);
+  // The pair the VITALS rows and the report show.
+  const multibrand::TemperatureRange temps = multibrand::temperatureRange(s);
+  if (temps.min.Valid && temps.max.Valid) {
+    page.cardValues[7] = fmt::format("{:.1f} °C", (temps.min.Value + temps.max.Value) / 2);
+  } else if (temps.min.Valid || temps.max.Valid) {
+    page.cardValues[7] = fmt::format("{:.1f} °C", temps.min.Valid ? temps.min.Value : temps.max.Value);
   } else {
     page.cardValues[7] = "— °C";
   }
@@ -144,20 +148,9 @@ BrandBatteryPage buildBrandBatteryPage(const BrandBatteryInputs& in) {
 
   const bool renault = !isNonTeslaProfile(in.profile) || in.profile == kProfileRenaultZoe;
   // Frames count the sent ones too, as the Renault capture holds them: more
-  // frames than sent means replies came. The BMW's reader counts its routine
-  // requests like every make's; its decoder sees what the car broadcasts.
-  int64_t frames = s.ObservedFrames;
-  int64_t sent = 0;
-  if (renault) {
-    frames = in.renault.frames;
-    sent = in.renault.txFrames;
-  } else if (in.reader) {
-    frames = in.reader->receivedFrames + in.reader->sentRequests;
-    if (in.profile == kProfileBMWi3) frames += s.ObservedFrames;
-    sent = in.reader->sentRequests;
-  }
-  const int64_t ids = renault ? in.renault.uniqueIDs : s.UniqueCANIDs;
-  const int64_t dropped = renault ? in.renault.droppedFrames : 0;
+  // frames than sent means replies came. The VITALS row counts by the same rule.
+  const BrandTrafficCounts traffic = brandTrafficCounts(in.profile, s, in.renault, in.reader);
+  const int64_t frames = traffic.frames, ids = traffic.ids, sent = traffic.sent, dropped = traffic.dropped;
   Texts noResponse = {"● OBD TX — brak odpowiedzi", "● OBD TX — no response", "● OBD TX — keine Antwort",
                       "● OBD TX — нет ответа", "● OBD TX — bez odpovědi"};
   Texts inactive = {"● CAN nieaktywny", "● CAN inactive", "● CAN inaktiv", "● CAN неактивен", "● CAN neaktivní"};
@@ -178,9 +171,6 @@ BrandBatteryPage buildBrandBatteryPage(const BrandBatteryInputs& in) {
   if (dropped > 0) page.statusText += fmt::format(" • LIMIT +{}", dropped);
   if (renault && !in.renaultProfileError.empty()) page.statusText += " • PROFILE ERROR";
 
-  Texts vehicle = {"POJAZD: ", "VEHICLE: ", "FAHRZEUG: ", "АВТОМОБИЛЬ: ", "VOZIDLO: "};
-  Texts mode = {" — odczyt OBD", " — OBD read mode", " — OBD-Lesemodus", " — чтение OBD", " — čtení OBD"};
-  page.dashVehicle = vehicle[slot] + page.name + mode[slot];
   page.reportEnabled = in.reportDataAvailable;
   return page;
 }

@@ -9,6 +9,7 @@
 
 #include "multibrand/snapshot.h"
 #include "vehicle/brand_snapshots.h"
+#include "vehicle/reader_traffic.h"
 
 namespace twk {
 
@@ -22,12 +23,9 @@ struct BrandBatteryInputs {
   bool dataAvailable = false;
   bool reportDataAvailable = false;
   RenaultCaptureCounts renault;  // Renault profile only
-  // Profiles 4 to 8: the make's reader's traffic (reply frames taken,
-  // requests written); Renault counts its capture instead.
-  struct ReaderTraffic {
-    int64_t receivedFrames = 0;
-    int64_t sentRequests = 0;
-  };
+  // Profiles 4 to 8: the make's reader's traffic (reply frames taken, their
+  // identifiers, requests written); Renault counts its capture instead.
+  using ReaderTraffic = twk::ReaderTraffic;
   std::optional<ReaderTraffic> reader;
   std::string zoePlatformLabel = "Renault Zoe";
   std::string renaultProfileError;
@@ -53,7 +51,8 @@ struct BrandBatteryPage {
   std::string minCaption, maxCaption, deltaCaption;
   std::array<BrandBatteryStatusLine, 3> statusLines;
   std::string statusText;
-  std::string dashVehicle, dashSOC, dashDelta;
+  // The dashboard's vehicle line is the platform step's (dashboardVehicleText), not the page's.
+  std::string dashSOC, dashDelta;
   bool reportEnabled = false;
 };
 

@@ -33,10 +33,10 @@ void showBrandBatteryPageControls(const BrandBatteryPage& page) {
   for (std::size_t i = 0; i < statCardValues.size(); ++i) setAndRepaint(statCardValues[i], page.cardValues[i]);
   for (std::size_t i = 0; i < bmsStatusLines.size(); ++i) {
     bmsStatusLineStates[i] = page.statusLines[i].state;
-    setAndRepaint(bmsStatusLines[i], page.statusLines[i].text);
+    showBMSStatusLine(i, page.statusLines[i].text);
+    invalidateControl(bmsStatusLines[i]);
   }
   setText(batteryStatusText, page.statusText);
-  setText(dashVehicleLabel, page.dashVehicle);
   setText(dashSOCLabel, page.dashSOC);
   setText(dashDeltaLabel, page.dashDelta);
   if (batteryReportButton) platform::windowSystem().enableWindow(batteryReportButton, page.reportEnabled);
@@ -55,7 +55,7 @@ void populateRenaultBatteryView() {
     in.renaultProfileError = renaultProfileError();
     in.zoePlatformLabel = detectedZoePlatformLabel();
   } else if (const auto traffic = brandReaderTraffic(in.profile)) {
-    in.reader = BrandBatteryInputs::ReaderTraffic{traffic->receivedFrames, traffic->sentRequests};
+    in.reader = *traffic;
   }
   in.trMin = tr("min");
   in.trMax = tr("max");

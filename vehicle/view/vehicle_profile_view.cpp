@@ -40,7 +40,7 @@ void warnBox(const std::string& title, const std::string& text) { showMessage(ti
 // would go on showing simulated groups under a button that says it is off.
 void simulatorOff() {
   setSimulatorOn(false);
-  setText(simulatorButton, localizedStatus("Symulator", "Simulator", "Simulator", "Симулятор", "Simulátor"));
+  showSimulatorCaption();
 }
 
 void refreshVehicleViews() {

@@ -11,6 +11,7 @@
 
 #include "app/about_texts.h"
 #include "app/admin_commands.h"
+#include "app/battery_controls.h"
 #include "app/command_table.h"
 #include "app/command_tasks.h"
 #include "app/controls.h"
@@ -127,6 +128,8 @@ TEST(CommandDispatchWindow, EveryCommandReachesItsAction) {
       {1506, kClicked, "", Effect::Inert},
       {1507, kClicked, "", Effect::Inert},
       {1508, kClicked, "", Effect::Inert},
+      {kFirstCellTileId, kClicked, "", Effect::Inert},
+      {kFirstCellTileId + 197, kClicked, "", Effect::Inert},
       {1600, kClicked, "", Effect::Inert},
       {1700, kClicked, "", Effect::Inert},
       {1701, kSelChange, "", Effect::Inert},

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <ostream>
 #include <set>
 #include <string>
 
+#include "app/battery_controls.h"
 #include "app/controls.h"
 #include "app/navigation.h"
 #include "services/workspace.h"
@@ -102,6 +104,27 @@ TEST(ShellWindow, AResizeLaysOutTheWorkedExample) {
   EXPECT_EQ(s.close(), 0);
 }
 
+// GetDlgItem finds a control by its identifier: two controls with one would
+// make it find either. Controls without an identifier have 0.
+TEST(ShellWindow, NoTwoControlsShareAnIdentifier) {
+  DesktopSession s({"--brand=PORSCHE"});
+  ASSERT_NE(s.window(), nullptr);
+  std::map<int, int> controls;
+  s.onWindowThread([&] {
+    for (HWND c = GetWindow(s.window(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      if (const int id = GetDlgCtrlID(c); id != 0) ++controls[id];
+    }
+  });
+  EXPECT_GT(controls.size(), 250u) << "every control with an identifier, the 198 tiles among them";
+  for (const auto& [id, count] : controls) EXPECT_EQ(count, 1) << "identifier " << id;
+  s.onWindowThread([&] {
+    for (int t = 0; t < kCellTileCount; ++t) EXPECT_EQ(GetDlgItem(s.window(), kFirstCellTileId + t), hwnd(cellLabels[t]));
+    EXPECT_EQ(GetDlgItem(s.window(), 1701), hwnd(busProfileCombo));
+    EXPECT_EQ(GetDlgItem(s.window(), 1704), hwnd(batteryReportButton));
+  });
+  EXPECT_EQ(s.close(), 0);
+}
+
 TEST(ShellWindow, OnlyTheCurrentPageIsVisible) {
   DesktopSession s({"--brand=TESLA"});
   ASSERT_NE(s.window(), nullptr);
@@ -175,7 +198,7 @@ TEST(ShellProgram, TheProgramLaysOutTheWorkedExample) {
   ASSERT_NE(greenLamp, nullptr);
   EXPECT_TRUE(testing::pumpUntil([&] { return rectInParent(greenLamp) == kLamps[2]; }, 10000));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(rectInParent(GetDlgItem(w, 1505 + i)), kLamps[i]) << i;
-  EXPECT_EQ(rectInParent(GetDlgItem(w, 1508)), kFirstTile);
+  EXPECT_EQ(rectInParent(GetDlgItem(w, kFirstCellTileId)), kFirstTile);
   // Controls without an identifier are known by their class and place.
   auto hasChildWhere = [&](const wchar_t* className, const std::function<bool(const Rect4&)>& at) {
     for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {

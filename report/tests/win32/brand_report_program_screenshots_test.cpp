@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 
+#include "app/battery_controls.h"
 #include "common/file_write.h"
 #include "common/path_text.h"
 #include "platform/win32/wide.h"
@@ -29,7 +30,7 @@ using testing::DesktopSession;
 
 constexpr DWORD kWait = 20000;
 constexpr DWORD kReadWait = 300000;  // every group read, on a loaded machine (the Porsche walks 6 of 33 modules each 8 s)
-constexpr int kFirstTileID = 1508;   // tile t has the identifier 1508 + t
+constexpr int kFirstTileID = kFirstCellTileId;  // tile t has the identifier kFirstCellTileId + t
 constexpr int kReportButton = 1704;
 
 struct ProgramMake {

@@ -6,14 +6,21 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 
 #include "app/control_handles.h"
 #include "app/static_colors.h"
+#include "app/ui_ops.h"
 #include "common/hex.h"
+#include "common/path_text.h"
+#include "common/clock.h"
 #include "link/active_connection.h"
+#include "report/current_view_pdf.h"
+#include "services/folders.h"
+#include "services/language.h"
 #include "link/frames_mutex.h"
 #include "link/connection_texts.h"
 #include "link/j2534_connection.h"
@@ -229,8 +236,23 @@ TEST(TeslaPagesScreenshots, EveryTextFitsItsBoxOnEveryPageInEveryLanguage) {
     const testing::WindowState silentCar{"lamp of a car that sends nothing",
                                          [&] { setLamp(silent.lamp->first, silent.lamp->second); },
                                          [] { evaluateConnectionLamp(); }};  // the car's own lamp again
+    // The longest status line: a saved view PDF's path, in the program's own folder.
+    std::string statusBefore;
+    const testing::WindowState savedPDF{
+        "status of a saved view PDF",
+        [&] {
+          static constexpr const char* kSaved[] = {"Zapisano PDF widoku: ", "View PDF saved: ",
+                                                   "Ansichts-PDF gespeichert: ", "PDF текущего вида сохранён: ",
+                                                   "PDF zobrazení uloženo: "};
+          const std::string pdf =
+              utf8FromPath(viewPDFBasePath(pathFromUtf8(batteryReportsDir), kViewVitals, "5YJ3E7EB2KF000001", now())) +
+              ".pdf";
+          statusBefore = DesktopSession::text(reinterpret_cast<HWND>(statusLine));
+          setText(statusLine, std::string(kSaved[std::clamp(uiLanguage.load(), 0, 4)]) + pdf);
+        },
+        [&] { setText(statusLine, statusBefore); }};
     std::string misfits;
-    for (const std::string& line : testing::textsThatDoNotFit(s, "tesla_model3y", {silentCar})) {
+    for (const std::string& line : testing::textsThatDoNotFit(s, "tesla_model3y", {silentCar, savedPDF})) {
       misfits += "\n  " + line;
     }
     EXPECT_TRUE(misfits.empty()) << "texts that do not fit their boxes:" << misfits;

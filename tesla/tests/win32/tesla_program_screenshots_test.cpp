@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 
+#include "app/battery_controls.h"
 #include "common/file_write.h"
 #include "testsupport/sim_log_file.h"
 #include "testsupport/sim_scenarios.h"
@@ -29,7 +30,7 @@ using testing::childTextStartingWith;
 using testing::DesktopSession;
 
 constexpr DWORD kWait = 20000;
-constexpr int kFirstTileID = 1508;  // tile t has the identifier 1508 + t
+constexpr int kFirstTileID = kFirstCellTileId;  // tile t has the identifier kFirstCellTileId + t
 
 std::string fileText(const std::filesystem::path& path) { return readWholeFile(path).value; }
 
