@@ -113,6 +113,7 @@ void FakeWindowSystem::moveWindow(Handle window, int x, int y, int width, int he
   ++movesOf[window];
   FakeWindow& w = windows[window];
   w.x = x, w.y = y, w.width = width, w.height = height;
+  if (const auto kept = keptHeights.find(window); kept != keptHeights.end()) w.height = kept->second;
 }
 
 bool FakeWindowSystem::clientRect(Handle window, platform::Rect& out) {

@@ -68,6 +68,9 @@ class FakeWindowSystem : public platform::WindowSystem {
   int textLengthCalls = 0, textCalls = 0;
   int textWrites = 0, moves = 0;  // window texts set, windows moved
   std::map<Handle, int> movesOf;  // window -> times moved
+  // Windows whose height the window system keeps whatever is asked, as a
+  // combo box keeps its closed height: window -> that height.
+  std::map<Handle, int> keptHeights;
   std::vector<Handle> invalidated;
 
   // Answers.

@@ -546,5 +546,37 @@ TEST_F(NavigationTest, TheBatteryPageShowsAPackPictureLoadedAtItsSizeBeforeTheSw
   appDir = savedAppDir;
 }
 
+// Another make's workspace hides the pack picture; the Tesla workspace entered
+// again shows the one loaded before, without reading the file again.
+TEST_F(NavigationTest, TheTeslaWorkspaceEnteredAgainKeepsItsPackPicture) {
+  testing::ScopedFakePainting paint;
+  testing::TempDir dir("navigation_pictures");
+  const std::string savedAppDir = appDir;
+  appDir = dir.text();
+  writeMissingBuiltinFiles();
+  packBitmap = 0;
+  resetPackBitmapSize();
+  const auto packLoads = [&] {
+    return std::count_if(paint.fake.loads.begin(), paint.fake.loads.end(),
+                         [](const testing::ImageLoad& l) { return l.path.extension() == ".bmp"; });
+  };
+  const Handle w = start();
+  ws.fake.windows[w].width = 1264;
+  ws.fake.windows[w].height = 861;
+  layoutControls(w);
+  handleCommand(980, 0);
+  handleCommand(1002, 0);
+  const auto loaded = packLoads();
+  ASSERT_GT(loaded, 0);
+  const Handle picture = packBitmap;
+  for (int id : {990, 983, 1002, 990, 980, 1002}) handleCommand(id, 0);
+  EXPECT_TRUE(window(batteryPackImage).visible);
+  EXPECT_EQ(packLoads(), loaded);
+  EXPECT_EQ(packBitmap, picture);
+  packBitmap = 0;
+  resetPackBitmapSize();
+  appDir = savedAppDir;
+}
+
 }  // namespace
 }  // namespace twk
