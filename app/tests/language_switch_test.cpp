@@ -27,6 +27,7 @@ class LanguageSwitch : public ::testing::Test {
   void SetUp() override {
     clearLocalizedControls();
     forgetShownStatus();
+    setLamp("red", "");  // a lamp text an earlier test left would stand for the start text
     window_ = ws_.fake.createWindow(0, "#main", "", 0, 0, 0, 100, 100, 0, 0);
     statusLine = createLStatic(window_, "readyPassive", 0, 0, 10, 10);
     lampTextLabel = createLStatic(window_, "usbChecking", 0, 0, 10, 10);
