@@ -8,6 +8,7 @@
 #include "services/workspace.h"
 #include "app/theme.h"
 #include "app/window_bounds.h"
+#include "services/app_settings.h"
 #include "link/signal_map.h"
 #include "platform/win_messages.h"
 #include "tesla/tesla_state.h"
@@ -45,6 +46,8 @@ int runDesktop(const std::vector<std::string>& args) {
   ws.showWindow(window, win::SW_SHOW);
   ws.updateWindow(window);
   ws.runMessageLoop();
+  // A theme or profile chosen just before closing is in the file before the process ends.
+  (void)waitForAppSettingsSaved(std::chrono::seconds(5));
   return 0;
 }
 

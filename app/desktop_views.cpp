@@ -67,9 +67,10 @@ class DesktopFrameRoadView final : public FrameRoadView {
 
   void showEmptySession() override {
     for (int i = 0; i < kCellTileCount; ++i) {
+      const bool recoloured = cellStates[i] != 0;
       cellStates[i] = 0;
-      setText(cellLabels[i], "—");
-      invalidateControl(cellLabels[i]);
+      // A new text repaints the tile in its new colour: only a new colour alone asks for a repaint.
+      if (!setText(cellLabels[i], "—") && recoloured) invalidateControl(cellLabels[i]);
     }
     populateBatteryModules();
     listClear(alertsList);

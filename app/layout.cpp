@@ -261,14 +261,29 @@ void setMadePlace(platform::Handle control, int page, const Box& made) {
 void forgetMadePlaces() { madePlaces().clear(); }
 
 void layoutControls(platform::Handle window) {
+  if (RedrawBracket::holdLayout(window)) return;
   platform::Rect client;
   if (!platform::windowSystem().clientRect(window, client)) return;
   // Moved controls repaint once, together, not each where it was and where it went.
   RedrawBracket bracket;
   const bool nonTesla = isNonTeslaBatteryProfile();
+  const TextNeeds needs = measureTexts();
   const auto layout = computeLayout({client.right - client.left, client.bottom - client.top, workspaceBrand.load(),
-                                     batteryView, batteryCellCount, nonTesla, measureTexts()});
+                                     batteryView, batteryCellCount, nonTesla, needs});
   if (!layout) return;
+  // While the window is being made on the start screen, the hidden workspace
+  // is placed as the Tesla tile will show it: the first entry then finds its
+  // hundreds of controls in place instead of moving each one while the user
+  // waits. The start screen, which shares the language combo, is placed after.
+  if (!layout->workspace && !platform::windowSystem().isVisible(window) && !RedrawBracket::holdsRedraw(window)) {
+    if (const auto workspace = computeLayout({client.right - client.left, client.bottom - client.top, 2, batteryView,
+                                              batteryCellCount, false, needs})) {
+      applyFrame(workspace->frame);
+      applyMadePlaces(client.right - client.left);
+      applyBattery(workspace->battery, false);
+      applyListPages(workspace->lists);
+    }
+  }
   for (std::size_t i = 0; i < startScreenControls.size() && i < layout->startScreen.size(); ++i) {
     place(startScreenControls[i], layout->startScreen[i]);
   }

@@ -6,6 +6,7 @@
 #include "app/controls.h"
 #include "app/layout.h"
 #include "app/layout_geometry.h"
+#include "app/pack_picture.h"
 #include "app/status.h"
 #include "app/theme.h"
 #include "app/window_pictures.h"
@@ -58,6 +59,7 @@ platform::LResult onDestroy(platform::Handle window) {
     ws().deleteObject(packBitmap);
     packBitmap = 0;
   }
+  forgetPreparedPackPicture();
   deleteUIBrushes();
   deleteUIFonts();
   ws().postQuitMessage(0);

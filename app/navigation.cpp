@@ -97,6 +97,8 @@ void showPage(int page) {
   const int previous = currentPage;
   if (validPage(previous) && previous != page) setControlsVisible(pages[static_cast<std::size_t>(previous)], false);
   const bool packShown = page == kPageBattery && !isNonTeslaBatteryProfile();
+  // A theme switch since it was last shown left it to be brought up to date.
+  if (packShown) refreshBatteryPackImage();
   const bool sxTileShown = workspaceBrand.load() == 2;
   for (platform::Handle h : pages[static_cast<std::size_t>(page)]) {
     if (!h) continue;
@@ -172,6 +174,8 @@ void enterWorkspace(int brand) {
 }
 
 void returnToBrandStartScreen() {
+  // Ending the session resets the pages and the lamps before the start screen covers them.
+  RedrawBracket bracket;
   disconnectDevice();
   stopRenaultZoeIdentification();
   stopRenaultZoeLBC();

@@ -1,6 +1,7 @@
 #pragma once
 // The battery pack picture shown by the battery page (kept in packBitmap).
 // Window thread only.
+#include <chrono>
 
 namespace twk {
 
@@ -16,5 +17,13 @@ void forgetPackImageSize();
 // The loaded picture again, in the appearance of the theme now in force;
 // nothing when none is loaded at a size.
 void refreshBatteryPackImage();
+// The same for a theme switch: a picture not shown now is made by a task, for
+// the battery page to take when it shows it (the page brings it up to date
+// before showing it, the layout whenever it places it).
+void refreshBatteryPackImageBeforeShown();
+// The picture a task made and nobody took, deleted (the window's end).
+void forgetPreparedPackPicture();
+// Waits until no task is making a picture; false when the time ran out.
+bool waitForPackPicturesMade(std::chrono::milliseconds limit);
 
 }  // namespace twk

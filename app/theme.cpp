@@ -1,5 +1,7 @@
 #include "app/theme.h"
 
+#include <unordered_set>
+
 #include "app/control_handles.h"
 #include "app/main_window.h"
 #include "app/pack_picture.h"
@@ -50,10 +52,29 @@ void deleteUIBrushes() {
 
 namespace {
 
+std::string_view themeStyle() { return uiTheme.load() == 1 ? "DarkMode_Explorer" : "Explorer"; }
+
+// Giving a control its visual style costs the window system several round
+// trips, and a theme switch would give one to every control of every page: the
+// controls shown get it at once, each hidden one just before it is shown.
+// (Styling a hidden control also damages what is drawn over its place, so it
+// is not done while the control stays hidden.) Window thread only.
+std::unordered_set<platform::Handle> unstyled;
+
 void styleControl(platform::Handle control, std::string_view style) {
   if (!control) return;
   platform::painting().setVisualStyle(control, style);
   platform::windowSystem().invalidate(control, true);
+}
+
+void styleNowOrBeforeShown(platform::Handle control, std::string_view style) {
+  if (!control) return;
+  if (platform::windowSystem().visibleFlag(control)) {
+    unstyled.erase(control);
+    styleControl(control, style);
+  } else {
+    unstyled.insert(control);
+  }
 }
 
 }  // namespace
@@ -61,17 +82,24 @@ void styleControl(platform::Handle control, std::string_view style) {
 void applyTheme() {
   const platform::Handle window = mainWindow.load();
   if (!window) return;
-  const std::string_view style = uiTheme.load() == 1 ? "DarkMode_Explorer" : "Explorer";
-  for (platform::Handle h : navButtons) styleControl(h, style);
+  const std::string_view style = themeStyle();
+  unstyled.clear();
+  const auto give = [style](platform::Handle h) { styleNowOrBeforeShown(h, style); };
+  for (platform::Handle h : navButtons) give(h);
   for (const auto& page : pages) {
-    for (platform::Handle h : page) styleControl(h, style);
+    for (platform::Handle h : page) give(h);
   }
-  for (platform::Handle h : {backButton, languageCombo, themeCombo, statusLine}) styleControl(h, style);
-  for (platform::Handle h : lampLabels) styleControl(h, style);
-  for (platform::Handle h : {lampTextLabel, vinBadge, sidebarLogoImage, sidebarNoticeLabel}) styleControl(h, style);
-  for (platform::Handle h : startScreenControls) styleControl(h, style);
-  refreshBatteryPackImage();
+  for (platform::Handle h : {backButton, languageCombo, themeCombo, statusLine}) give(h);
+  for (platform::Handle h : lampLabels) give(h);
+  for (platform::Handle h : {lampTextLabel, vinBadge, sidebarLogoImage, sidebarNoticeLabel}) give(h);
+  for (platform::Handle h : startScreenControls) give(h);
+  refreshBatteryPackImageBeforeShown();
   platform::windowSystem().invalidate(window, true);
+}
+
+void styleBeforeShown(platform::Handle control) {
+  if (unstyled.empty() || unstyled.erase(control) == 0) return;
+  platform::painting().setVisualStyle(control, themeStyle());
 }
 
 void setThemeFromCombo() {

@@ -27,8 +27,12 @@ void initUIBrushes();
 void deleteUIFonts();
 void deleteUIBrushes();
 
-// Gives every control the visual style of the theme and repaints the window.
+// Gives every control the visual style of the theme and repaints the window:
+// the controls shown at once, each hidden one before it is shown.
 void applyTheme();
+// The visual style of the theme for a control about to be shown, when the
+// last theme switch found it hidden and it has not had it since.
+void styleBeforeShown(platform::Handle control);
 // The theme combo's command: a new theme is saved and applied.
 void setThemeFromCombo();
 

@@ -1,5 +1,7 @@
 #include "app/ui_ops.h"
 
+#include <unordered_map>
+
 #include "app/controls.h"
 #include "app/main_window.h"
 #include "services/language.h"
@@ -99,19 +101,44 @@ void invalidateControl(Handle control) {
   if (control) ws().invalidate(control, true);
 }
 
+namespace {
+// A control the window system gives another size than asked (a combo box
+// keeps its closed height, the asked one being its dropped list's): what was
+// asked and what it got, so that asking the same again moves nothing.
+struct AdjustedPlace {
+  platform::Rect asked, got;
+};
+std::unordered_map<Handle, AdjustedPlace>& adjustedPlaces() {
+  static std::unordered_map<Handle, AdjustedPlace> places;  // window thread only
+  return places;
+}
+bool sameRect(const platform::Rect& a, const platform::Rect& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+}  // namespace
+
 void move(Handle control, int x, int y, int width, int height) {
   if (!control) return;
+  const platform::Rect asked{x, y, x + width, y + height};
   platform::Rect r;
-  if (ws().windowRect(control, r) && r.left == x && r.top == y && r.right - r.left == width && r.bottom - r.top == height) {
-    return;
-  }
+  const bool known = ws().windowRect(control, r);
+  if (known && sameRect(r, asked)) return;
+  auto& adjusted = adjustedPlaces();
+  const auto it = adjusted.find(control);
+  if (known && it != adjusted.end() && sameRect(it->second.asked, asked) && sameRect(it->second.got, r)) return;
   ws().moveWindow(control, x, y, width, height, true);
+  if (ws().windowRect(control, r) && !sameRect(r, asked)) {
+    adjusted[control] = {asked, r};
+  } else if (it != adjusted.end()) {
+    adjusted.erase(control);
+  }
 }
 
 // A page switch goes through every control of two pages, most already as
 // they should be; each real show or hide costs the window system a round trip.
 void showControl(Handle control, bool visible) {
   if (!control || ws().visibleFlag(control) == visible) return;
+  if (visible) styleBeforeShown(control);
   ws().showWindow(control, visible ? win::SW_SHOW : win::SW_HIDE);
 }
 

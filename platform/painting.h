@@ -28,6 +28,9 @@ class Painting {
   // Every pixel of a 24- or 32-bit picture loaded as a DIB section rewritten
   // through map (colours 0x00BBGGRR); any other bitmap is left alone.
   virtual void recolourBitmap(Handle bitmap, uint32_t (*map)(uint32_t colour)) = 0;
+  // Whether loadImageFile and recolourBitmap may run on a task beside the
+  // window thread (a picture made there is the window thread's to show).
+  virtual bool loadsOnAnyThread() const { return false; }
 };
 
 // The installed painting calls (the system's, which do nothing off Windows).

@@ -21,7 +21,7 @@ class NullWindowSystem final : public WindowSystem {
   bool clientRect(Handle, Rect&) override { return false; }
   bool windowRect(Handle, Rect&) override { return false; }
   void invalidate(Handle, bool) override {}
-  void redrawWhole(Handle) override {}
+  void invalidateWithFrame(Handle) override {}
   void showWindow(Handle, int) override {}
   bool isVisible(Handle) override { return false; }
   bool visibleFlag(Handle) override { return false; }

@@ -43,8 +43,8 @@ class WindowSystem {
   // The window's place in its parent's client area; false when it cannot be read.
   virtual bool windowRect(Handle window, Rect& out) = 0;
   virtual void invalidate(Handle window, bool erase) = 0;
-  // The window's frame (its title bar) too, and every child: what changed while its redrawing was paused.
-  virtual void redrawWhole(Handle window) = 0;
+  // invalidate(window, true), and the window's frame (its title bar) with it.
+  virtual void invalidateWithFrame(Handle window) = 0;
   virtual void showWindow(Handle window, int command) = 0;
   virtual bool isVisible(Handle window) = 0;
   // Whether the window's own visible flag is set, whatever its parent's: while

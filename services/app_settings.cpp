@@ -3,15 +3,20 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <system_error>
 
 #include "services/folders.h"
 #include "services/language.h"
+#include "services/shell_window.h"
 #include "services/status.h"
 #include "services/vehicle_profile_keys.h"
 #include "common/errorf.h"
 #include "common/file_write.h"
 #include "common/path_text.h"
+#include "common/sync.h"
 #include "common/text.h"
 
 namespace twk {
@@ -115,9 +120,62 @@ void loadAppSettings() {
   savedVehicleProfile = vehicleProfileFromKey(settings.vehicleProfile);
 }
 
+namespace {
+
+// The file the window thread saved last and that is not written yet. One task
+// writes at a time, always the newest: the last save is what the file holds.
+struct SettingsWriter {
+  std::mutex mu;
+  std::condition_variable written;
+  std::optional<std::pair<fs::path, std::string>> due;  // guarded by mu
+  bool running = false;                                 // guarded by mu
+};
+
+SettingsWriter& settingsWriter() {
+  static SettingsWriter w;
+  return w;
+}
+
+void writeDueSettings() {
+  SettingsWriter& w = settingsWriter();
+  std::unique_lock lock(w.mu);
+  while (w.due) {
+    const auto [path, text] = std::move(*w.due);
+    w.due.reset();
+    lock.unlock();
+    (void)writeFileAtomic(path, text);  // a failed save keeps the theme for this run
+    lock.lock();
+  }
+  w.running = false;
+  w.written.notify_all();
+}
+
+}  // namespace
+
 void saveAppSettings() {
   const AppSettings s{uiTheme.load() == 1 ? "dark" : "light", std::string(vehicleProfileKey(savedVehicleProfile.load()))};
-  (void)writeFileAtomic(appSettingsPath(), formatAppSettings(s));  // a failed save keeps the theme for this run
+  fs::path path = appSettingsPath();
+  std::string text = formatAppSettings(s);
+  if (!mainWindow.load()) {
+    (void)writeFileAtomic(path, text);
+    return;
+  }
+  // The window thread leaves the file to a task: a write may wait on the disk
+  // for longer than the window may take to answer.
+  SettingsWriter& w = settingsWriter();
+  {
+    std::lock_guard lock(w.mu);
+    w.due.emplace(std::move(path), std::move(text));
+    if (w.running) return;
+    w.running = true;
+  }
+  startTask(writeDueSettings);
+}
+
+bool waitForAppSettingsSaved(std::chrono::milliseconds limit) {
+  SettingsWriter& w = settingsWriter();
+  std::unique_lock lock(w.mu);
+  return w.written.wait_for(lock, limit, [&] { return !w.running && !w.due; });
 }
 
 }  // namespace twk

@@ -2,6 +2,7 @@
 // "settings.json" in the program folder: the theme and the key of the last
 // vehicle profile applied (read back only to be written again).
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -35,8 +36,11 @@ Result<AppSettings> parseAppSettings(std::string_view text);
 // gives them with a status text naming the file, which is left as it is.
 void loadAppSettings();
 // Writes uiTheme and savedVehicleProfile to the file (replacing it whole); a
-// failure leaves the settings in force for this run.
+// failure leaves the settings in force for this run. With a main window the
+// file is written by a task, the newest record last; without one, at once.
 void saveAppSettings();
+// Waits until every record saved so far is written; false when the time ran out.
+bool waitForAppSettingsSaved(std::chrono::milliseconds limit);
 
 std::filesystem::path appSettingsPath();
 

@@ -7,7 +7,8 @@ constexpr uint32_t kCB_ADDSTRING = 0x0143, kCB_GETCURSEL = 0x0147, kCB_RESETCONT
 constexpr uint32_t kLB_ADDSTRING = 0x0180, kLB_INSERTSTRING = 0x0181, kLB_DELETESTRING = 0x0182,
                    kLB_RESETCONTENT = 0x0184, kLB_GETCOUNT = 0x018B;
 constexpr uint32_t kLVM_GETITEMCOUNT = 0x1004, kLVM_DELETEITEM = 0x1008, kLVM_DELETEALLITEMS = 0x1009;
-constexpr uint32_t kWM_CLOSE = 0x0010, kWM_DESTROY = 0x0002, kWM_SETFONT = 0x0030, kWM_GETFONT = 0x0031;
+constexpr uint32_t kWM_CLOSE = 0x0010, kWM_DESTROY = 0x0002, kWM_SETFONT = 0x0030, kWM_GETFONT = 0x0031,
+                   kWM_SETREDRAW = 0x000B;
 }  // namespace
 
 Handle FakeWindowSystem::findById(int id) const {
@@ -59,6 +60,11 @@ LResult FakeWindowSystem::sendMessage(Handle window, uint32_t message, WParam wP
     case kLB_GETCOUNT: return static_cast<LResult>(w.items.size());
     case kWM_SETFONT: w.font = wParam; return 0;
     case kWM_GETFONT: return static_cast<LResult>(w.font);
+    case kWM_SETREDRAW:
+      // As Windows does: redrawing off clears the window's WS_VISIBLE, and
+      // back on sets it, so a window reads hidden while it is not redrawn.
+      w.visible = wParam != 0;
+      return 0;
     case kLVM_GETITEMCOUNT: return static_cast<LResult>(listViewRows.size());
     case kLVM_DELETEITEM:
       if (wParam < listViewRows.size()) listViewRows.erase(listViewRows.begin() + static_cast<std::ptrdiff_t>(wParam));
@@ -104,8 +110,10 @@ bool FakeWindowSystem::postMessage(Handle window, uint32_t message, WParam wPara
 
 void FakeWindowSystem::moveWindow(Handle window, int x, int y, int width, int height, bool) {
   ++moves;
+  ++movesOf[window];
   FakeWindow& w = windows[window];
   w.x = x, w.y = y, w.width = width, w.height = height;
+  if (const auto kept = keptHeights.find(window); kept != keptHeights.end()) w.height = kept->second;
 }
 
 bool FakeWindowSystem::clientRect(Handle window, platform::Rect& out) {

@@ -67,8 +67,12 @@ class FakeWindowSystem : public platform::WindowSystem {
   int quitCode = -1;
   int textLengthCalls = 0, textCalls = 0;
   int textWrites = 0, moves = 0;  // window texts set, windows moved
+  std::map<Handle, int> movesOf;  // window -> times moved
+  // Windows whose height the window system keeps whatever is asked, as a
+  // combo box keeps its closed height: window -> that height.
+  std::map<Handle, int> keptHeights;
   std::vector<Handle> invalidated;
-  std::vector<Handle> redrawnWhole;
+  std::vector<Handle> invalidatedWithFrame;
 
   // Answers.
   int messageBoxAnswer = 1;  // IDOK
@@ -91,7 +95,10 @@ class FakeWindowSystem : public platform::WindowSystem {
   bool clientRect(Handle window, platform::Rect& out) override;
   bool windowRect(Handle window, platform::Rect& out) override;
   void invalidate(Handle window, bool) override { invalidated.push_back(window); }
-  void redrawWhole(Handle window) override { redrawnWhole.push_back(window); }
+  void invalidateWithFrame(Handle window) override {
+    invalidated.push_back(window);
+    invalidatedWithFrame.push_back(window);
+  }
   void showWindow(Handle window, int command) override;
   bool isVisible(Handle window) override;
   bool visibleFlag(Handle window) override;

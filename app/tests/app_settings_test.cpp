@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "services/folders.h"
+#include "services/shell_window.h"
 #include "services/language.h"
 #include "app/status.h"
 #include "services/vehicle_profile_keys.h"
@@ -162,6 +163,24 @@ TEST_F(AppSettingsFile, AFailedSaveKeepsTheThemeInForce) {
   saveAppSettings();
   EXPECT_EQ(uiTheme.load(), 1);
   EXPECT_FALSE(fs::exists(dir_.path() / "no such folder"));
+}
+
+// With a window, the file is written by a task: however quickly the saves
+// follow each other, the file ends with the newest, whole.
+TEST_F(AppSettingsFile, WithAWindowTheNewestOfManySavesIsWhatTheFileHolds) {
+  const platform::Handle savedWindow = mainWindow.load();
+  mainWindow = 0x4711;  // no window operation is made: the save only knows that there is one
+  for (int n = 0; n < 200; ++n) {
+    uiTheme = n % 2;
+    savedVehicleProfile = n % 9;
+    saveAppSettings();
+  }
+  mainWindow = savedWindow;
+  ASSERT_TRUE(waitForAppSettingsSaved(std::chrono::seconds(20)));
+  EXPECT_EQ(read(), "{\n  \"theme\": \"dark\",\n  \"vehicle_profile\": \"tesla_3y\"\n}");  // save 199
+  std::size_t left = 0;
+  for (const auto& entry : fs::directory_iterator(dir_.path())) left += entry.path().filename() != "settings.json";
+  EXPECT_EQ(left, 0u) << "no temporary file is left";
 }
 
 TEST(VehicleProfileKeys, KeysAndAliases) {

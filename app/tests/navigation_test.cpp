@@ -332,11 +332,73 @@ TEST_F(NavigationTest, OneRedrawBracketAroundAWholeSwitch) {
 TEST_F(NavigationTest, TheTitleSetInsideTheBracketIsRedrawnWithTheFrame) {
   const Handle w = start();
   const std::string before = ws.fake.windows[w].text;
-  ws.fake.redrawnWhole.clear();
+  ws.fake.invalidatedWithFrame.clear();
   handleCommand(980, 0);
   EXPECT_NE(ws.fake.windows[w].text, before);
   // An invalidated client area leaves the title bar as it was drawn before.
-  EXPECT_EQ(std::count(ws.fake.redrawnWhole.begin(), ws.fake.redrawnWhole.end(), w), 1);
+  EXPECT_EQ(std::count(ws.fake.invalidatedWithFrame.begin(), ws.fake.invalidatedWithFrame.end(), w), 1);
+}
+
+// A workspace entry changes the profile, the group count and the page in
+// turn: the window is laid out once, at the end, so no control is moved twice.
+TEST_F(NavigationTest, AWorkspaceEntryMovesEachControlOnceAtMost) {
+  const Handle w = start();
+  ws.fake.windows[w].width = 1264;
+  ws.fake.windows[w].height = 861;
+  layoutControls(w);
+  for (int tile : {980, 986, 983, 980, 987}) {
+    handleCommand(990, 0);
+    ws.fake.movesOf.clear();
+    handleCommand(tile, 0);
+    for (const auto& [control, moves] : ws.fake.movesOf) {
+      EXPECT_LE(moves, 1) << "tile " << tile << ", control " << window(control).id << " " << window(control).text;
+    }
+  }
+}
+
+// Leaving a workspace for the start screen moves the start screen's controls
+// alone: the hidden workspace is placed ahead only while the window is being
+// made, not each time its redrawing is off (Windows then reports it hidden).
+TEST_F(NavigationTest, TheWayBackToTheStartScreenMovesOnlyTheStartScreen) {
+  const Handle w = start();
+  ws.fake.windows[w].width = 1264;
+  ws.fake.windows[w].height = 861;
+  layoutControls(w);
+  for (int tile : {986, 980, 987}) {
+    handleCommand(tile, 0);
+    ws.fake.movesOf.clear();
+    handleCommand(990, 0);
+    for (const auto& [control, moves] : ws.fake.movesOf) {
+      const bool ofTheStartScreen =
+          std::find(startScreenControls.begin(), startScreenControls.end(), control) != startScreenControls.end();
+      EXPECT_TRUE(ofTheStartScreen) << "tile " << tile << ", control " << window(control).id << " "
+                                    << window(control).text;
+    }
+  }
+}
+
+// A static paints itself on a new text, in its new colour: clearing the
+// session repaints a tile through its new text, and leaves a tile alone whose
+// text and colour stay (invalidating all 198 of them cost the window system a
+// round trip each).
+TEST_F(NavigationTest, ClearingTheSessionRepaintsTheTilesThroughTheirTextsAlone) {
+  start({"tesla"});
+  handleCommand(1002, 0);
+  setText(cellLabels[0], "1\r\n3.912");  // a reading of a group in use
+  cellStates[0] = 1;
+  setText(cellLabels[150], "—");  // beyond the 96 groups: no size, never seen
+  cellStates[150] = 3;
+  ws.fake.invalidated.clear();
+  handleCommand(1304, 0);
+  std::vector<int> repainted;
+  for (Handle h : ws.fake.invalidated) {
+    const auto tile = std::find(std::begin(cellLabels), std::end(cellLabels), h);
+    if (tile != std::end(cellLabels)) repainted.push_back(static_cast<int>(tile - std::begin(cellLabels)));
+  }
+  EXPECT_EQ(repainted, std::vector<int>{});
+  EXPECT_EQ(window(cellLabels[0]).text, "1\r\n—");
+  EXPECT_EQ(window(cellLabels[150]).text, "—");
+  for (int i : {0, 150}) EXPECT_EQ(cellStates[i], 0) << i;
 }
 
 TEST_F(NavigationTest, TilesComeAndGoWithTheGroupCountWhileTheBatteryPageIsShown) {
@@ -494,6 +556,38 @@ TEST_F(NavigationTest, TheBatteryPageShowsAPackPictureLoadedAtItsSizeBeforeTheSw
   EXPECT_EQ(packLoads().back().path.filename(), "battery_pack_sx.bmp");
   EXPECT_EQ(packLoads().back().width, box.width);
   setBatteryView(0);
+  packBitmap = 0;
+  resetPackBitmapSize();
+  appDir = savedAppDir;
+}
+
+// Another make's workspace hides the pack picture; the Tesla workspace entered
+// again shows the one loaded before, without reading the file again.
+TEST_F(NavigationTest, TheTeslaWorkspaceEnteredAgainKeepsItsPackPicture) {
+  testing::ScopedFakePainting paint;
+  testing::TempDir dir("navigation_pictures");
+  const std::string savedAppDir = appDir;
+  appDir = dir.text();
+  writeMissingBuiltinFiles();
+  packBitmap = 0;
+  resetPackBitmapSize();
+  const auto packLoads = [&] {
+    return std::count_if(paint.fake.loads.begin(), paint.fake.loads.end(),
+                         [](const testing::ImageLoad& l) { return l.path.extension() == ".bmp"; });
+  };
+  const Handle w = start();
+  ws.fake.windows[w].width = 1264;
+  ws.fake.windows[w].height = 861;
+  layoutControls(w);
+  handleCommand(980, 0);
+  handleCommand(1002, 0);
+  const auto loaded = packLoads();
+  ASSERT_GT(loaded, 0);
+  const Handle picture = packBitmap;
+  for (int id : {990, 983, 1002, 990, 980, 1002}) handleCommand(id, 0);
+  EXPECT_TRUE(window(batteryPackImage).visible);
+  EXPECT_EQ(packLoads(), loaded);
+  EXPECT_EQ(packBitmap, picture);
   packBitmap = 0;
   resetPackBitmapSize();
   appDir = savedAppDir;

@@ -8,13 +8,18 @@
 #include "app/control_handles.h"
 #include "services/folders.h"
 #include "app/main_window.h"
+#include "app/pack_picture.h"
 #include "app/redraw_seams.h"
+#include "app/ui_ops.h"
+#include "app/window_pictures.h"
 #include "app/static_colors.h"
 #include "common/file_write.h"
 #include "testsupport/fake_painting.h"
 #include "testsupport/fake_window_system.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/window_state.h"
+
+#include <thread>
 
 namespace twk {
 namespace {
@@ -108,6 +113,7 @@ TEST_F(Theme, ADarkChoiceIsSavedAndStylesEveryControl) {
   ws_.fake.windows[themeCombo].selection = 1;
   setThemeFromCombo();
   EXPECT_EQ(uiTheme.load(), 1);
+  ASSERT_TRUE(waitForAppSettingsSaved(std::chrono::seconds(10)));
   EXPECT_EQ(readWholeFile(dir_.path() / "settings.json").value,
             "{\n  \"theme\": \"dark\",\n  \"vehicle_profile\": \"auto\"\n}");
   ASSERT_FALSE(paint_.fake.styles.empty());
@@ -118,14 +124,81 @@ TEST_F(Theme, ADarkChoiceIsSavedAndStylesEveryControl) {
   EXPECT_EQ(paint_.fake.styles.back().second, "Explorer");
 }
 
+// Each visual style costs the window system round trips: a switch gives it at
+// once to the controls shown, and to each hidden one just before it is shown.
+TEST_F(Theme, ASwitchStylesTheShownControlsAtOnceAndEachHiddenOneBeforeItShows) {
+  const platform::Handle shown = makeStatic(), hidden = makeStatic(), later = makeStatic();
+  ws_.fake.windows[hidden].visible = false;
+  ws_.fake.windows[later].visible = false;
+  twk::pages[0] = {shown, hidden};
+  twk::startScreenControls = {later};
+  uiTheme = 1;
+  applyTheme();
+  using Styled = std::vector<std::pair<platform::Handle, std::string>>;
+  EXPECT_EQ(paint_.fake.styles, (Styled{{shown, "DarkMode_Explorer"}}));
+  showControl(hidden, true);
+  EXPECT_EQ(paint_.fake.styles, (Styled{{shown, "DarkMode_Explorer"}, {hidden, "DarkMode_Explorer"}}));
+  EXPECT_TRUE(ws_.fake.windows[hidden].visible);
+  // Once styled, a control is hidden and shown again without another style.
+  showControl(hidden, false);
+  showControl(hidden, true);
+  EXPECT_EQ(paint_.fake.styles.size(), 2u);
+  // A switch back before a hidden control was shown gives it the newest style only.
+  uiTheme = 0;
+  applyTheme();
+  uiTheme = 1;
+  applyTheme();
+  showControl(later, true);
+  const Styled tail(paint_.fake.styles.begin() + 2, paint_.fake.styles.end());
+  EXPECT_EQ(tail, (Styled{{shown, "Explorer"}, {hidden, "Explorer"}, {shown, "DarkMode_Explorer"},
+                          {hidden, "DarkMode_Explorer"}, {later, "DarkMode_Explorer"}}));
+}
+
+// Reading and scaling the pack picture takes longer than the window may take
+// to answer: a theme switch on a page that does not show it has a task make
+// it, and the battery page takes it when it shows it, reading nothing more.
+TEST_F(Theme, ASwitchHasATaskMakeTheHiddenPackPictureForThePageToTake) {
+  writeMissingBuiltinFiles();
+  paint_.fake.loadsAnywhere = true;
+  const platform::Handle savedPack = batteryPackImage;
+  batteryPackImage = ws_.fake.createWindow(0, "STATIC", "", 0x4000020E, 0, 0, 840, 673, window_, 0);
+  resetPackBitmapSize();
+  packBitmap = 0;
+  loadBatteryPackImageSized(840, 673);
+  const platform::Handle light = packBitmap;
+  ASSERT_NE(light, 0u);
+  themeCombo = ws_.fake.createWindow(0, "COMBOBOX", "", 0x50000000, 0, 0, 10, 10, window_, 1751);
+  ws_.fake.windows[themeCombo].selection = 1;
+  setThemeFromCombo();
+  ASSERT_TRUE(waitForPackPicturesMade(std::chrono::seconds(10)));
+  const auto loads = paint_.fake.loadsNow();
+  ASSERT_EQ(loads.size(), 2u);
+  EXPECT_NE(loads[1].thread, std::this_thread::get_id());
+  EXPECT_EQ(loads[1].path.filename(), "battery_pack_model3.bmp");
+  EXPECT_EQ(loads[1].width, 840);
+  EXPECT_EQ(loads[1].height, 673);
+  EXPECT_EQ(packBitmap, light) << "the hidden page keeps its picture until it is shown";
+  refreshBatteryPackImage();  // as the battery page does before showing it
+  EXPECT_NE(packBitmap, light);
+  EXPECT_EQ(paint_.fake.loadsNow().size(), 2u);
+  EXPECT_EQ(paint_.fake.recolouredNow(), std::vector<platform::Handle>{packBitmap});
+  EXPECT_EQ(ws_.fake.deletedObjects, std::vector<platform::Handle>{light});
+  ASSERT_TRUE(waitForAppSettingsSaved(std::chrono::seconds(10)));
+  packBitmap = 0;
+  resetPackBitmapSize();
+  batteryPackImage = savedPack;
+}
+
 TEST_F(Theme, ChoosingTheThemeInForceChangesAndWritesNothing) {
   themeCombo = ws_.fake.createWindow(0, "COMBOBOX", "", 0x50000000, 0, 0, 10, 10, window_, 1751);
   ws_.fake.windows[themeCombo].selection = 0;
   setThemeFromCombo();
+  ASSERT_TRUE(waitForAppSettingsSaved(std::chrono::seconds(10)));
   EXPECT_FALSE(fs::exists(dir_.path() / "settings.json"));
   EXPECT_TRUE(paint_.fake.styles.empty());
   ws_.fake.windows[themeCombo].selection = -1;  // no selection reads as light
   setThemeFromCombo();
+  ASSERT_TRUE(waitForAppSettingsSaved(std::chrono::seconds(10)));
   EXPECT_FALSE(fs::exists(dir_.path() / "settings.json"));
 }
 

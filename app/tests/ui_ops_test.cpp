@@ -76,6 +76,24 @@ TEST(UiOps, TextsAndPlacesAreRewrittenOnlyWhenTheyChange) {
   EXPECT_EQ(ws.fake.windows[label].width, 0);
 }
 
+// A combo box is given its dropped list's height and keeps its closed one:
+// placing it again as before moves nothing, a new place or list height does.
+TEST(UiOps, AControlThatKeepsItsOwnHeightIsMovedOnlyForANewPlace) {
+  ScopedFakeWindowSystem ws;
+  const Handle combo = ws.fake.createWindow(0, "ComboBox", "", 0, 0, 0, 0, 0, 0, 0);
+  ws.fake.keptHeights[combo] = 20;
+  move(combo, 420, 140, 220, 160);
+  move(combo, 420, 140, 220, 160);
+  EXPECT_EQ(ws.fake.moves, 1);
+  move(combo, 420, 140, 220, 180);
+  move(combo, 430, 140, 220, 180);
+  EXPECT_EQ(ws.fake.moves, 3);
+  ws.fake.windows[combo].x = 0;  // moved by someone else
+  move(combo, 430, 140, 220, 180);
+  EXPECT_EQ(ws.fake.moves, 4);
+  EXPECT_EQ(ws.fake.windows[combo].x, 430);
+}
+
 TEST(UiOps, VitalsRowsKeepTheirPlaceAndOnlyChangedCellsAreRewritten) {
   ScopedFakeWindowSystem ws;
   const Handle list = ws.fake.createWindow(0, "SysListView32", "", 0, 0, 0, 0, 0, 0, 0);

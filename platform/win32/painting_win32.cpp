@@ -26,6 +26,8 @@ class Win32Painting final : public Painting {
   Handle loadImageFile(const std::filesystem::path& path, int type, int width, int height, uint32_t flags) override {
     return reinterpret_cast<Handle>(LoadImageW(nullptr, path.c_str(), static_cast<UINT>(type), width, height, flags));
   }
+  // GDI objects belong to the process, not to the thread that made them.
+  bool loadsOnAnyThread() const override { return true; }
   void recolourBitmap(Handle bitmap, uint32_t (*map)(uint32_t colour)) override {
     DIBSECTION dib{};
     if (GetObjectW(reinterpret_cast<HGDIOBJ>(bitmap), sizeof dib, &dib) != sizeof dib || !dib.dsBm.bmBits) return;

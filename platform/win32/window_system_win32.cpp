@@ -5,6 +5,9 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/dialog_hook.h"
 #include "platform/win32/system_library.h"
 #include "platform/win32/wide.h"
@@ -18,6 +21,48 @@ HWND hwnd(Handle h) { return reinterpret_cast<HWND>(h); }
 Handle handle(const void* p) { return reinterpret_cast<Handle>(p); }
 
 WindowProc mainWindowProc = nullptr;
+
+#ifdef TWK_TEST_HOOKS
+// The window walk's trace (the x86_64 test build only): with
+// TWK_TEST_WINDOW_TRACE naming a file, each message the loop took 3 ms or more
+// to dispatch is written to it as "<start> <took> <message> <class> <control
+// id>", in milliseconds of the performance counter, which the walk reads too.
+class DispatchTrace {
+ public:
+  DispatchTrace() {
+    if (const wchar_t* file = _wgetenv(L"TWK_TEST_WINDOW_TRACE"); file && *file) out_ = _wfopen(file, L"ab");
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    perMs_ = static_cast<double>(f.QuadPart) / 1000.0;
+  }
+  ~DispatchTrace() {
+    if (out_) std::fclose(out_);
+  }
+  void dispatch(const MSG& msg) {
+    if (!out_) {
+      DispatchMessageW(&msg);
+      return;
+    }
+    const double from = now();
+    DispatchMessageW(&msg);
+    const double took = now() - from;
+    if (took < 3) return;
+    char name[64] = {};
+    GetClassNameA(msg.hwnd, name, sizeof name);
+    std::fprintf(out_, "%.1f %.1f 0x%04X %s %d\n", from, took, msg.message, name, GetDlgCtrlID(msg.hwnd));
+    std::fflush(out_);
+  }
+
+ private:
+  double now() const {
+    LARGE_INTEGER c;
+    QueryPerformanceCounter(&c);
+    return static_cast<double>(c.QuadPart) / perMs_;
+  }
+  FILE* out_ = nullptr;
+  double perMs_ = 1;
+};
+#endif
 
 LRESULT CALLBACK mainWindowThunk(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!mainWindowProc) return DefWindowProcW(window, message, wParam, lParam);
@@ -62,8 +107,8 @@ class Win32WindowSystem final : public WindowSystem {
     return true;
   }
   void invalidate(Handle w, bool erase) override { InvalidateRect(hwnd(w), nullptr, erase); }
-  void redrawWhole(Handle w) override {
-    RedrawWindow(hwnd(w), nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+  void invalidateWithFrame(Handle w) override {
+    RedrawWindow(hwnd(w), nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE);
   }
   void showWindow(Handle w, int command) override { ShowWindow(hwnd(w), command); }
   bool isVisible(Handle w) override { return IsWindowVisible(hwnd(w)) != FALSE; }
@@ -187,9 +232,16 @@ class Win32WindowSystem final : public WindowSystem {
   void postQuitMessage(int code) override { PostQuitMessage(code); }
   void runMessageLoop() override {
     MSG msg;
+#ifdef TWK_TEST_HOOKS
+    DispatchTrace trace;
+#endif
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
       TranslateMessage(&msg);
+#ifdef TWK_TEST_HOOKS
+      trace.dispatch(msg);
+#else
       DispatchMessageW(&msg);
+#endif
     }
   }
   void initCommonControls(uint32_t classes) override {

@@ -6,7 +6,9 @@
 // dropped over the whole walk, each as "<name> <value> <unit>". It exits
 // non-zero, naming the step, when the program or a step did not get there.
 // An argument runs only the steps whose names hold it; TWK_WINDOW_WALK_TRACE
-// set also prints every answer that took over 50 ms, with its time in the step.
+// set also prints every answer that took over 50 ms, with its time in the step,
+// and every message the program took 3 ms or more to handle in the step (its
+// start in the step, its time, the message, the window's class and control id).
 #include <windows.h>
 
 #include <algorithm>
@@ -72,7 +74,7 @@ class AnswerProbe {
     if (openSince_ >= from && openSince_ > 0) longest = std::max(longest, nowMs() - openSince_);
     if (tracing()) {
       for (const auto& [at, took] : samples_) {
-        if (at >= from && took > 50) std::printf("  late answer at +%.0f ms: %.0f ms\n", at - from, took);
+        if (at >= from && took > 50) std::printf("  late answer at +%.0f ms (%.0f): %.0f ms\n", at - from, at, took);
       }
     }
     return longest;
@@ -141,10 +143,24 @@ HWND programBox(DWORD pid) {
   return f.found;
 }
 
+// The program's own trace of the messages it took long to handle.
+void printHandledSince(const std::filesystem::path& trace, double from) {
+  std::istringstream lines(readWholeFile(trace).value);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    double at = 0, took = 0;
+    std::string message, windowClass, id;
+    if (!(fields >> at >> took >> message >> windowClass >> id) || at < from) continue;
+    std::printf("  handled at +%.0f ms: %.0f ms, message %s, %s %s\n", at - from, took, message.c_str(),
+                windowClass.c_str(), id.c_str());
+  }
+}
+
 class Walk {
  public:
   // Only the steps whose names hold `only` (every step for an empty text).
-  Walk(HWND w, AnswerProbe& probe, std::string only) : w_(w), probe_(probe), only_(std::move(only)) {
+  Walk(HWND w, AnswerProbe& probe, std::string only, std::filesystem::path trace)
+      : w_(w), probe_(probe), only_(std::move(only)), trace_(std::move(trace)) {
     GetWindowThreadProcessId(w, &pid_);
   }
 
@@ -152,15 +168,29 @@ class Walk {
   // wait), then the settle time; its figure is the longest wait of the window.
   void step(const std::string& name, const std::function<void()>& act, const std::function<bool()>& done = {},
             DWORD settleMs = kSettleMs) {
-    if (name != "connect" && name.find(only_) == std::string::npos) return;
+    if (name.find(only_) == std::string::npos) return;
+    measure(name, act, done, settleMs);
+  }
+  // A step that the later ones need: it runs whatever steps were chosen.
+  void neededStep(const std::string& name, const std::function<void()>& act, const std::function<bool()>& done = {}) {
+    measure(name, act, done, kSettleMs);
+  }
+
+ private:
+  void measure(const std::string& name, const std::function<void()>& act, const std::function<bool()>& done,
+               DWORD settleMs) {
     const double from = nowMs();
-    if (tracing()) std::printf("  step %s\n", name.c_str());
+    if (tracing()) std::printf("  step %s at %.0f ms\n", name.c_str(), from);
     act();
     if (done && !pumpUntil(done, kWait)) fail(name + " did not finish");
     if (!testing::programCaughtUp(w_, kWait)) fail(name + ": the window did not answer");
     pumpUntil([] { return false; }, settleMs);
-    figure("window_stall_" + name, probe_.longestSince(from), "ms");
+    const double longest = probe_.longestSince(from);
+    if (tracing()) printHandledSince(trace_, from);
+    figure("window_stall_" + name, longest, "ms");
   }
+
+ public:
 
   void command(int id) { testing::pressButton(w_, id); }
   // A command that only sets up the next step: done and settled before it.
@@ -181,17 +211,19 @@ class Walk {
 
   bool textShown(const std::string& prefix) { return !childTextStartingWith(w_, prefix).empty(); }
 
-  // Chooses the interface language as the combo box would.
-  void language(int index) {
-    const HWND combo = GetDlgItem(w_, 1750);
-    SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-    PostMessageW(w_, WM_COMMAND, MAKEWPARAM(1750, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+  // Chooses an entry of a combo box (the language 1750, the theme 1751) as the user would.
+  void choose(int combo, int index) {
+    const HWND box = GetDlgItem(w_, combo);
+    SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    PostMessageW(w_, WM_COMMAND, MAKEWPARAM(combo, CBN_SELCHANGE), reinterpret_cast<LPARAM>(box));
   }
+  void language(int index) { choose(1750, index); }
 
  private:
   HWND w_;
   AnswerProbe& probe_;
   std::string only_;
+  std::filesystem::path trace_;
   DWORD pid_ = 0;
 };
 
@@ -216,8 +248,9 @@ int walk(const std::string& only) {
                              {L"TWK_TEST_DIALOG_ANSWER", L"ask"},
                              // The driver's log, rewritten whole four times a second on the
                              // reader's calls, would be measured as the program's work.
-                             {L"TWK_SIM_LOG_FILE", L""}},
-                            kWait);
+                             {L"TWK_SIM_LOG_FILE", L""},
+                             {L"TWK_TEST_WINDOW_TRACE", tracing() ? (dir.path() / "window_trace.txt").wstring() : L""}},
+                            kWait, {});
   const HWND w = p.window();
   if (!w) {
     fail("the program did not show its window");
@@ -230,7 +263,7 @@ int walk(const std::string& only) {
   }
   pumpUntil([] { return false; }, kSettleMs);
   AnswerProbe probe(w);
-  Walk walk(w, probe, only);
+  Walk walk(w, probe, only, dir.path() / "window_trace.txt");
 
   const std::filesystem::path dialogs = dir.path() / "dialogs.log";
   // A PDF is done once the program asks the shell to open it: a line
@@ -244,7 +277,10 @@ int walk(const std::string& only) {
     return n;
   };
 
-  walk.step("connect", [&] { walk.command(1501); }, [&] { return walk.textShown("VIN: 5YJ3"); });
+  // Started as a technician starts it, on the start screen: the first entry
+  // into the Tesla workspace is the first time its pages are laid out.
+  walk.neededStep("workspace_980", [&] { walk.command(980); });
+  walk.neededStep("connect", [&] { walk.command(1501); }, [&] { return walk.textShown("VIN: 5YJ3"); });
   // The parked car sends its cell groups while the request runs: it is
   // asked for first, so that the pages and the report have them.
   walk.setUp(1002);
@@ -273,7 +309,22 @@ int walk(const std::string& only) {
   walk.step("report_1704", [&] { walk.command(1704); }, [&] { return pdfOpens() > pdfsBeforeReport; });
   walk.step("bms_stop", [&] { walk.command(1702); });
   walk.setUp(1008);
-  figure("window_walk_frames_dropped", static_cast<double>(droppedFrames(w)), "frames");
+  // The frames dropped are read before the start screen ends the session.
+  const long dropped = droppedFrames(w);
+  // The theme is switched where the user switches it: Settings, Appearance.
+  walk.setUp(1011);
+  walk.setUp(1801);
+  for (int round = 1; round <= 3; ++round) {
+    walk.step("theme_dark_" + std::to_string(round), [&] { walk.choose(1751, 1); });
+    walk.step("theme_light_" + std::to_string(round), [&] { walk.choose(1751, 0); });
+  }
+  // Back to the start screen (which ends the session) and into each make's
+  // workspace, Tesla again last.
+  for (int tile : {981, 983, 984, 985, 986, 987, 980}) {
+    walk.step("start_screen_990", [&] { walk.command(990); });
+    walk.step("workspace_" + std::to_string(tile), [&] { walk.command(tile); });
+  }
+  figure("window_walk_frames_dropped", static_cast<double>(dropped), "frames");
   (void)p.close();
   if (failed || tracing()) std::printf("window_walk: the program's message boxes:\n%s", readWholeFile(dialogs).value.c_str());
   return failed ? 1 : 0;

@@ -75,6 +75,7 @@ TEST(ShellScreenshots, StartScreenAndEveryTeslaPage) {
   }
   setLook(s, 0, 0);
   s.onWindowThread([] { saveAppSettings(); });
+  EXPECT_TRUE(waitForAppSettingsSaved(std::chrono::seconds(10)));
   EXPECT_EQ(s.close(), 0);
 }
 

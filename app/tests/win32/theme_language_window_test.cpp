@@ -118,6 +118,7 @@ TEST(ThemeLanguageWindow, TheDarkThemeIsSavedAndPaintsAPlainStaticWithItsBrush) 
     ReleaseDC(hwnd(f.plain), dc);
   });
   EXPECT_EQ(uiTheme.load(), 1);
+  ASSERT_TRUE(waitForAppSettingsSaved(std::chrono::seconds(10)));
   EXPECT_EQ(readWholeFile(dir.path() / "settings.json").value,
             "{\n  \"theme\": \"dark\",\n  \"vehicle_profile\": \"auto\"\n}");
   ASSERT_NE(brush, nullptr);
@@ -142,6 +143,7 @@ TEST(ThemeLanguageWindow, TheDarkThemeIsSavedAndPaintsAPlainStaticWithItsBrush) 
     ReleaseDC(hwnd(f.plain), dc);
   });
   EXPECT_EQ(uiTheme.load(), 0);
+  ASSERT_TRUE(waitForAppSettingsSaved(std::chrono::seconds(10)));
   EXPECT_EQ(readWholeFile(dir.path() / "settings.json").value,
             "{\n  \"theme\": \"light\",\n  \"vehicle_profile\": \"auto\"\n}");
   EXPECT_NE(reinterpret_cast<platform::Handle>(brush), uiBrushes[12]);  // the system's colours again
