@@ -1,6 +1,7 @@
 #include "testsupport/window_state.h"
 
 #include "app/localized_controls.h"
+#include "app/navigation.h"
 #include "app/status.h"
 #include "link/view/connection_page.h"
 #include "link/view/procedure_page.h"
@@ -42,6 +43,7 @@ ScopedWindowState::ScopedWindowState()
       theme_(uiTheme.load()),
       workspace_(workspaceBrand.load()),
       savedProfile_(savedVehicleProfile.load()),
+      batteryView_(batteryView),
       lampColour_(lampColor()),
       lampText_(lampText()) {
   for (auto& page : twk::pages) page.clear();
@@ -55,6 +57,7 @@ ScopedWindowState::ScopedWindowState()
   uiTheme = 0;
   workspaceBrand = -1;
   savedVehicleProfile = 0;
+  batteryView = 0;
   setLamp("red", "");  // no control to show it in: the lamp's state alone
   forgetLiveTexts();
 }
@@ -77,6 +80,7 @@ ScopedWindowState::~ScopedWindowState() {
   uiTheme = theme_;
   workspaceBrand = workspace_;
   savedVehicleProfile = savedProfile_;
+  batteryView = batteryView_;
 }
 
 ScopedProgramFolder::ScopedProgramFolder() {

@@ -3,7 +3,7 @@
 // state the main window keeps, emptied for one test and put back after it. A
 // test that runs the whole window leaves that state set (its controls'
 // handles, the lamp, the language, the theme, the workspace, the saved
-// vehicle profile); a test that makes a few controls of its own relies on the
+// vehicle profile, the Tesla pack view); a test that makes a few controls of its own relies on the
 // rest being empty, whichever test ran before it.
 #include <array>
 #include <memory>
@@ -27,7 +27,7 @@ class ScopedWindowState {
   std::array<platform::Handle, 3> lampLabels_{};
   std::array<platform::Handle, 24> single_{};
   platform::Handle mainWindow_ = 0;
-  int language_ = 0, theme_ = 0, workspace_ = -1, savedProfile_ = 0;
+  int language_ = 0, theme_ = 0, workspace_ = -1, savedProfile_ = 0, batteryView_ = 0;
   std::string lampColour_, lampText_;
 };
 
