@@ -155,6 +155,7 @@ Occurrences findOccurrences(std::string_view text, const SecretAutomaton& a, con
   }
   std::vector<ViewByte> bytes;
   std::vector<uint32_t> starts;  // of each decoded byte
+  starts.reserve(text.size());
   for (const EscapedView v : viewsThatDecode(text)) {
     ViewDecoder decoder(v);
     std::vector<Span> spans;
@@ -162,20 +163,26 @@ Occurrences findOccurrences(std::string_view text, const SecretAutomaton& a, con
     starts.clear();
     viewed.clear();
     State s = kStart;
-    const auto absorb = [&] {
-      for (const ViewByte& b : bytes) {
-        starts.push_back(b.from);
-        if (!marks.empty()) viewed.push_back(b);
-        if (b.to - b.from > 1 && (escapes.empty() || escapes.back().from != b.from)) escapes.push_back({b.from, b.to});
-        s = a.next(s, b.c);
-        if (const uint32_t n = a.longestEnding(s)) {
-          const Span sp{starts[starts.size() - n], b.to};
-          if (!insideOneMark(marks, sp) && !(b.to - b.from > 1 && endsInsideTail(sp, b.from))) addJoined(spans, sp);
-        }
+    const auto absorbOne = [&](const ViewByte& b) {
+      starts.push_back(b.from);
+      if (!marks.empty()) viewed.push_back(b);
+      if (b.to - b.from > 1 && (escapes.empty() || escapes.back().from != b.from)) escapes.push_back({b.from, b.to});
+      s = a.next(s, b.c);
+      if (const uint32_t n = a.longestEnding(s)) {
+        const Span sp{starts[starts.size() - n], b.to};
+        if (!insideOneMark(marks, sp) && !(b.to - b.from > 1 && endsInsideTail(sp, b.from))) addJoined(spans, sp);
       }
+    };
+    const auto absorb = [&] {
+      for (const ViewByte& b : bytes) absorbOne(b);
       bytes.clear();
     };
     for (std::size_t i = 0; i < text.size(); ++i) {
+      // Most bytes stand for themselves: read without the decoder's buffer.
+      if (const int c = decoder.plain(static_cast<unsigned char>(text[i])); c >= 0) {
+        absorbOne({static_cast<unsigned char>(c), static_cast<uint32_t>(i), static_cast<uint32_t>(i + 1)});
+        continue;
+      }
       decoder.take(text, i, bytes);
       absorb();
     }
@@ -293,6 +300,13 @@ class MarkClosure {
     runs_.emplace_back();
     for (const EscapedView v : viewsThatDecode(text)) runs_.emplace_back().decoder.emplace(v);
     out_.reserve(text.size());
+    from_.reserve(text.size());
+    to_.reserve(text.size());
+    for (Run& r : runs_) {
+      r.from.reserve(text.size());
+      r.to.reserve(text.size());
+      r.after.reserve(text.size());
+    }
   }
 
   // The text scrubbed; for each of its bytes, the bytes of the text read it stands for.
@@ -407,22 +421,29 @@ class MarkClosure {
     return b->from < a->from ? b : a;
   }
 
+  std::optional<Span> absorbOne(Run& r, const ViewByte& b) {
+    r.from.push_back(b.from);
+    r.to.push_back(b.to);
+    r.state = a_.next(r.state, b.c);
+    r.after.push_back(r.state);
+    if (const uint32_t n = a_.longestEnding(r.state)) {
+      const Span s{r.from[r.from.size() - n], b.to};
+      if (!insideOneMark(marks_, s)) return s;
+    }
+    return std::nullopt;
+  }
+
   std::optional<Span> absorb(Run& r) {
     std::optional<Span> found;
-    for (const ViewByte& b : bytes_) {
-      r.from.push_back(b.from);
-      r.to.push_back(b.to);
-      r.state = a_.next(r.state, b.c);
-      r.after.push_back(r.state);
-      if (const uint32_t n = a_.longestEnding(r.state)) {
-        const Span s{r.from[r.from.size() - n], b.to};
-        if (!insideOneMark(marks_, s)) found = joined(found, s);
-      }
-    }
+    for (const ViewByte& b : bytes_) found = joined(found, absorbOne(r, b));
     return found;
   }
 
   std::optional<Span> feed(Run& r, uint32_t at) {
+    const auto c = static_cast<unsigned char>(out_[at]);
+    // A byte that stands for itself skips the decoder's buffer.
+    if (const int p = r.decoder ? r.decoder->plain(c) : c; p >= 0)
+      return absorbOne(r, {static_cast<unsigned char>(p), at, at + 1});
     bytes_.clear();
     if (r.decoder) r.decoder->take(out_, at, bytes_);
     else bytes_.push_back({static_cast<unsigned char>(out_[at]), at, at + 1});
