@@ -334,6 +334,7 @@ class MarkClosure {
         found = take(u);
         noteRestOfEscape(u);
       } else if (at < text_.size()) {
+        if (!pending) at = lengthenMark(at, nextMark);
         Unit u{false, static_cast<unsigned char>(text_[at]), static_cast<uint32_t>(at), static_cast<uint32_t>(at + 1)};
         if (nextMark < textMarks_.size() && textMarks_[nextMark] == at) {
           u.mark = true;
@@ -494,6 +495,30 @@ class MarkClosure {
       }
     }
     return found;
+  }
+
+  // Right after a mark, with nothing waiting and the text as written its only
+  // view: while the next byte ends a secret that begins in the mark, and the
+  // byte after it begins none, the mark only grows by that byte (reading it,
+  // settling on the byte after and going back to the mark's end leaves all
+  // else as it was). Done here in place, a mark that eats a long run of text
+  // byte by byte costs two steps of the automaton a byte. The text from `at`
+  // on is read next (nextMark: its first mark); gives where to read on.
+  std::size_t lengthenMark(std::size_t at, std::size_t nextMark) {
+    if (runs_.size() != 1 || runs_[0].decoder || !again_.empty() || !rests_.empty() || !tails_.empty() ||
+        marks_.empty() || marks_.back() + kMarkBytes != out_.size())
+      return at;
+    const std::size_t end = nextMark < textMarks_.size() ? textMarks_[nextMark] : text_.size();
+    const State afterMark = runs_[0].state;
+    std::size_t x = at;
+    while (x + 1 < end) {
+      const State s = a_.next(afterMark, static_cast<unsigned char>(text_[x]));
+      if (const uint32_t n = a_.longestEnding(s); n < 2 || n > kMarkBytes + 1) break;
+      if (a_.depth(a_.next(s, static_cast<unsigned char>(text_[x + 1]))) != 0) break;
+      ++x;
+    }
+    if (x != at) std::fill(to_.end() - kMarkBytes, to_.end(), static_cast<uint32_t>(x));
+    return x;
   }
 
   // Once the rest of an escape was read, still plain and right after the mark
