@@ -329,12 +329,16 @@ class MarkClosure {
       std::optional<Span> found;
       bool exhausted = false;
       if (!again_.empty()) {
-        const Unit u = again_.back();
+        Unit u = again_.back();
         again_.pop_back();
+        if (!pending) u = lengthenMarkBack(u);
         found = take(u);
         noteRestOfEscape(u);
       } else if (at < text_.size()) {
-        if (!pending) at = lengthenMark(at, nextMark);
+        if (!pending) {
+          at = readPlain(lengthenMark(at, nextMark), nextMark);
+          if (at == text_.size()) continue;
+        }
         Unit u{false, static_cast<unsigned char>(text_[at]), static_cast<uint32_t>(at), static_cast<uint32_t>(at + 1)};
         if (nextMark < textMarks_.size() && textMarks_[nextMark] == at) {
           u.mark = true;
@@ -344,6 +348,7 @@ class MarkClosure {
         } else {
           ++at;
         }
+        if (!pending) u = lengthenMarkBack(u);
         found = take(u);
         noteRestOfEscape(u);
       } else if (!finished) {
@@ -519,6 +524,57 @@ class MarkClosure {
     }
     if (x != at) std::fill(to_.end() - kMarkBytes, to_.end(), static_cast<uint32_t>(x));
     return x;
+  }
+
+  // Bytes that end no secret, in a text whose only view is the text as
+  // written, with nothing waiting: each read as take() would, without a turn
+  // of its own. Gives where to read on (a mark, a byte that ends a secret, or
+  // the text's end).
+  std::size_t readPlain(std::size_t at, std::size_t nextMark) {
+    if (runs_.size() != 1 || runs_[0].decoder || !again_.empty() || !rests_.empty() || !tails_.empty()) return at;
+    Run& r = runs_[0];
+    const std::size_t end = nextMark < textMarks_.size() ? textMarks_[nextMark] : text_.size();
+    State s = r.state;
+    std::size_t x = at;
+    for (; x < end; ++x) {
+      const auto c = static_cast<unsigned char>(text_[x]);
+      const State t = a_.next(s, c);
+      if (a_.longestEnding(t) != 0) break;
+      const auto pos = static_cast<uint32_t>(out_.size());
+      out_ += static_cast<char>(c);
+      from_.push_back(static_cast<uint32_t>(x));
+      to_.push_back(static_cast<uint32_t>(x + 1));
+      r.from.push_back(pos);
+      r.to.push_back(pos + 1);
+      r.after.push_back(t);
+      s = t;
+    }
+    r.state = s;
+    return x;
+  }
+
+  // The same before a mark about to be read: while the text before it and
+  // the mark's first bytes end a secret that begins before the mark and no
+  // secret is begun after the whole mark, the mark takes that text in and is
+  // read again from before it (as the occurrence found, at once settled,
+  // would have it). Gives the mark as it is to be read.
+  Unit lengthenMarkBack(Unit u) {
+    if (!u.mark || runs_.size() != 1 || runs_[0].decoder || !rests_.empty() || !tails_.empty()) return u;
+    Run& r = runs_[0];
+    for (;;) {
+      const OverMark& m = overMark(r);
+      if (m.matchAt < 0 || a_.depth(m.after) != 0) return u;
+      const std::size_t start = out_.size() + static_cast<uint32_t>(m.matchAt) + 1 - m.matchBytes;
+      if (!marks_.empty() && marks_.back() + kMarkBytes > start) return u;
+      u.from = from_[start];
+      out_.resize(start);
+      from_.resize(start);
+      to_.resize(start);
+      r.from.resize(start);
+      r.to.resize(start);
+      r.after.resize(start);
+      r.state = start ? r.after[start - 1] : kStart;
+    }
   }
 
   // Once the rest of an escape was read, still plain and right after the mark
