@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <numeric>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -86,31 +87,75 @@ struct Occurrences {
   std::vector<Span> tails;
 };
 
+// The text as written, read as a view of itself.
+struct TextBytes {
+  std::string_view text;
+  std::size_t size() const { return text.size(); }
+  ViewByte operator[](std::size_t k) const {
+    return {static_cast<unsigned char>(text[k]), static_cast<uint32_t>(k), static_cast<uint32_t>(k + 1)};
+  }
+};
+
 // A piece of a secret of kBesideMarkBytes or more right before a mark already
 // in the text, or right after one, as a view reads it: its beginning before
 // the mark or its end after it (not the whole secret: that one is an
 // occurrence of its own), the mark and the piece as one span. A text scrubbed
 // of one secret that overlapped another leaves such a piece.
-void piecesBesideMarks(const std::vector<ViewByte>& bytes, const std::vector<uint32_t>& marks,
-                       const SecretAutomaton& a, const SecretAutomaton& reversed, std::vector<Span>& found) {
-  State s = kStart;
-  for (std::size_t k = 0, m = 0; k < bytes.size(); ++k) {
-    while (m < marks.size() && marks[m] < bytes[k].from) ++m;
-    if (m < marks.size() && marks[m] == bytes[k].from && k > 0) {
-      if (const uint32_t d = a.depth(s); d >= kBesideMarkBytes && a.longestEnding(s) != d)
-        found.push_back({bytes[k - d].from, marks[m] + kMarkBytes});
+// The automaton's state before a byte hangs only on the bytes just before it,
+// as many as its longest string: each mark is looked beside from that far.
+template <class Bytes>
+void piecesBesideMarks(const Bytes& bytes, const std::vector<uint32_t>& marks, const SecretAutomaton& a,
+                       const SecretAutomaton& reversed, std::vector<Span>& found) {
+  // The first byte whose start (end) is x or more; both ascend.
+  const auto firstFrom = [&bytes](uint32_t x) {
+    std::size_t lo = 0, hi = bytes.size();
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      if (bytes[mid].from < x) lo = mid + 1;
+      else hi = mid;
     }
-    s = a.next(s, bytes[k].c);
+    return lo;
+  };
+  const auto firstTo = [&bytes](uint32_t x) {
+    std::size_t lo = 0, hi = bytes.size();
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      if (bytes[mid].to < x) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  };
+  State s = kStart;
+  std::size_t read = 0;  // s stands after bytes[0, read)
+  for (const uint32_t mark : marks) {
+    for (std::size_t k = firstFrom(mark); k < bytes.size() && bytes[k].from == mark; ++k) {
+      if (k == 0) continue;
+      if (k - read > a.longestString()) {
+        s = kStart;
+        read = k - a.longestString();
+      }
+      for (; read < k; ++read) s = a.next(s, bytes[read].c);
+      if (const uint32_t d = a.depth(s); d >= kBesideMarkBytes && a.longestEnding(s) != d)
+        found.push_back({bytes[k - d].from, mark + kMarkBytes});
+    }
   }
   s = kStart;
-  std::size_t m = marks.size();
-  for (std::size_t k = bytes.size(); k-- > 0;) {
-    while (m > 0 && marks[m - 1] + kMarkBytes > bytes[k].to) --m;
-    if (m > 0 && marks[m - 1] + kMarkBytes == bytes[k].to && k + 1 < bytes.size()) {
+  std::size_t unread = bytes.size();  // s stands after bytes[unread, size) read back to front
+  for (auto m = marks.rbegin(); m != marks.rend(); ++m) {
+    const uint32_t end = *m + kMarkBytes;
+    const std::size_t first = firstTo(end);
+    std::size_t last = first;
+    while (last < bytes.size() && bytes[last].to == end) ++last;
+    for (std::size_t k = last; k-- > first;) {
+      if (k + 1 >= bytes.size()) continue;
+      if (unread - (k + 1) > reversed.longestString()) {
+        s = kStart;
+        unread = k + 1 + reversed.longestString();
+      }
+      while (unread > k + 1) s = reversed.next(s, bytes[--unread].c);
       if (const uint32_t d = reversed.depth(s); d >= kBesideMarkBytes && reversed.longestEnding(s) != d)
-        found.push_back({marks[m - 1], bytes[k + d].to});
+        found.push_back({*m, bytes[k + d].to});
     }
-    s = reversed.next(s, bytes[k].c);
   }
 }
 
@@ -147,11 +192,7 @@ Occurrences findOccurrences(std::string_view text, const SecretAutomaton& a, con
     }
     found = spans;
     rawSpans = std::move(spans);
-    if (!marks.empty()) {
-      for (std::size_t i = 0; i < text.size(); ++i)
-        viewed.push_back({static_cast<unsigned char>(text[i]), static_cast<uint32_t>(i), static_cast<uint32_t>(i + 1)});
-      piecesBesideMarks(viewed, marks, a, reversed(), found);
-    }
+    if (!marks.empty()) piecesBesideMarks(TextBytes{text}, marks, a, reversed(), found);
   }
   std::vector<ViewByte> bytes;
   std::vector<uint32_t> starts;  // of each decoded byte
@@ -537,19 +578,24 @@ class MarkClosure {
     State s = r.state;
     std::size_t x = at;
     for (; x < end; ++x) {
-      const auto c = static_cast<unsigned char>(text_[x]);
-      const State t = a_.next(s, c);
+      const State t = a_.next(s, static_cast<unsigned char>(text_[x]));
       if (a_.longestEnding(t) != 0) break;
-      const auto pos = static_cast<uint32_t>(out_.size());
-      out_ += static_cast<char>(c);
-      from_.push_back(static_cast<uint32_t>(x));
-      to_.push_back(static_cast<uint32_t>(x + 1));
-      r.from.push_back(pos);
-      r.to.push_back(pos + 1);
       r.after.push_back(t);
       s = t;
     }
     r.state = s;
+    // Each byte stands for itself, in the text and in out_.
+    const std::size_t pos = out_.size(), n = x - at;
+    out_.append(text_.substr(at, n));
+    const auto count = [n](std::vector<uint32_t>& v, std::size_t first) {
+      const std::size_t old = v.size();
+      v.resize(old + n);
+      std::iota(v.begin() + static_cast<std::ptrdiff_t>(old), v.end(), static_cast<uint32_t>(first));
+    };
+    count(from_, at);
+    count(to_, at + 1);
+    count(r.from, pos);
+    count(r.to, pos + 1);
     return x;
   }
 
