@@ -183,8 +183,19 @@ Occurrences findOccurrences(std::string_view text, const SecretAutomaton& a, con
   {
     std::vector<Span> spans;
     State s = kStart;
+    // A state that a byte leads back to is met again in a run of that byte.
+    State loopState = kStart;
+    int loopByte = -1;
     for (std::size_t i = 0; i < text.size(); ++i) {
-      s = a.next(s, static_cast<unsigned char>(text[i]));
+      const auto c = static_cast<unsigned char>(text[i]);
+      if (s != loopState || c != loopByte) {
+        const State t = a.next(s, c);
+        if (t == s) {
+          loopState = s;
+          loopByte = c;
+        }
+        s = t;
+      }
       if (const uint32_t n = a.longestEnding(s)) {
         const Span sp{static_cast<uint32_t>(i + 1 - n), static_cast<uint32_t>(i + 1)};
         if (!insideOneMark(marks, sp)) addJoined(spans, sp);
@@ -577,8 +588,16 @@ class MarkClosure {
     const std::size_t end = nextMark < textMarks_.size() ? textMarks_[nextMark] : text_.size();
     State s = r.state;
     std::size_t x = at;
+    // A state that a byte leads back to is met again in a run of that byte.
+    State loopState = kStart;
+    int loopByte = -1;
     for (; x < end; ++x) {
-      const State t = a_.next(s, static_cast<unsigned char>(text_[x]));
+      const auto c = static_cast<unsigned char>(text_[x]);
+      const State t = s == loopState && c == loopByte ? s : a_.next(s, c);
+      if (t == s) {
+        loopState = s;
+        loopByte = c;
+      }
       if (a_.longestEnding(t) != 0) break;
       r.after.push_back(t);
       s = t;
