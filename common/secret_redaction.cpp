@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <numeric>
 #include <optional>
-#include <ranges>
 #include <unordered_map>
 #include <vector>
 
@@ -607,8 +607,9 @@ class MarkClosure {
     const std::size_t pos = out_.size(), n = x - at;
     out_.append(text_.substr(at, n));
     const auto count = [n](std::vector<uint32_t>& v, std::size_t first) {
-      const auto numbers = std::views::iota(static_cast<uint32_t>(first), static_cast<uint32_t>(first + n));
-      v.insert(v.end(), numbers.begin(), numbers.end());
+      const std::size_t old = v.size();
+      v.resize(old + n);
+      std::iota(v.begin() + static_cast<std::ptrdiff_t>(old), v.end(), static_cast<uint32_t>(first));
     };
     count(from_, at);
     count(to_, at + 1);
