@@ -58,10 +58,6 @@ std::vector<EscapedView> viewsThatDecode(std::string_view text) {
   return views;
 }
 
-bool ViewDecoder::begins(unsigned char c) const {
-  return view_ == EscapedView::Percent || view_ == EscapedView::Form ? c == '%' : c == '\\';
-}
-
 // Whether the pending bytes make one escape (its decoded bytes and its length),
 // may still make one, or cannot.
 ViewDecoder::Parse ViewDecoder::parse(std::string_view p, bool atEnd, unsigned char (&bytes)[4], std::size_t& count,

@@ -39,13 +39,21 @@ class ViewDecoder {
   bool idle() const { return waiting_ == 0; }
   // Where the bytes that wait begin (when some wait).
   std::size_t waitingFrom() const { return start_; }
+  // What take() would give for c alone, read as it stands: the byte it reads
+  // as, or -1 when c is no such byte (an escape waits, or c begins one).
+  int plain(unsigned char c) const {
+    if (waiting_ != 0 || begins(c)) return -1;
+    return view_ == EscapedView::Form && c == '+' ? ' ' : c;
+  }
 
  private:
   enum class Parse { Done, More, Not };
   Parse parse(std::string_view pending, bool atEnd, unsigned char (&bytes)[4], std::size_t& count,
               std::size_t& length) const;
   void drain(std::string_view text, bool atEnd, std::vector<ViewByte>& out);
-  bool begins(unsigned char c) const;
+  bool begins(unsigned char c) const {
+    return view_ == EscapedView::Percent || view_ == EscapedView::Form ? c == '%' : c == '\\';
+  }
 
   EscapedView view_;
   std::size_t start_ = 0;    // the bytes waiting for the rest of an escape

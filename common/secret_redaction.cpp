@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <numeric>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -86,31 +87,75 @@ struct Occurrences {
   std::vector<Span> tails;
 };
 
+// The text as written, read as a view of itself.
+struct TextBytes {
+  std::string_view text;
+  std::size_t size() const { return text.size(); }
+  ViewByte operator[](std::size_t k) const {
+    return {static_cast<unsigned char>(text[k]), static_cast<uint32_t>(k), static_cast<uint32_t>(k + 1)};
+  }
+};
+
 // A piece of a secret of kBesideMarkBytes or more right before a mark already
 // in the text, or right after one, as a view reads it: its beginning before
 // the mark or its end after it (not the whole secret: that one is an
 // occurrence of its own), the mark and the piece as one span. A text scrubbed
 // of one secret that overlapped another leaves such a piece.
-void piecesBesideMarks(const std::vector<ViewByte>& bytes, const std::vector<uint32_t>& marks,
-                       const SecretAutomaton& a, const SecretAutomaton& reversed, std::vector<Span>& found) {
-  State s = kStart;
-  for (std::size_t k = 0, m = 0; k < bytes.size(); ++k) {
-    while (m < marks.size() && marks[m] < bytes[k].from) ++m;
-    if (m < marks.size() && marks[m] == bytes[k].from && k > 0) {
-      if (const uint32_t d = a.depth(s); d >= kBesideMarkBytes && a.longestEnding(s) != d)
-        found.push_back({bytes[k - d].from, marks[m] + kMarkBytes});
+// The automaton's state before a byte hangs only on the bytes just before it,
+// as many as its longest string: each mark is looked beside from that far.
+template <class Bytes>
+void piecesBesideMarks(const Bytes& bytes, const std::vector<uint32_t>& marks, const SecretAutomaton& a,
+                       const SecretAutomaton& reversed, std::vector<Span>& found) {
+  // The first byte whose start (end) is x or more; both ascend.
+  const auto firstFrom = [&bytes](uint32_t x) {
+    std::size_t lo = 0, hi = bytes.size();
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      if (bytes[mid].from < x) lo = mid + 1;
+      else hi = mid;
     }
-    s = a.next(s, bytes[k].c);
+    return lo;
+  };
+  const auto firstTo = [&bytes](uint32_t x) {
+    std::size_t lo = 0, hi = bytes.size();
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      if (bytes[mid].to < x) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  };
+  State s = kStart;
+  std::size_t read = 0;  // s stands after bytes[0, read)
+  for (const uint32_t mark : marks) {
+    for (std::size_t k = firstFrom(mark); k < bytes.size() && bytes[k].from == mark; ++k) {
+      if (k == 0) continue;
+      if (k - read > a.longestString()) {
+        s = kStart;
+        read = k - a.longestString();
+      }
+      for (; read < k; ++read) s = a.next(s, bytes[read].c);
+      if (const uint32_t d = a.depth(s); d >= kBesideMarkBytes && a.longestEnding(s) != d)
+        found.push_back({bytes[k - d].from, mark + kMarkBytes});
+    }
   }
   s = kStart;
-  std::size_t m = marks.size();
-  for (std::size_t k = bytes.size(); k-- > 0;) {
-    while (m > 0 && marks[m - 1] + kMarkBytes > bytes[k].to) --m;
-    if (m > 0 && marks[m - 1] + kMarkBytes == bytes[k].to && k + 1 < bytes.size()) {
+  std::size_t unread = bytes.size();  // s stands after bytes[unread, size) read back to front
+  for (auto m = marks.rbegin(); m != marks.rend(); ++m) {
+    const uint32_t end = *m + kMarkBytes;
+    const std::size_t first = firstTo(end);
+    std::size_t last = first;
+    while (last < bytes.size() && bytes[last].to == end) ++last;
+    for (std::size_t k = last; k-- > first;) {
+      if (k + 1 >= bytes.size()) continue;
+      if (unread - (k + 1) > reversed.longestString()) {
+        s = kStart;
+        unread = k + 1 + reversed.longestString();
+      }
+      while (unread > k + 1) s = reversed.next(s, bytes[--unread].c);
       if (const uint32_t d = reversed.depth(s); d >= kBesideMarkBytes && reversed.longestEnding(s) != d)
-        found.push_back({marks[m - 1], bytes[k + d].to});
+        found.push_back({*m, bytes[k + d].to});
     }
-    s = reversed.next(s, bytes[k].c);
   }
 }
 
@@ -138,8 +183,19 @@ Occurrences findOccurrences(std::string_view text, const SecretAutomaton& a, con
   {
     std::vector<Span> spans;
     State s = kStart;
+    // A state that a byte leads back to is met again in a run of that byte.
+    State loopState = kStart;
+    int loopByte = -1;
     for (std::size_t i = 0; i < text.size(); ++i) {
-      s = a.next(s, static_cast<unsigned char>(text[i]));
+      const auto c = static_cast<unsigned char>(text[i]);
+      if (s != loopState || c != loopByte) {
+        const State t = a.next(s, c);
+        if (t == s) {
+          loopState = s;
+          loopByte = c;
+        }
+        s = t;
+      }
       if (const uint32_t n = a.longestEnding(s)) {
         const Span sp{static_cast<uint32_t>(i + 1 - n), static_cast<uint32_t>(i + 1)};
         if (!insideOneMark(marks, sp)) addJoined(spans, sp);
@@ -147,14 +203,11 @@ Occurrences findOccurrences(std::string_view text, const SecretAutomaton& a, con
     }
     found = spans;
     rawSpans = std::move(spans);
-    if (!marks.empty()) {
-      for (std::size_t i = 0; i < text.size(); ++i)
-        viewed.push_back({static_cast<unsigned char>(text[i]), static_cast<uint32_t>(i), static_cast<uint32_t>(i + 1)});
-      piecesBesideMarks(viewed, marks, a, reversed(), found);
-    }
+    if (!marks.empty()) piecesBesideMarks(TextBytes{text}, marks, a, reversed(), found);
   }
   std::vector<ViewByte> bytes;
   std::vector<uint32_t> starts;  // of each decoded byte
+  starts.reserve(text.size());
   for (const EscapedView v : viewsThatDecode(text)) {
     ViewDecoder decoder(v);
     std::vector<Span> spans;
@@ -162,20 +215,26 @@ Occurrences findOccurrences(std::string_view text, const SecretAutomaton& a, con
     starts.clear();
     viewed.clear();
     State s = kStart;
-    const auto absorb = [&] {
-      for (const ViewByte& b : bytes) {
-        starts.push_back(b.from);
-        if (!marks.empty()) viewed.push_back(b);
-        if (b.to - b.from > 1 && (escapes.empty() || escapes.back().from != b.from)) escapes.push_back({b.from, b.to});
-        s = a.next(s, b.c);
-        if (const uint32_t n = a.longestEnding(s)) {
-          const Span sp{starts[starts.size() - n], b.to};
-          if (!insideOneMark(marks, sp) && !(b.to - b.from > 1 && endsInsideTail(sp, b.from))) addJoined(spans, sp);
-        }
+    const auto absorbOne = [&](const ViewByte& b) {
+      starts.push_back(b.from);
+      if (!marks.empty()) viewed.push_back(b);
+      if (b.to - b.from > 1 && (escapes.empty() || escapes.back().from != b.from)) escapes.push_back({b.from, b.to});
+      s = a.next(s, b.c);
+      if (const uint32_t n = a.longestEnding(s)) {
+        const Span sp{starts[starts.size() - n], b.to};
+        if (!insideOneMark(marks, sp) && !(b.to - b.from > 1 && endsInsideTail(sp, b.from))) addJoined(spans, sp);
       }
+    };
+    const auto absorb = [&] {
+      for (const ViewByte& b : bytes) absorbOne(b);
       bytes.clear();
     };
     for (std::size_t i = 0; i < text.size(); ++i) {
+      // Most bytes stand for themselves: read without the decoder's buffer.
+      if (const int c = decoder.plain(static_cast<unsigned char>(text[i])); c >= 0) {
+        absorbOne({static_cast<unsigned char>(c), static_cast<uint32_t>(i), static_cast<uint32_t>(i + 1)});
+        continue;
+      }
       decoder.take(text, i, bytes);
       absorb();
     }
@@ -293,6 +352,13 @@ class MarkClosure {
     runs_.emplace_back();
     for (const EscapedView v : viewsThatDecode(text)) runs_.emplace_back().decoder.emplace(v);
     out_.reserve(text.size());
+    from_.reserve(text.size());
+    to_.reserve(text.size());
+    for (Run& r : runs_) {
+      r.from.reserve(text.size());
+      r.to.reserve(text.size());
+      r.after.reserve(text.size());
+    }
   }
 
   // The text scrubbed; for each of its bytes, the bytes of the text read it stands for.
@@ -315,11 +381,16 @@ class MarkClosure {
       std::optional<Span> found;
       bool exhausted = false;
       if (!again_.empty()) {
-        const Unit u = again_.back();
+        Unit u = again_.back();
         again_.pop_back();
+        if (!pending) u = lengthenMarkBack(u);
         found = take(u);
         noteRestOfEscape(u);
       } else if (at < text_.size()) {
+        if (!pending) {
+          at = readPlain(lengthenMark(at, nextMark), nextMark);
+          if (at == text_.size()) continue;
+        }
         Unit u{false, static_cast<unsigned char>(text_[at]), static_cast<uint32_t>(at), static_cast<uint32_t>(at + 1)};
         if (nextMark < textMarks_.size() && textMarks_[nextMark] == at) {
           u.mark = true;
@@ -329,6 +400,7 @@ class MarkClosure {
         } else {
           ++at;
         }
+        if (!pending) u = lengthenMarkBack(u);
         found = take(u);
         noteRestOfEscape(u);
       } else if (!finished) {
@@ -407,22 +479,29 @@ class MarkClosure {
     return b->from < a->from ? b : a;
   }
 
+  std::optional<Span> absorbOne(Run& r, const ViewByte& b) {
+    r.from.push_back(b.from);
+    r.to.push_back(b.to);
+    r.state = a_.next(r.state, b.c);
+    r.after.push_back(r.state);
+    if (const uint32_t n = a_.longestEnding(r.state)) {
+      const Span s{r.from[r.from.size() - n], b.to};
+      if (!insideOneMark(marks_, s)) return s;
+    }
+    return std::nullopt;
+  }
+
   std::optional<Span> absorb(Run& r) {
     std::optional<Span> found;
-    for (const ViewByte& b : bytes_) {
-      r.from.push_back(b.from);
-      r.to.push_back(b.to);
-      r.state = a_.next(r.state, b.c);
-      r.after.push_back(r.state);
-      if (const uint32_t n = a_.longestEnding(r.state)) {
-        const Span s{r.from[r.from.size() - n], b.to};
-        if (!insideOneMark(marks_, s)) found = joined(found, s);
-      }
-    }
+    for (const ViewByte& b : bytes_) found = joined(found, absorbOne(r, b));
     return found;
   }
 
   std::optional<Span> feed(Run& r, uint32_t at) {
+    const auto c = static_cast<unsigned char>(out_[at]);
+    // A byte that stands for itself skips the decoder's buffer.
+    if (const int p = r.decoder ? r.decoder->plain(c) : c; p >= 0)
+      return absorbOne(r, {static_cast<unsigned char>(p), at, at + 1});
     bytes_.clear();
     if (r.decoder) r.decoder->take(out_, at, bytes_);
     else bytes_.push_back({static_cast<unsigned char>(out_[at]), at, at + 1});
@@ -473,6 +552,94 @@ class MarkClosure {
       }
     }
     return found;
+  }
+
+  // Right after a mark, with nothing waiting and the text as written its only
+  // view: while the next byte ends a secret that begins in the mark, and the
+  // byte after it begins none, the mark only grows by that byte (reading it,
+  // settling on the byte after and going back to the mark's end leaves all
+  // else as it was). Done here in place, a mark that eats a long run of text
+  // byte by byte costs two steps of the automaton a byte. The text from `at`
+  // on is read next (nextMark: its first mark); gives where to read on.
+  std::size_t lengthenMark(std::size_t at, std::size_t nextMark) {
+    if (runs_.size() != 1 || runs_[0].decoder || !again_.empty() || !rests_.empty() || !tails_.empty() ||
+        marks_.empty() || marks_.back() + kMarkBytes != out_.size())
+      return at;
+    const std::size_t end = nextMark < textMarks_.size() ? textMarks_[nextMark] : text_.size();
+    const State afterMark = runs_[0].state;
+    std::size_t x = at;
+    while (x + 1 < end) {
+      const State s = a_.next(afterMark, static_cast<unsigned char>(text_[x]));
+      if (const uint32_t n = a_.longestEnding(s); n < 2 || n > kMarkBytes + 1) break;
+      if (a_.depth(a_.next(s, static_cast<unsigned char>(text_[x + 1]))) != 0) break;
+      ++x;
+    }
+    if (x != at) std::fill(to_.end() - kMarkBytes, to_.end(), static_cast<uint32_t>(x));
+    return x;
+  }
+
+  // Bytes that end no secret, in a text whose only view is the text as
+  // written, with nothing waiting: each read as take() would, without a turn
+  // of its own. Gives where to read on (a mark, a byte that ends a secret, or
+  // the text's end).
+  std::size_t readPlain(std::size_t at, std::size_t nextMark) {
+    if (runs_.size() != 1 || runs_[0].decoder || !again_.empty() || !rests_.empty() || !tails_.empty()) return at;
+    Run& r = runs_[0];
+    const std::size_t end = nextMark < textMarks_.size() ? textMarks_[nextMark] : text_.size();
+    State s = r.state;
+    std::size_t x = at;
+    // A state that a byte leads back to is met again in a run of that byte.
+    State loopState = kStart;
+    int loopByte = -1;
+    for (; x < end; ++x) {
+      const auto c = static_cast<unsigned char>(text_[x]);
+      const State t = s == loopState && c == loopByte ? s : a_.next(s, c);
+      if (t == s) {
+        loopState = s;
+        loopByte = c;
+      }
+      if (a_.longestEnding(t) != 0) break;
+      r.after.push_back(t);
+      s = t;
+    }
+    r.state = s;
+    // Each byte stands for itself, in the text and in out_.
+    const std::size_t pos = out_.size(), n = x - at;
+    out_.append(text_.substr(at, n));
+    const auto count = [n](std::vector<uint32_t>& v, std::size_t first) {
+      const std::size_t old = v.size();
+      v.resize(old + n);
+      std::iota(v.begin() + static_cast<std::ptrdiff_t>(old), v.end(), static_cast<uint32_t>(first));
+    };
+    count(from_, at);
+    count(to_, at + 1);
+    count(r.from, pos);
+    count(r.to, pos + 1);
+    return x;
+  }
+
+  // The same before a mark about to be read: while the text before it and
+  // the mark's first bytes end a secret that begins before the mark and no
+  // secret is begun after the whole mark, the mark takes that text in and is
+  // read again from before it (as the occurrence found, at once settled,
+  // would have it). Gives the mark as it is to be read.
+  Unit lengthenMarkBack(Unit u) {
+    if (!u.mark || runs_.size() != 1 || runs_[0].decoder || !rests_.empty() || !tails_.empty()) return u;
+    Run& r = runs_[0];
+    for (;;) {
+      const OverMark& m = overMark(r);
+      if (m.matchAt < 0 || a_.depth(m.after) != 0) return u;
+      const std::size_t start = out_.size() + static_cast<uint32_t>(m.matchAt) + 1 - m.matchBytes;
+      if (!marks_.empty() && marks_.back() + kMarkBytes > start) return u;
+      u.from = from_[start];
+      out_.resize(start);
+      from_.resize(start);
+      to_.resize(start);
+      r.from.resize(start);
+      r.to.resize(start);
+      r.after.resize(start);
+      r.state = start ? r.after[start - 1] : kStart;
+    }
   }
 
   // Once the rest of an escape was read, still plain and right after the mark

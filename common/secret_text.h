@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -10,11 +11,12 @@
 
 namespace twk {
 
-// Overwrites the bytes; the writes are volatile, so the compiler may not drop
-// them even when the memory is freed right after.
+// Overwrites the bytes. memset is called through a volatile pointer, so the
+// compiler may not drop the call even when the memory is freed right after
+// (and a long buffer is not written a byte at a time).
 inline void wipeMemory(void* data, std::size_t size) {
-  volatile unsigned char* p = static_cast<volatile unsigned char*>(data);
-  for (std::size_t i = 0; i < size; ++i) p[i] = 0;
+  static void* (*const volatile fill)(void*, int, std::size_t) = std::memset;
+  if (size > 0) fill(data, 0, size);
 }
 
 // Overwrites every byte of the text's buffer, the spare room past its end
