@@ -106,25 +106,19 @@ struct TextBytes {
 template <class Bytes>
 void piecesBesideMarks(const Bytes& bytes, const std::vector<uint32_t>& marks, const SecretAutomaton& a,
                        const SecretAutomaton& reversed, std::vector<Span>& found) {
+  // The first byte for which below is false: it holds for a prefix of the bytes.
+  const auto firstNotBelow = [&bytes](auto below) {
+    std::size_t lo = 0, hi = bytes.size();
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      if (below(bytes[mid])) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  };
   // The first byte whose start (end) is x or more; both ascend.
-  const auto firstFrom = [&bytes](uint32_t x) {
-    std::size_t lo = 0, hi = bytes.size();
-    while (lo < hi) {
-      const std::size_t mid = lo + (hi - lo) / 2;
-      if (bytes[mid].from < x) lo = mid + 1;
-      else hi = mid;
-    }
-    return lo;
-  };
-  const auto firstTo = [&bytes](uint32_t x) {
-    std::size_t lo = 0, hi = bytes.size();
-    while (lo < hi) {
-      const std::size_t mid = lo + (hi - lo) / 2;
-      if (bytes[mid].to < x) lo = mid + 1;
-      else hi = mid;
-    }
-    return lo;
-  };
+  const auto firstFrom = [&](uint32_t x) { return firstNotBelow([x](const auto& b) { return b.from < x; }); };
+  const auto firstTo = [&](uint32_t x) { return firstNotBelow([x](const auto& b) { return b.to < x; }); };
   State s = kStart;
   std::size_t read = 0;  // s stands after bytes[0, read)
   for (const uint32_t mark : marks) {

@@ -523,23 +523,37 @@ TEST_F(NavigationTest, TheLampTextsBoxFollowsTheFontItsControlDrawsIn) {
   EXPECT_LE(rectOf(lampTextLabel).y + rectOf(lampTextLabel).height, 42);
 }
 
-// Reading and scaling the picture took a page switch most of its time: it is
-// ready at its size before the page is shown, and the page is shown at once.
-TEST_F(NavigationTest, TheBatteryPageShowsAPackPictureLoadedAtItsSizeBeforeTheSwitch) {
-  testing::ScopedFakePainting paint;
-  testing::TempDir dir("navigation_pictures");
-  const std::string savedAppDir = appDir;
-  appDir = dir.text();
-  writeMissingBuiltinFiles();
-  packBitmap = 0;
-  resetPackBitmapSize();
-  const auto packLoads = [&] {
+// The built-in files in a program folder of the test's own, no pack picture
+// loaded yet, and none left loaded after it.
+struct PackPictureFolder {
+  PackPictureFolder() {
+    appDir = dir.text();
+    writeMissingBuiltinFiles();
+    packBitmap = 0;
+    resetPackBitmapSize();
+  }
+  ~PackPictureFolder() {
+    packBitmap = 0;
+    resetPackBitmapSize();
+    appDir = savedAppDir;
+  }
+  std::vector<testing::ImageLoad> packLoads() const {
     std::vector<testing::ImageLoad> out;
     for (const auto& l : paint.fake.loads) {
       if (l.path.extension() == ".bmp") out.push_back(l);
     }
     return out;
-  };
+  }
+  testing::ScopedFakePainting paint;
+  testing::TempDir dir{"navigation_pictures"};
+  std::string savedAppDir = appDir;
+};
+
+// Reading and scaling the picture took a page switch most of its time: it is
+// ready at its size before the page is shown, and the page is shown at once.
+TEST_F(NavigationTest, TheBatteryPageShowsAPackPictureLoadedAtItsSizeBeforeTheSwitch) {
+  PackPictureFolder pictures;
+  const auto packLoads = [&] { return pictures.packLoads(); };
   start({"tesla"});
   const auto atStart = packLoads();
   ASSERT_FALSE(atStart.empty());
@@ -556,25 +570,13 @@ TEST_F(NavigationTest, TheBatteryPageShowsAPackPictureLoadedAtItsSizeBeforeTheSw
   EXPECT_EQ(packLoads().back().path.filename(), "battery_pack_sx.bmp");
   EXPECT_EQ(packLoads().back().width, box.width);
   setBatteryView(0);
-  packBitmap = 0;
-  resetPackBitmapSize();
-  appDir = savedAppDir;
 }
 
 // Another make's workspace hides the pack picture; the Tesla workspace entered
 // again shows the one loaded before, without reading the file again.
 TEST_F(NavigationTest, TheTeslaWorkspaceEnteredAgainKeepsItsPackPicture) {
-  testing::ScopedFakePainting paint;
-  testing::TempDir dir("navigation_pictures");
-  const std::string savedAppDir = appDir;
-  appDir = dir.text();
-  writeMissingBuiltinFiles();
-  packBitmap = 0;
-  resetPackBitmapSize();
-  const auto packLoads = [&] {
-    return std::count_if(paint.fake.loads.begin(), paint.fake.loads.end(),
-                         [](const testing::ImageLoad& l) { return l.path.extension() == ".bmp"; });
-  };
+  PackPictureFolder pictures;
+  const auto packLoads = [&] { return pictures.packLoads().size(); };
   const Handle w = start();
   ws.fake.windows[w].width = 1264;
   ws.fake.windows[w].height = 861;
@@ -582,15 +584,12 @@ TEST_F(NavigationTest, TheTeslaWorkspaceEnteredAgainKeepsItsPackPicture) {
   handleCommand(980, 0);
   handleCommand(1002, 0);
   const auto loaded = packLoads();
-  ASSERT_GT(loaded, 0);
+  ASSERT_GT(loaded, 0u);
   const Handle picture = packBitmap;
   for (int id : {990, 983, 1002, 990, 980, 1002}) handleCommand(id, 0);
   EXPECT_TRUE(window(batteryPackImage).visible);
   EXPECT_EQ(packLoads(), loaded);
   EXPECT_EQ(packBitmap, picture);
-  packBitmap = 0;
-  resetPackBitmapSize();
-  appDir = savedAppDir;
 }
 
 }  // namespace

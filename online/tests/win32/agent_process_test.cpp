@@ -78,6 +78,16 @@ Reply call(int port, const std::string& method, const std::string& target, const
   return {static_cast<int>(res.result_int()), res.body()};
 }
 
+std::string uploadUrl(const testing::UploadTestServer& s) { return "http://127.0.0.1:" + std::to_string(s.port()) + "/upload"; }
+
+// Each reply given to it is kept, for a last look over all of them.
+auto keeping(std::vector<Reply>& replies) {
+  return [&replies](Reply r) {
+    replies.push_back(r);
+    return r;
+  };
+}
+
 std::string runBody(const std::string& session, const std::string& url, int language = 1) {
   return json{{"session_id", session}, {"upload_url", url}, {"token", kToken}, {"language", language}}.dump();
 }
@@ -156,26 +166,22 @@ TEST_F(AgentProcessAlone, RunsAReportAndRefusesWhatItMustRefuse) {
   testing::UploadTestServer stolen("", "", {});
   testing::UploadTestServer redirecting("", "", {302, {{"Location", "http://127.0.0.1:" + std::to_string(stolen.port()) + "/steal"}}, "moved"});
   testing::UploadTestServer refusing("", "", {403, {}, std::string("denied ") + kToken + " " + std::string(3000, 'q')});
-  const auto url = [](const testing::UploadTestServer& s) { return "http://127.0.0.1:" + std::to_string(s.port()) + "/upload"; };
   std::vector<Reply> replies;
-  const auto keep = [&](Reply r) {
-    replies.push_back(r);
-    return r;
-  };
+  const auto keep = keeping(replies);
 
   const json health = json::parse(keep(call(bridgePort, "GET", "/health")).body);
   EXPECT_EQ(health["mode"], "commander_isolated");
 
   // A run while another is in progress on the same listener; a probe of the bridge starts at once.
   Reply first;
-  std::thread running([&] { first = call(agentPort, "POST", "/run", runBody("Sesja-1", url(service))); });
+  std::thread running([&] { first = call(agentPort, "POST", "/run", runBody("Sesja-1", uploadUrl(service))); });
   // Once its worker runs, the listener is busy.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (log().find("session \"Sesja-1\": WORKER started") == std::string::npos &&
          std::chrono::steady_clock::now() < deadline) {
     ASSERT_FALSE(agent->waitExit(20).has_value());
   }
-  const Reply busy = call(agentPort, "POST", "/run", runBody("Sesja-2", url(service)));
+  const Reply busy = call(agentPort, "POST", "/run", runBody("Sesja-2", uploadUrl(service)));
   keep(busy);
   EXPECT_EQ(busy.status, 409);
   EXPECT_EQ(json::parse(busy.body)["message"], onlineMsg(1, "busy"));
@@ -207,18 +213,18 @@ TEST_F(AgentProcessAlone, RunsAReportAndRefusesWhatItMustRefuse) {
   std::map<std::string, std::string> rebound = {{"Origin", kOrigin}, {"Host", "tarnwick.attacker.test:" + std::to_string(agentPort)}};
   const std::string polishBad = onlineMsg(0, "bad_request") + ": ";
   const Case cases[] = {
-      {"rebinding", agentPort, "POST", "/run", runBody("S", url(service)), rebound, 403, "host not allowed\n"},
-      {"no origin on /run", agentPort, "POST", "/run", runBody("S", url(service)), {}, 403, "origin required\n"},
+      {"rebinding", agentPort, "POST", "/run", runBody("S", uploadUrl(service)), rebound, 403, "host not allowed\n"},
+      {"no origin on /run", agentPort, "POST", "/run", runBody("S", uploadUrl(service)), {}, 403, "origin required\n"},
       {"no origin on /probe", bridgePort, "GET", "/probe", "", {}, 403, "origin required\n"},
-      {"foreign origin on /run", agentPort, "POST", "/run", runBody("S", url(service)), {{"Origin", "https://evil.example.test"}}, 403, "origin not allowed\n"},
+      {"foreign origin on /run", agentPort, "POST", "/run", runBody("S", uploadUrl(service)), {{"Origin", "https://evil.example.test"}}, 403, "origin not allowed\n"},
       {"foreign origin on /probe", agentPort, "POST", "/probe", "", {{"Origin", "null"}}, 403, "origin not allowed\n"},
       {"malformed body", agentPort, "POST", "/run", std::string("{\"token\":\"") + kToken + "\",", {{"Origin", kOrigin}}, 400, "{" + polishBad + "unexpected end of JSON input"},
       {"oversized body", agentPort, "POST", "/run", std::string(70000, ' '), {{"Origin", kOrigin}}, 400, "{" + polishBad + "the request is larger than allowed"},
       {"oversized probe body", agentPort, "POST", "/probe", std::string(70000, ' '), {{"Origin", kOrigin}}, 400, "{invalid probe request"},
       {"probe body of blanks", bridgePort, "POST", "/probe", "  \r\n", {{"Origin", kOrigin}}, 400, "{invalid probe request"},
-      {"token too short", agentPort, "POST", "/run", json{{"session_id", "S"}, {"upload_url", url(service)}, {"token", "tok"}}.dump(), {{"Origin", kOrigin}}, 400, "{" + onlineMsg(0, "bad_request")},
-      {"redirecting service", agentPort, "POST", "/run", runBody("S-3", url(redirecting)), {{"Origin", kOrigin}}, 502, "{" + onlineMsg(1, "upload")},
-      {"refusing service", agentPort, "POST", "/run", runBody("S-4", url(refusing), 3), {{"Origin", kOrigin}}, 502, "{" + onlineMsg(3, "upload")},
+      {"token too short", agentPort, "POST", "/run", json{{"session_id", "S"}, {"upload_url", uploadUrl(service)}, {"token", "tok"}}.dump(), {{"Origin", kOrigin}}, 400, "{" + onlineMsg(0, "bad_request")},
+      {"redirecting service", agentPort, "POST", "/run", runBody("S-3", uploadUrl(redirecting)), {{"Origin", kOrigin}}, 502, "{" + onlineMsg(1, "upload")},
+      {"refusing service", agentPort, "POST", "/run", runBody("S-4", uploadUrl(refusing), 3), {{"Origin", kOrigin}}, 502, "{" + onlineMsg(3, "upload")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -254,20 +260,16 @@ TEST_F(AgentProcessAlone, TokensStayWhereTheyBelong) {
   echo.reason = "Bad token " + echoed;
   testing::UploadTestServer service("", "", echo);
   testing::UploadTestServer untouched("", "", {});
-  const auto url = [](const testing::UploadTestServer& s) { return "http://127.0.0.1:" + std::to_string(s.port()) + "/upload"; };
   std::vector<Reply> replies;
-  const auto keep = [&](Reply r) {
-    replies.push_back(r);
-    return r;
-  };
+  const auto keep = keeping(replies);
 
-  const Reply injected = keep(call(agentPort, "POST", "/run", runBodyWith("S-I", url(untouched), "abc\r\nX-Injected: yes")));
+  const Reply injected = keep(call(agentPort, "POST", "/run", runBodyWith("S-I", uploadUrl(untouched), "abc\r\nX-Injected: yes")));
   EXPECT_EQ(injected.status, 400) << injected.body;
   EXPECT_EQ(json::parse(injected.body)["message"], onlineMsg(1, "bad_request"));
 
   // The echoing service's run holds the listener while the other tokens come.
   Reply first;
-  std::thread running([&] { first = call(agentPort, "POST", "/run", runBodyWith("Sesja-E", url(service), echoed)); });
+  std::thread running([&] { first = call(agentPort, "POST", "/run", runBodyWith("Sesja-E", uploadUrl(service), echoed)); });
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (log().find("session \"Sesja-E\": WORKER started") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
     ASSERT_FALSE(agent->waitExit(20).has_value());
@@ -276,7 +278,7 @@ TEST_F(AgentProcessAlone, TokensStayWhereTheyBelong) {
   const std::pair<std::string, std::string> busy[] = {
       {"S-A", overlapA}, {"S-" + overlapA + "-CCCC-overlap", overlapB}, {"S-L", "listener"}};
   for (const auto& [session, token] : busy) {
-    const Reply r = keep(call(agentPort, "POST", "/run", runBodyWith(session, url(untouched), token)));
+    const Reply r = keep(call(agentPort, "POST", "/run", runBodyWith(session, uploadUrl(untouched), token)));
     EXPECT_EQ(r.status, 409) << r.body;
   }
   EXPECT_EQ(keep(call(agentPort, "POST", "/interface", R"({"interface":"commander"})")).status, 200);
@@ -317,24 +319,20 @@ TEST_F(AgentProcessAlone, AnAcceptedTokenStaysOutOfEveryLaterLine) {
   refusal.heldUntilReleased = true;  // the second run holds the listener until the busy requests are answered
   testing::UploadTestServer refusing("", "", refusal);
   testing::UploadTestServer untouched("", "", {});
-  const auto url = [](const testing::UploadTestServer& s) { return "http://127.0.0.1:" + std::to_string(s.port()) + "/upload"; };
   std::vector<Reply> replies;
-  const auto keep = [&](Reply r) {
-    replies.push_back(r);
-    return r;
-  };
+  const auto keep = keeping(replies);
 
-  const Reply run1 = keep(call(agentPort, "POST", "/run", runBodyWith("Sesja-4", url(accepting), first)));
+  const Reply run1 = keep(call(agentPort, "POST", "/run", runBodyWith("Sesja-4", uploadUrl(accepting), first)));
   ASSERT_EQ(run1.status, 200) << run1.body << "\n" << log();
   Reply run2;
-  std::thread running([&] { run2 = call(agentPort, "POST", "/run", runBodyWith("Sesja-5", url(refusing), second)); });
+  std::thread running([&] { run2 = call(agentPort, "POST", "/run", runBodyWith("Sesja-5", uploadUrl(refusing), second)); });
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (log().find("session \"Sesja-5\": WORKER started") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
     ASSERT_FALSE(agent->waitExit(20).has_value());
   }
   int busy = 0;
   for (int i = 0; i < 70 && busy == i; ++i) {
-    const Reply r = keep(call(agentPort, "POST", "/run", runBodyWith("S-busy", url(untouched), "tok-busy-" + std::to_string(1000 + i))));
+    const Reply r = keep(call(agentPort, "POST", "/run", runBodyWith("S-busy", uploadUrl(untouched), "tok-busy-" + std::to_string(1000 + i))));
     EXPECT_EQ(r.status, 409) << i << ": " << r.body;
     if (r.status == 409) ++busy;
   }
@@ -349,7 +347,7 @@ TEST_F(AgentProcessAlone, AnAcceptedTokenStaysOutOfEveryLaterLine) {
   for (const char* token : {"tok-\u00e9t\u00e9-0001", "tok\u00a0nbsp-0002", "\ufefftok-bom-0003", "tok-line\u2028sep-4",
                             "tok blank-0005"}) {
     SCOPED_TRACE(token);
-    const Reply r = keep(call(agentPort, "POST", "/run", runBodyWith("S-ascii", url(untouched), token)));
+    const Reply r = keep(call(agentPort, "POST", "/run", runBodyWith("S-ascii", uploadUrl(untouched), token)));
     EXPECT_EQ(r.status, 400) << r.body;
     EXPECT_EQ(json::parse(r.body)["message"], onlineMsg(1, "bad_request"));
   }
