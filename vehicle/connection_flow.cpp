@@ -258,10 +258,13 @@ void disconnectDevice() {
   const auto [present, description] = lastUSBState();
   if (present) {
     setLamp("yellow", "Interfejs nadal znajduje się w porcie USB. Połączenie zostało rozłączone.");
+    showStateTexts(ConnectionState::C, description, StateTextsShown::StateText);
+    // The dashboard tells a disconnect from a connection never started, in its own words.
+    onView([](ConnectionView& v) { v.setDashLine("Stan: interfejs wykryty w USB — połączenie rozłączone"); });
   } else {
     setLamp("red", "Nie wykryto interfejsu w porcie USB.");
+    showStateTexts(ConnectionState::D, description, StateTextsShown::Both);
   }
-  showStateTexts(present ? ConnectionState::C : ConnectionState::D, description, StateTextsShown::Both);
 }
 
 void updateConnectionUI() {
