@@ -112,9 +112,6 @@ std::unordered_map<Handle, AdjustedPlace>& adjustedPlaces() {
   static std::unordered_map<Handle, AdjustedPlace> places;  // window thread only
   return places;
 }
-bool sameRect(const platform::Rect& a, const platform::Rect& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
 }  // namespace
 
 void move(Handle control, int x, int y, int width, int height) {
@@ -122,12 +119,12 @@ void move(Handle control, int x, int y, int width, int height) {
   const platform::Rect asked{x, y, x + width, y + height};
   platform::Rect r;
   const bool known = ws().windowRect(control, r);
-  if (known && sameRect(r, asked)) return;
+  if (known && r == asked) return;
   auto& adjusted = adjustedPlaces();
   const auto it = adjusted.find(control);
-  if (known && it != adjusted.end() && sameRect(it->second.asked, asked) && sameRect(it->second.got, r)) return;
+  if (known && it != adjusted.end() && it->second.asked == asked && it->second.got == r) return;
   ws().moveWindow(control, x, y, width, height, true);
-  if (ws().windowRect(control, r) && !sameRect(r, asked)) {
+  if (ws().windowRect(control, r) && r != asked) {
     adjusted[control] = {asked, r};
   } else if (it != adjusted.end()) {
     adjusted.erase(control);

@@ -19,6 +19,7 @@ using LResult = std::intptr_t;
 
 struct Rect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const Rect&) const = default;
 };
 
 using WindowProc = LResult (*)(Handle window, uint32_t message, WParam wParam, LParam lParam);

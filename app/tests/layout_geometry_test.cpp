@@ -248,7 +248,7 @@ TEST(Layout, TheSidebarHoldsInTheLeastWindow) {
     }
     EXPECT_LE(l.frame.backButton.x + l.frame.backButton.width, l.frame.lamps[0].x) << brand;
   }
-  // Where there is room, the spec'd places stand: the logo 159 above the bottom.
+  // Where there is room, the places as made stand: the logo 159 above the bottom.
   EXPECT_EQ(layoutFor(1264, 861, 2, 0, 96, false).frame.sidebarLogo, (Box{69, 702, 96, 96}));
   EXPECT_EQ(layoutFor(1264, 861, 2, 0, 96, false).frame.backButton, (Box{12, 12, 195, 38}));
 }
