@@ -28,8 +28,12 @@ _wine_own_display() {
     _wine_xvfb_pid=$!
     export DISPLAY=":$n"
     # The size tells our server from another one already answering there.
+    # xdpyinfo's whole answer first: a grep that stops at the match would end
+    # xdpyinfo with SIGPIPE, and under pipefail refuse a good display.
+    local info
     for _ in $(seq 50); do
-      xdpyinfo 2>/dev/null | grep -q 'dimensions: *1600x1000 ' && return 0
+      info="$(xdpyinfo 2>/dev/null || true)"
+      grep -q 'dimensions: *1600x1000 ' <<<"$info" && return 0
       kill -0 "$_wine_xvfb_pid" 2>/dev/null || break
       sleep 0.1
     done
