@@ -12,6 +12,7 @@
 #include "app/window_pictures.h"
 #include "common/sync.h"
 #include "link/active_connection.h"
+#include "services/app_settings.h"
 #include "link/usb_monitor.h"
 #include "link/view/connection_page.h"
 #include "vehicle/connection_flow.h"
@@ -112,6 +113,11 @@ platform::LResult windowProc(platform::Handle window, uint32_t message, platform
     case win::WM_CLOSE:
       shutdown();
       ws().defWindowProc(window, message, wParam, lParam);
+      return 0;
+    case win::WM_ENDSESSION:
+      // Windows may end the process as soon as this returns: a choice the
+      // settings task has not written yet goes into the file now.
+      if (wParam) writeSavedAppSettingsNow();
       return 0;
     case win::WM_ERASEBKGND:
       return onEraseBackground(window, message, wParam, lParam);

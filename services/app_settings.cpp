@@ -125,10 +125,14 @@ namespace {
 // The file the window thread saved last and that is not written yet. One task
 // writes at a time, always the newest: the last save is what the file holds.
 struct SettingsWriter {
+  // Held while a record is written: records reach the file in the order they were taken.
+  std::mutex writing;
   std::mutex mu;
   std::condition_variable written;
+  std::condition_variable released;
   std::optional<std::pair<fs::path, std::string>> due;  // guarded by mu
   bool running = false;                                 // guarded by mu
+  bool held = false;                                    // guarded by mu
 };
 
 SettingsWriter& settingsWriter() {
@@ -136,18 +140,32 @@ SettingsWriter& settingsWriter() {
   return w;
 }
 
+// Takes the due record under w.mu (held by the caller) and writes it; false when none was due.
+bool writeDueRecord(SettingsWriter& w, std::unique_lock<std::mutex>& lock) {
+  if (!w.due) return false;
+  const auto [path, text] = std::move(*w.due);
+  w.due.reset();
+  lock.unlock();
+  (void)writeFileAtomic(path, text);  // a failed save keeps the theme for this run
+  lock.lock();
+  return true;
+}
+
 void writeDueSettings() {
   SettingsWriter& w = settingsWriter();
-  std::unique_lock lock(w.mu);
-  while (w.due) {
-    const auto [path, text] = std::move(*w.due);
-    w.due.reset();
-    lock.unlock();
-    (void)writeFileAtomic(path, text);  // a failed save keeps the theme for this run
-    lock.lock();
+  {
+    std::unique_lock lock(w.mu);
+    w.released.wait(lock, [&] { return !w.held; });
   }
-  w.running = false;
-  w.written.notify_all();
+  for (;;) {
+    std::lock_guard write(w.writing);
+    std::unique_lock lock(w.mu);
+    if (!writeDueRecord(w, lock)) {
+      w.running = false;
+      w.written.notify_all();
+      return;
+    }
+  }
 }
 
 }  // namespace
@@ -170,6 +188,22 @@ void saveAppSettings() {
     w.running = true;
   }
   startTask(writeDueSettings);
+}
+
+void writeSavedAppSettingsNow() {
+  SettingsWriter& w = settingsWriter();
+  std::lock_guard write(w.writing);
+  std::unique_lock lock(w.mu);
+  (void)writeDueRecord(w, lock);
+}
+
+void holdAppSettingsWritesForTests(bool hold) {
+  SettingsWriter& w = settingsWriter();
+  {
+    std::lock_guard lock(w.mu);
+    w.held = hold;
+  }
+  w.released.notify_all();
 }
 
 bool waitForAppSettingsSaved(std::chrono::milliseconds limit) {

@@ -41,6 +41,12 @@ void loadAppSettings();
 void saveAppSettings();
 // Waits until every record saved so far is written; false when the time ran out.
 bool waitForAppSettingsSaved(std::chrono::milliseconds limit);
+// Writes the record saved last and not yet written, at once on the calling
+// thread (after a write in progress): the session ends, and the process with it.
+void writeSavedAppSettingsNow();
+// While held, the task that writes a saved record waits before it writes, as
+// at the moment a session ends right after the choice.
+void holdAppSettingsWritesForTests(bool hold);
 
 std::filesystem::path appSettingsPath();
 

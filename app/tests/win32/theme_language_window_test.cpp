@@ -151,6 +151,37 @@ TEST(ThemeLanguageWindow, TheDarkThemeIsSavedAndPaintsAPlainStaticWithItsBrush) 
   EXPECT_EQ(s.close(), 0);
 }
 
+// Windows may end the process as soon as the window has answered
+// WM_ENDSESSION: a theme chosen a moment before, which the settings task has
+// not written yet, is in the file by then.
+TEST(ThemeLanguageWindow, AThemeChosenRightBeforeTheSessionEndsIsInTheFile) {
+  testing::TempDir dir("themeend");
+  DesktopSession s;
+  ASSERT_NE(s.window(), nullptr);
+  FrameControls f;
+  struct Release {
+    ~Release() { holdAppSettingsWritesForTests(false); }
+  } release;
+  holdAppSettingsWritesForTests(true);
+  LRESULT mayEnd = 0;
+  s.onWindowThread([&] {
+    f = makeFrame(s.window(), dir.text());
+    SendMessageW(hwnd(themeCombo), CB_SETCURSEL, 1, 0);
+    SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(1751, CBN_SELCHANGE), reinterpret_cast<LPARAM>(hwnd(themeCombo)));
+    mayEnd = SendMessageW(s.window(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+    SendMessageW(s.window(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+  });
+  EXPECT_EQ(uiTheme.load(), 1);
+  EXPECT_NE(mayEnd, 0);
+  const std::string dark = "{\n  \"theme\": \"dark\",\n  \"vehicle_profile\": \"auto\"\n}";
+  EXPECT_EQ(readWholeFile(dir.path() / "settings.json").value, dark);
+  holdAppSettingsWritesForTests(false);
+  ASSERT_TRUE(waitForAppSettingsSaved(std::chrono::seconds(10)));
+  EXPECT_EQ(readWholeFile(dir.path() / "settings.json").value, dark);
+  s.onWindowThread([&] { forgetFrame(f); });
+  EXPECT_EQ(s.close(), 0);
+}
+
 TEST(ThemeLanguageWindow, TheBuiltInPicturesLoadIntoTheWindow) {
   DesktopSession s;
   ASSERT_NE(s.window(), nullptr);
