@@ -16,6 +16,7 @@
 #include "link/view/frame_list.h"
 #include "link/view/procedure_page.h"
 #include "link/view/session_list.h"
+#include "services/workspace.h"
 #include "tesla/tesla_state_view.h"
 #include "tesla/view/battery_page.h"
 #include "tesla/view/platform_controls.h"
@@ -41,10 +42,7 @@ class DesktopFrameRoadView final : public FrameRoadView {
 
   void showCarConnected() override {
     setLamp("green", "Program jest połączony z interfejsem i autem — odbierane są ramki CAN.");
-    setText(dashStatusLine, "Stan: POŁĄCZONO Z AUTEM — aktywny odbiór CAN");
-    setText(connectionStateText,
-            "URZĄDZENIE USB: WYKRYTE\r\nINTERFEJS OTWARTY PRZEZ PROGRAM: TAK\r\nPOŁĄCZENIE Z AUTEM: AKTYWNE\r\nPROFIL: " +
-                vehicleProfileDisplayName(currentVehicleProfileMode()) + "\r\n\r\nOdbiór ramek CAN jest aktywny.");
+    showCarConnectedTexts(vehicleProfileDisplayName(currentVehicleProfileMode(), 0, workspaceBrand.load()));
   }
 
   void showDrainedFrames(const std::vector<CANFrame>& batch, std::size_t stored, std::size_t values) override {

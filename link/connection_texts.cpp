@@ -79,6 +79,21 @@ ConnectionTexts connectionStateTexts(ConnectionState state, int language, std::s
   return {kTextsD[l][0], kTextsD[l][1]};
 }
 
+ConnectionTexts carConnectedTexts(int language, std::string_view polishProfileName) {
+  if (language >= 1 && language <= 4) return connectionStateTexts(ConnectionState::A, language, "");
+  return {"URZĄDZENIE USB: WYKRYTE\r\nINTERFEJS OTWARTY PRZEZ PROGRAM: TAK\r\nPOŁĄCZENIE Z AUTEM: AKTYWNE\r\nPROFIL: " +
+              std::string(polishProfileName) + "\r\n\r\nOdbiór ramek CAN jest aktywny.",
+          "Stan: POŁĄCZONO Z AUTEM — aktywny odbiór CAN"};
+}
+
+LocalizedText disconnectedDashLine() {
+  return LocalizedText("Stan: interfejs wykryty w USB — połączenie rozłączone",
+                       "State: interface detected in USB — connection closed",
+                       "Status: Interface an USB erkannt — Verbindung getrennt",
+                       "Статус: интерфейс обнаружен в USB — соединение разорвано",
+                       "Stav: rozhraní detekováno v USB — připojení ukončeno");
+}
+
 ConnectionState connectionStateOf(bool connected, bool canActive, bool usbPresent) {
   if (connected) return canActive ? ConnectionState::A : ConnectionState::B;
   return usbPresent ? ConnectionState::C : ConnectionState::D;

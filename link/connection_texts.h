@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "services/localized_text.h"
+
 namespace twk {
 
 // A: connected, frames arriving; B: connected, waiting for frames; C: the
@@ -24,6 +26,15 @@ enum class StateTextsShown { Both, StateText, DashLine };
 // The texts of a state in a language (1 English, 2 German, 3 Russian, 4 Czech,
 // anything else Polish); the USB description goes into state C.
 ConnectionTexts connectionStateTexts(ConnectionState state, int language, std::string_view description);
+
+// The first frames since a connect. In Polish in their own words, naming the
+// profile in force (its Polish name); in the other languages, which have no
+// such words, state A's texts.
+ConnectionTexts carConnectedTexts(int language, std::string_view polishProfileName);
+
+// The dashboard line of a disconnect with the interface still in USB: a
+// connection that was open, not one never started.
+LocalizedText disconnectedDashLine();
 
 ConnectionState connectionStateOf(bool connected, bool canActive, bool usbPresent);
 

@@ -260,7 +260,7 @@ void disconnectDevice() {
     setLamp("yellow", "Interfejs nadal znajduje się w porcie USB. Połączenie zostało rozłączone.");
     showStateTexts(ConnectionState::C, description, StateTextsShown::StateText);
     // The dashboard tells a disconnect from a connection never started, in its own words.
-    onView([](ConnectionView& v) { v.setDashLine("Stan: interfejs wykryty w USB — połączenie rozłączone"); });
+    onView([](ConnectionView& v) { v.showDashLine(disconnectedDashLine()); });
   } else {
     setLamp("red", "Nie wykryto interfejsu w porcie USB.");
     showStateTexts(ConnectionState::D, description, StateTextsShown::Both);

@@ -11,6 +11,7 @@
 #include "common/decoded_value.h"
 #include "link/connection_texts.h"
 #include "services/language.h"
+#include "services/localized_text.h"
 
 namespace twk {
 
@@ -29,6 +30,9 @@ class ConnectionView {
   virtual void setStateText(std::string_view text) = 0;
   // The dashboard state line.
   virtual void setDashLine(std::string_view text) = 0;
+  // The dashboard line in five languages of its own, in the language in force
+  // (a language change shows it again in the new one).
+  virtual void showDashLine(const LocalizedText& line) { setDashLine(line.shown()); }
   // Both (or the one named), as the connection texts give them for the state
   // and the language in force (the USB description goes into state C).
   virtual void showStateTexts(ConnectionState state, std::string_view description, StateTextsShown shown) {

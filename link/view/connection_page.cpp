@@ -13,6 +13,9 @@ namespace {
 std::string shownColor = "red";  // window thread only
 std::string shownText;
 bool languageChanging = false;  // while a language change re-chooses the state texts
+// The texts in five languages of their own last put into the state text and
+// the dashboard line; a table's text put there since makes them count no more.
+LocalizedText ownStateText, ownDashLine;
 
 // Whether the text is one of the connection texts, of any state in any language.
 bool isConnectionText(std::string_view shown, std::string ConnectionTexts::*which, std::string_view description) {
@@ -24,10 +27,37 @@ bool isConnectionText(std::string_view shown, std::string ConnectionTexts::*whic
   return false;
 }
 
+bool isOwnText(const LocalizedText& own, std::string_view shown) {
+  if (own.empty()) return false;
+  for (int language = 0; language <= 4; ++language) {
+    if (own.in(language) == shown) return true;
+  }
+  return false;
+}
+
+LocalizedText& ownTextOf(std::string ConnectionTexts::*which) {
+  return which == &ConnectionTexts::stateText ? ownStateText : ownDashLine;
+}
+
 void showStateText(platform::Handle control, std::string ConnectionTexts::*which, const ConnectionTexts& texts,
                    std::string_view description) {
-  if (languageChanging && !isConnectionText(getText(control), which, description)) return;
+  LocalizedText& own = ownTextOf(which);
+  if (languageChanging) {
+    const std::string shown = getText(control);
+    if (isOwnText(own, shown)) {
+      setText(control, own.shown());
+      return;
+    }
+    if (!isConnectionText(shown, which, description)) return;
+  } else {
+    own = LocalizedText();
+  }
   setText(control, texts.*which);
+}
+
+void showOwnText(platform::Handle control, std::string ConnectionTexts::*which, LocalizedText text) {
+  setText(control, text.shown());
+  ownTextOf(which) = std::move(text);
 }
 
 }  // namespace
@@ -39,6 +69,15 @@ void showConnectionTableTexts(ConnectionState state, std::string_view descriptio
   }
   if (shown != StateTextsShown::StateText) showStateText(dashStatusLine, &ConnectionTexts::dashLine, texts, description);
 }
+
+void showCarConnectedTexts(std::string_view polishProfileName) {
+  showOwnText(connectionStateText, &ConnectionTexts::stateText,
+              textInEveryLanguage([&](int l) { return carConnectedTexts(l, polishProfileName).stateText; }));
+  showOwnText(dashStatusLine, &ConnectionTexts::dashLine,
+              textInEveryLanguage([&](int l) { return carConnectedTexts(l, polishProfileName).dashLine; }));
+}
+
+void showDashLine(const LocalizedText& line) { showOwnText(dashStatusLine, &ConnectionTexts::dashLine, line); }
 
 LanguageChangeOfStateTexts::LanguageChangeOfStateTexts() { languageChanging = true; }
 LanguageChangeOfStateTexts::~LanguageChangeOfStateTexts() { languageChanging = false; }

@@ -26,6 +26,9 @@ class DesktopConnectionView final : public ConnectionView {
   void setDashLine(std::string_view text) override {
     runOnWindowThread([&] { setText(dashStatusLine, text); });
   }
+  void showDashLine(const LocalizedText& line) override {
+    runOnWindowThread([&] { twk::showDashLine(line); });
+  }
   void showStateTexts(ConnectionState state, std::string_view description, StateTextsShown shown) override {
     runOnWindowThread([&] { showConnectionTableTexts(state, description, shown); });
   }

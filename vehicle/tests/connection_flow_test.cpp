@@ -289,20 +289,19 @@ TEST_F(ConnectionFlowTest, OnlyDriversOfAnotherMachineTypeAreNeverOpened) {
 // Whatever tells the interface is on USB or not while no connection is open
 // (the detection, a USB event, a disconnect) shows the connection texts of
 // that state in the language in force, so that a language change chooses them
-// again, but for the dashboard line of a disconnect, which keeps its own
-// words; the texts that name the connect button name the one there is.
+// again, but for the dashboard line of a disconnect, which has its own words
+// in each language; the texts that name the connect button name the one there is.
 TEST_F(ConnectionFlowTest, EachStepWithoutAConnectionShowsTheConnectionTextsOfTheLanguage) {
   struct Step {
     const char* name;
     bool present;
     void (*run)();
     bool setsDashLine;
-    const char* dashLine = nullptr;  // its own line, not the state's
+    bool ownDashLine = false;  // its own line, not the state's
   };
   const Step steps[] = {
       {"USB event, interface present", true, applyUSBState, true},
-      {"disconnect, interface present", true, disconnectDevice, true,
-       "Stan: interfejs wykryty w USB — połączenie rozłączone"},
+      {"disconnect, interface present", true, disconnectDevice, true, true},
       {"detection, interface present", true, detectDevices, false},
       {"USB event, no interface", false, applyUSBState, true},
       {"disconnect, no interface", false, disconnectDevice, true},
@@ -318,7 +317,9 @@ TEST_F(ConnectionFlowTest, EachStepWithoutAConnectionShowsTheConnectionTextsOfTh
       const ConnectionTexts want = connectionStateTexts(step.present ? ConnectionState::C : ConnectionState::D,
                                                         language, step.present ? kUSBText : kNoUSBDeviceText);
       EXPECT_EQ(lastStateText(), want.stateText);
-      EXPECT_EQ(lastDashLine(), step.dashLine ? step.dashLine : step.setsDashLine ? want.dashLine : std::string());
+      EXPECT_EQ(lastDashLine(), step.ownDashLine   ? disconnectedDashLine().in(language)
+                                : step.setsDashLine ? want.dashLine
+                                                    : std::string());
     }
   }
   std::lock_guard lock(view_.mu);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@
 #include "testsupport/win32/connected_sim_car.h"
 #include "testsupport/win32/connection_window.h"
 #include "testsupport/win32/page_texts.h"
+#include "testsupport/win32/desktop_session.h"
+#include "testsupport/win32/sim_driver.h"
+#include "vehicle/connection_flow.h"
 
 namespace twk {
 namespace {
@@ -89,6 +93,11 @@ std::vector<PolishWording> fiveLanguageWordings() {
     w.push_back({t.stateText, false});
     w.push_back({t.dashLine, false});
   }
+  // The first frames' texts (the state text up to the profile's name) and a disconnect's dashboard line.
+  const ConnectionTexts connected = carConnectedTexts(0, "");
+  w.push_back({connected.stateText.substr(0, connected.stateText.find("PROFIL: ") + 8), true});
+  w.push_back({connected.dashLine, false});
+  w.push_back({disconnectedDashLine().in(0), false});
   return w;
 }
 
@@ -275,6 +284,127 @@ TEST_P(LanguageTextsWindow, EveryPageReadsTheSameAfterARoundTripAndNoneIsLeftInP
 INSTANTIATE_TEST_SUITE_P(Workspaces, LanguageTextsWindow,
                          ::testing::Values("tesla", "renault", "nissan", "vw", "bmw", "kia", "porsche"),
                          [](const auto& info) { return std::string(info.param); });
+
+// A connected session of a make, through the program's own connection flow to
+// the simulated car: the state text of the connection page and the dashboard
+// line follow a language change, the first frames and a disconnect show them
+// in the language in force, and a round trip through the languages gives the
+// Polish texts of the first frames back. Pictures of the German dashboard and
+// connection page while connected.
+struct ConnectedCase {
+  const char* workspace;
+  const char* scenario;
+  const char* profile;  // the Polish name of the profile the workspace applies
+};
+
+void PrintTo(const ConnectedCase& c, std::ostream* os) { *os << c.workspace; }
+
+class LanguageTextsWindowConnectedAlone : public ::testing::TestWithParam<ConnectedCase> {
+ protected:
+  void SetUp() override {
+    setUSBQueryForTests([] { return USBQueryResult{USBQueryResult::Outcome::Present, kUSBDescription}; });
+    platform::setDialogHook([](const platform::DialogRequest& r) { return (r.flags & 0x0F) == 0x04 ? 7 : 1; });
+  }
+  void TearDown() override {
+    platform::setDialogHook(nullptr);
+    setUSBQueryForTests(nullptr);
+  }
+};
+
+TEST_P(LanguageTextsWindowConnectedAlone, TheStateTextsFollowTheLanguageWhileConnectedAndAfterADisconnect) {
+  const ConnectedCase& c = GetParam();
+  // Whatever language this test ends in, the next one starts in Polish.
+  testing::ScopedUILanguage inForce(0);
+  testing::TempDir folder("language_connected");
+  testing::DriverCopy driver(testing::simDriverPath(), L"language_connected.dll", testing::simScenarioText(c.scenario));
+  ASSERT_TRUE(driver.ok());
+  DesktopSession s({std::string("--brand=") + c.workspace});
+  ASSERT_NE(s.window(), nullptr);
+  std::string savedAppDir;
+  s.onWindowThread([&] {
+    savedAppDir = appDir;
+    appDir = folder.text();  // the workspace's profile is saved there, not where other tests start from
+  });
+  // Named as the interface the program ranks first.
+  testing::ScopedPassThruRegistration registration(
+      L"TWK Language Texts", {{L"Name", L"MongoosePro JLR TWK Language Texts"},
+                              {L"Vendor", L"Tarnwick Test"},
+                              {L"FunctionLibrary", driver.path()}});
+  ASSERT_EQ(registration.status(), ERROR_SUCCESS);
+  const auto stateText = [&] { return testing::controlText(s, connectionStateText); };
+  const auto dashLine = [&] { return testing::controlText(s, dashStatusLine); };
+  // The connect button's flow, here on the test's thread, up to the first frames.
+  const auto connect = [&] {
+    autoConnectFlow(false);
+    return loadActiveConnection() != nullptr && testing::pumpUntil([] { return canActive.load() == 1; }, 30000) &&
+           s.waitForPostedMessages(10000);
+  };
+  const auto disconnect = [&] {
+    s.command(1203);
+    return s.waitForPostedMessages(20000) && loadActiveConnection() == nullptr;
+  };
+  const std::string name = std::string("language_connected_") + c.workspace;
+
+  ASSERT_TRUE(connect());
+  const std::string polishState = std::string(
+                                      "URZĄDZENIE USB: WYKRYTE\r\nINTERFEJS OTWARTY PRZEZ PROGRAM: TAK\r\nPOŁĄCZENIE Z "
+                                      "AUTEM: AKTYWNE\r\nPROFIL: ") +
+                                  c.profile + "\r\n\r\nOdbiór ramek CAN jest aktywny.";
+  const std::string polishDash = "Stan: POŁĄCZONO Z AUTEM — aktywny odbiór CAN";
+  EXPECT_EQ(stateText(), polishState);
+  EXPECT_EQ(dashLine(), polishDash);
+  for (int language = 1; language <= 4; ++language) {
+    SCOPED_TRACE(kLanguageNames[language]);
+    testing::selectLanguage(s, language);
+    const ConnectionTexts want = connectionStateTexts(ConnectionState::A, language, "");
+    EXPECT_EQ(stateText(), want.stateText);
+    EXPECT_EQ(dashLine(), want.dashLine);
+    expectNoPolishLeftover(testing::textsOfEveryPage(s), language);
+    if (language != 2) continue;
+    testing::openSidebarPage(s, 1000);
+    EXPECT_TRUE(testing::shootWindow(s, name + "_dashboard_de"));
+    testing::openSidebarPage(s, 1001);
+    EXPECT_TRUE(testing::shootWindow(s, name + "_connection_de"));
+  }
+  testing::selectLanguage(s, 0);
+  EXPECT_EQ(stateText(), polishState);
+  EXPECT_EQ(dashLine(), polishDash);
+
+  // A disconnect in German, then the languages.
+  testing::selectLanguage(s, 2);
+  ASSERT_TRUE(disconnect());
+  const char* const disconnected[] = {
+      "Stan: interfejs wykryty w USB — połączenie rozłączone", "State: interface detected in USB — connection closed",
+      "Status: Interface an USB erkannt — Verbindung getrennt",
+      "Статус: интерфейс обнаружен в USB — соединение разорвано",
+      "Stav: rozhraní detekováno v USB — připojení ukončeno"};
+  for (const int language : {2, 1, 3, 4, 0}) {
+    SCOPED_TRACE(kLanguageNames[language]);
+    testing::selectLanguage(s, language);
+    EXPECT_EQ(stateText(), connectionStateTexts(ConnectionState::C, language, kUSBDescription).stateText);
+    EXPECT_EQ(dashLine(), disconnected[language]);
+    if (language == 2) expectNoPolishLeftover(testing::textsOfEveryPage(s), language);
+  }
+  testing::selectLanguage(s, 2);
+  testing::openSidebarPage(s, 1000);
+  EXPECT_TRUE(testing::shootWindow(s, name + "_dashboard_de_disconnected"));
+
+  // The first frames of a connection made in German.
+  ASSERT_TRUE(connect());
+  const ConnectionTexts german = connectionStateTexts(ConnectionState::A, 2, "");
+  EXPECT_EQ(stateText(), german.stateText);
+  EXPECT_EQ(dashLine(), german.dashLine);
+  EXPECT_TRUE(disconnect());
+  s.onWindowThread([&] { appDir = savedAppDir; });
+  EXPECT_EQ(s.close(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Makes, LanguageTextsWindowConnectedAlone,
+                         ::testing::Values(ConnectedCase{"tesla", "tesla_model3y_exact",
+                                                         "Automatycznie — Tesla 3/Y / Legacy S/X"},
+                                           ConnectedCase{"kia", "kia_ev6", "Kia EV6 — E-GMP / BMS UDS"},
+                                           ConnectedCase{"porsche", "porsche_taycan", "Porsche Taycan — J1 / BMS UDS"}),
+                         [](const auto& info) { return std::string(info.param.workspace); });
 
 // The BMS button of the Model 3/Y, started and stopped by hand in the German
 // window: before the start and after the stop it reads the same. Then a
