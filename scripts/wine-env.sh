@@ -121,7 +121,7 @@ wine_env_start() {
 # the prefix lacks makes that face its first link. Both prefixes get it.
 _wine_ui_fonts() {
   local fonts="$WINEPREFIX/drive_c/windows/Fonts" marker="$WINEPREFIX/.twk-ui-fonts-1"
-  _wine_caption_font "$fonts" || return 1
+  _wine_caption_font "$fonts"
   [ -f "$marker" ] && [ -f "$fonts/TarnwickSans.ttf" ] && [ -f "$fonts/TarnwickSans-Bold.ttf" ] && return 0
   mkdir -p "$fonts" && "$_wine_scripts/make-ui-fonts" "$fonts" || {
     echo "wine-env: the prefix's interface fonts could not be made (scripts/setup-deps installs what they need)" >&2
@@ -138,13 +138,14 @@ _wine_ui_fonts() {
 _wine_caption_font() {
   local fonts="$1" marlett=/usr/share/wine/fonts/marlett.ttf
   [ -f "$fonts/marlett.ttf" ] && return 0
+  # Without it the buttons only look wrong: say so, and go on.
   [ -f "$marlett" ] || {
     echo "wine-env: $marlett is missing: the title bar's buttons show letters (scripts/setup-deps installs fonts-wine)" >&2
-    return 1
+    return 0
   }
   mkdir -p "$fonts" && cp -f "$marlett" "$fonts/marlett.ttf" &&
     "$WINE64" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' /v "Marlett (TrueType)" \
-      /t REG_SZ /d marlett.ttf /f >/dev/null 2>&1 </dev/null
+      /t REG_SZ /d marlett.ttf /f >/dev/null 2>&1 </dev/null || true
 }
 
 wine_env_stop() {
