@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/controls.h"
+#include "link/connection_texts.h"
 #include "link/view/connection_page.h"
 #include "link/view/procedure_page.h"
 #include "vehicle/procedure_view.h"
@@ -117,6 +119,51 @@ TEST_F(LanguageSwitch, TheTeslaWorkspaceKeepsItsBatteryWording) {
   workspaceBrand = 3;
   choose(2);
   EXPECT_EQ(text(navButtons[2]), "▣  HV-Batterie");
+}
+
+// A language change and the two connection state texts: the first frames'
+// texts and a disconnect's dashboard line are shown again in the new language,
+// a table's text put there since is chosen again as the table's, and a text of
+// one wording stays.
+TEST_F(LanguageSwitch, TheStateTextsOfTheFirstFramesAndOfADisconnectFollowTheLanguage) {
+  connectionStateText = ws_.fake.createWindow(0, "STATIC", "", 0x50000000, 0, 0, 10, 10, window_, 0);
+  dashStatusLine = ws_.fake.createWindow(0, "STATIC", "", 0x50000000, 0, 0, 10, 10, window_, 0);
+  const auto change = [](int language, ConnectionState state) {
+    uiLanguage = language;
+    const LanguageChangeOfStateTexts during;
+    showConnectionTableTexts(state, "USB");
+  };
+  const auto table = [](ConnectionState state, int language) { return connectionStateTexts(state, language, "USB"); };
+  const std::string profile = "Automatycznie — Tesla 3/Y / Legacy S/X";
+
+  showCarConnectedTexts(profile);
+  change(2, ConnectionState::A);
+  EXPECT_EQ(text(connectionStateText), table(ConnectionState::A, 2).stateText);
+  EXPECT_EQ(text(dashStatusLine), table(ConnectionState::A, 2).dashLine);
+  change(0, ConnectionState::A);
+  EXPECT_EQ(text(connectionStateText), carConnectedTexts(0, profile).stateText);
+  EXPECT_EQ(text(dashStatusLine), "Stan: POŁĄCZONO Z AUTEM — aktywny odbiór CAN");
+
+  // Connected in German, then the table's texts of the state (a confirmed detection).
+  uiLanguage = 2;
+  showCarConnectedTexts(profile);
+  showConnectionTableTexts(ConnectionState::A, "USB");
+  change(0, ConnectionState::A);
+  EXPECT_EQ(text(dashStatusLine), table(ConnectionState::A, 0).dashLine);
+
+  showConnectionTableTexts(ConnectionState::C, "USB", StateTextsShown::StateText);
+  showDashLine(disconnectedDashLine());
+  EXPECT_EQ(text(dashStatusLine), "Stan: interfejs wykryty w USB — połączenie rozłączone");
+  change(3, ConnectionState::C);
+  EXPECT_EQ(text(connectionStateText), table(ConnectionState::C, 3).stateText);
+  EXPECT_EQ(text(dashStatusLine), "Статус: интерфейс обнаружен в USB — соединение разорвано");
+
+  ws_.fake.windows[dashStatusLine].text = "Stan: interfejs w USB — brak danych z auta";
+  change(1, ConnectionState::B);
+  EXPECT_EQ(text(dashStatusLine), "Stan: interfejs w USB — brak danych z auta");
+
+  showConnectionTableTexts(ConnectionState::D, "");  // forgets the texts of their own
+  connectionStateText = dashStatusLine = 0;
 }
 
 TEST_F(LanguageSwitch, RetextsTheStartScreenThemeComboAndVersion) {
