@@ -122,8 +122,9 @@ void loadAppSettings() {
 
 namespace {
 
-// The file the window thread saved last and that is not written yet. One task
-// writes at a time, always the newest: the last save is what the file holds.
+// The file the window thread saved last and that is not written yet. One
+// writer at a time (the task, or the window thread as the session ends),
+// always the newest: the last save is what the file holds.
 struct SettingsWriter {
   // Held while a record is written: records reach the file in the order they were taken.
   std::mutex writing;
@@ -140,8 +141,8 @@ SettingsWriter& settingsWriter() {
   return w;
 }
 
-// Takes the due record under w.mu (held by the caller) and writes it; false when none was due.
-bool writeDueRecord(SettingsWriter& w, std::unique_lock<std::mutex>& lock) {
+// Takes the due record and writes it, w.mu let go meanwhile; false when none was due.
+bool writeDueRecordLocked(SettingsWriter& w, std::unique_lock<std::mutex>& lock) {
   if (!w.due) return false;
   const auto [path, text] = std::move(*w.due);
   w.due.reset();
@@ -160,7 +161,7 @@ void writeDueSettings() {
   for (;;) {
     std::lock_guard write(w.writing);
     std::unique_lock lock(w.mu);
-    if (!writeDueRecord(w, lock)) {
+    if (!writeDueRecordLocked(w, lock)) {
       w.running = false;
       w.written.notify_all();
       return;
@@ -194,7 +195,7 @@ void writeSavedAppSettingsNow() {
   SettingsWriter& w = settingsWriter();
   std::lock_guard write(w.writing);
   std::unique_lock lock(w.mu);
-  (void)writeDueRecord(w, lock);
+  (void)writeDueRecordLocked(w, lock);
 }
 
 void holdAppSettingsWritesForTests(bool hold) {
