@@ -271,6 +271,63 @@ TEST(Layout, TheLargestPackHoldsInTheLeastWindow) {
   }
 }
 
+// Every battery view from the least window up, pixel step by pixel step: its
+// tiles and their captions inside the battery area (left of the stat cards,
+// above the status line), none over another.
+TEST(Layout, EveryBatteryViewHoldsAtEveryWidth) {
+  struct View {
+    int brand, view, count;
+    bool nonTesla;
+  };
+  const View views[] = {{2, 0, 96, false}, {2, 0, 108, false}, {2, 0, 111, false}, {2, 1, 96, false},
+                        {3, 0, 96, true},  {7, 0, 20, true},   {5, 0, 108, true},  {8, 0, 198, true},
+                        {4, 0, 17, true},  {8, 0, 0, true}};
+  for (const View& view : views) {
+    for (const int h : {kMinClientHeight, 700, 861, 1000}) {
+      for (int w = kMinClientWidth; w <= 1700; w += 5) {
+        const WindowLayout l = layoutFor(w, h, view.brand, view.view, view.count, view.nonTesla);
+        const BatteryBoxes& b = l.battery;
+        const WorkspaceMeasures k = workspaceMeasures(w, h);
+        const Box area{k.m, 150, k.g - k.m, k.v};
+        std::vector<std::pair<Box, std::string>> parts;
+        for (int t = 0; t < b.tiles; ++t) parts.emplace_back(b.cells[static_cast<std::size_t>(t)], "tile " + std::to_string(t + 1));
+        for (std::size_t i = 0; b.grid == BatteryGridKind::Model3Y && i < 4; ++i) {
+          parts.emplace_back(b.sectionTitles[i], "section caption " + std::to_string(i + 1));
+          parts.emplace_back(b.sectionCounts[i], "section count " + std::to_string(i + 1));
+          parts.emplace_back(b.sectionVoltages[i], "section voltages " + std::to_string(i + 1));
+        }
+        for (std::size_t j = 0; b.grid == BatteryGridKind::LegacySX && j < kSXModules; ++j) {
+          parts.emplace_back(b.sxModuleLabels[j], "module caption " + std::to_string(j + 1));
+          parts.emplace_back(b.sxModuleValues[j], "module count " + std::to_string(j + 1));
+        }
+        if (b.grid == BatteryGridKind::NonTesla) parts.emplace_back(b.overlay, "text over the grid");
+        const std::string where = std::to_string(w) + "x" + std::to_string(h) + " brand " +
+                                  std::to_string(view.brand) + " view " + std::to_string(view.view) + ", " +
+                                  std::to_string(view.count) + " tiles: ";
+        ASSERT_LE(area.x + area.width, b.statFrames[0].x) << where;
+        ASSERT_LE(area.y + area.height, b.statusText.y) << where;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+          const auto& [box, name] = parts[i];
+          ASSERT_GT(box.width, 0) << where << name;
+          ASSERT_GT(box.height, 0) << where << name;
+          ASSERT_TRUE(box.x >= area.x && box.y >= area.y && box.x + box.width <= area.x + area.width &&
+                      box.y + box.height <= area.y + area.height)
+              << where << name << " " << box << " outside the battery area " << area;
+          for (std::size_t j = i + 1; j < parts.size(); ++j) {
+            ASSERT_FALSE(overlap(box, parts[j].first))
+                << where << name << " " << box << " and " << parts[j].second << " " << parts[j].first;
+          }
+        }
+        for (int t = 0; t < b.tiles; ++t) {
+          const Box& tile = b.cells[static_cast<std::size_t>(t)];
+          ASSERT_GE(tile.width, 29) << where << t;
+          ASSERT_GE(tile.height, 22) << where << t;
+        }
+      }
+    }
+  }
+}
+
 // The pages made for a wide window keep their places where they fit and are
 // drawn in towards the content's left edge (235) where they do not.
 TEST(Layout, PagesMadeForAWideWindowAreDrawnInWhereItIsNarrower) {
