@@ -459,9 +459,11 @@ void walkBatteryWidths(DesktopSession& s, const std::string& make, Findings& fou
           for (const std::string& what : faults) found.add(size, language, view, what);
           // walk_<make>_<view>_<client size>.png, in Polish.
           if (shots && language == 0) {
-            std::string name = "walk_" + make + "_" + view + "_" + size;
-            for (char& c : name) {
-              if (c == ' ' || c == ',' || c == '/') c = '_';
+            std::string name;
+            for (char c : "walk_" + make + "_" + view + "_" + size) {
+              const bool gap = c == ' ' || c == ',' || c == '/';
+              if (!gap) name += c;
+              else if (name.back() != '_') name += '_';
             }
             shootWindow(s, name);
           }
