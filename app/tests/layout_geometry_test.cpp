@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace twk {
@@ -226,6 +229,12 @@ TEST(Layout, SidebarOfTeslaAndOtherWorkspaces) {
 bool overlap(const Box& a, const Box& b) {
   return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
+// How far apart two boxes are, across or down, whichever is more; 0 where they touch or overlap.
+int distance(const Box& a, const Box& b) {
+  const int across = std::max({0, a.x - (b.x + b.width), b.x - (a.x + a.width)});
+  const int down = std::max({0, a.y - (b.y + b.height), b.y - (a.y + a.height)});
+  return std::max(across, down);
+}
 bool insideClient(const Box& b, int width, int height) {
   return b.x >= 0 && b.y >= 0 && b.x + b.width <= width && b.y + b.height <= height;
 }
@@ -322,6 +331,20 @@ TEST(Layout, EveryBatteryViewHoldsAtEveryWidth) {
           const Box& tile = b.cells[static_cast<std::size_t>(t)];
           ASSERT_GE(tile.width, 29) << where << t;
           ASSERT_GE(tile.height, 22) << where << t;
+        }
+        // A module's caption and group count stand by its own tiles (in the
+        // right column, a module of six leaves the seventh tile's room).
+        const auto ranges = sxModuleRanges();
+        for (std::size_t j = 0; b.grid == BatteryGridKind::LegacySX && j < kSXModules; ++j) {
+          const auto [start, end] = ranges[j];
+          const int room = 8 + (7 - (end - start)) * (b.cells[static_cast<std::size_t>(start)].width + 3);
+          for (const Box& caption : {b.sxModuleLabels[j], b.sxModuleValues[j]}) {
+            int nearest = 1000;
+            for (int t = start; t < end; ++t) {
+              nearest = std::min(nearest, distance(caption, b.cells[static_cast<std::size_t>(t)]));
+            }
+            ASSERT_LE(nearest, room) << where << "module " << j + 1 << " caption " << caption;
+          }
         }
       }
     }
