@@ -125,35 +125,63 @@ void nonTeslaGrid(BatteryBoxes& b, const WorkspaceMeasures& k, int n, const Text
   }
 }
 
+// The room the legacy S/X grid leaves between its two columns' tiles, least:
+// the columns must not read as one row.
+constexpr int kSXColumnsApart = 8;
+// A caption line above a module's tiles, in the captions' body font.
+constexpr int kSXCaptionLine = 17;
+
 void legacySXGrid(BatteryBoxes& b, const WorkspaceMeasures& k) {
   const int s = k.s, e = k.e, v = k.v;
   const int z = std::min(e / 16, 54);
-  const int A = clampInt(v / 8, 52, 74);
-  const int B = clampInt(v / 10, 46, 64);
+  int A = clampInt(v / 8, 52, 74);
+  int B = clampInt(v / 10, 46, 64);
   const int C = clampInt(e / 32, 20, 34);
-  const int D = clampInt(v / 120, 3, 5);
-  const int E = clampInt((v - B - A - 6 * D) / 7, 36, 54);
+  int D = clampInt(v / 120, 3, 5);
   const int N = e - 2 * z - C;
   const int F = clampInt(N / 12, 64, 82);
   const int w = N / 2;
-  const int G = clampInt((w - F - 42) / 7, 34, 54);
-  const int T = std::min(E - 6, 44);
+  // Each module's caption beside its tiles, on the outer side of its column,
+  // where the two columns fit so; in a narrower window above its tiles, which
+  // then take the whole half (their number and voltage need the least width).
+  const bool beside = C + w - (F + 7 * kLeastTileWidth + 26) >= kSXColumnsApart;
+  const int G = beside ? clampInt((w - F - 42) / 7, 34, 54) : clampInt((w - 22) / 7, kLeastTileWidth, 54);
+  if (!beside) {
+    // Rows further apart, so that a caption stands by its own tiles; the
+    // margins above and below give the room.
+    A /= 2;
+    B /= 2;
+    D += 6;
+  }
+  const int E = clampInt((v - B - A - 6 * D) / 7, 36, 54);
+  const int T = beside ? std::min(E - 6, 44) : std::max(kLeastTileHeight, std::min(E - kSXCaptionLine - 1, 44));
   const auto ranges = sxModuleRanges();
   for (int j = 0; j < kSXModules; ++j) {
     const bool right = j >= 7;
     const int row = right ? j - 7 : j;
-    const int I = s + z + (right ? C + w : 0) + (w - F - 7 * G - 26) / 2;
     const int Y = A + row * (D + E);
-    // The caption stands on the outer side of each column.
-    const int captionX = right ? I + 7 * G + 40 : I + 14;
-    const int firstTileX = right ? I + 14 : I + F + 22;
     const auto idx = static_cast<std::size_t>(j);
-    b.sxModuleLabels[idx] = {captionX, Y + 152, F, E / 2};
-    b.sxModuleValues[idx] = {captionX, Y + E / 2 + 149, F, E / 2 - 1};
+    int firstTileX = 0, tileY = 0;
+    if (beside) {
+      const int I = s + z + (right ? C + w : 0) + (w - F - 7 * G - 26) / 2;
+      // The caption stands on the outer side of each column.
+      const int captionX = right ? I + 7 * G + 40 : I + 14;
+      firstTileX = right ? I + 14 : I + F + 22;
+      tileY = Y + (E - T) / 2 + 150;
+      b.sxModuleLabels[idx] = {captionX, Y + 152, F, E / 2};
+      // Under the caption, not over its lower edge.
+      b.sxModuleValues[idx] = {captionX, Y + E / 2 + 152, F, E / 2 - 1};
+    } else {
+      const int span = 7 * G + 18;
+      firstTileX = s + z + (right ? C + w : 0) + (w - span) / 2;
+      tileY = Y + 150 + kSXCaptionLine + 1;
+      b.sxModuleLabels[idx] = {firstTileX, Y + 150, F, kSXCaptionLine};
+      b.sxModuleValues[idx] = {firstTileX + F + 6, Y + 150, span - F - 6, kSXCaptionLine};
+    }
     const auto [start, end] = ranges[idx];
     b.sxModuleGroups[idx] = end - start;
     for (int t = start; t < end; ++t) {
-      b.cells[static_cast<std::size_t>(t)] = {firstTileX + (t - start) * (G + 3), Y + (E - T) / 2 + 150, G, T};
+      b.cells[static_cast<std::size_t>(t)] = {firstTileX + (t - start) * (G + 3), tileY, G, T};
     }
   }
   b.tiles = 96;
@@ -166,7 +194,8 @@ void model3YGrid(BatteryBoxes& b, const WorkspaceMeasures& k, int n) {
   const int w = std::min(e / 18, 55);
   const int p = clampInt(e / 7, 112, 132);
   const int X = s + w + p;
-  const int Z = g - w - X >= 504 ? g - w - X - 24 : 480;
+  // Narrower still, the grid keeps inside the battery area, which ends at g.
+  const int Z = g - w - X >= 504 ? g - w - X - 24 : std::min(480, g - X - 24);
   const int a = clampInt((Z - 3 * cols + 3) / cols, 29, 58);
   const int C = std::min(v / 18, 30);
   const int D = clampInt(v / 28, 10, 20);

@@ -20,7 +20,7 @@ constexpr int kBatteryTileSlots = 198;
 
 // The least client area the window lets a person drag it to: every page holds
 // there (a window 1050 pixels wide keeps at least this width on Windows).
-constexpr int kMinClientWidth = 1030, kMinClientHeight = 640;
+constexpr int kMinClientWidth = 1000, kMinClientHeight = 640;
 constexpr int kSXModuleSlots = 18;
 constexpr int kSXModules = 14;
 constexpr int kStatCards = 8;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace twk {
@@ -226,6 +229,12 @@ TEST(Layout, SidebarOfTeslaAndOtherWorkspaces) {
 bool overlap(const Box& a, const Box& b) {
   return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
+// How far apart two boxes are, across or down, whichever is more; 0 where they touch or overlap.
+int distance(const Box& a, const Box& b) {
+  const int across = std::max({0, a.x - (b.x + b.width), b.x - (a.x + a.width)});
+  const int down = std::max({0, a.y - (b.y + b.height), b.y - (a.y + a.height)});
+  return std::max(across, down);
+}
 bool insideClient(const Box& b, int width, int height) {
   return b.x >= 0 && b.y >= 0 && b.x + b.width <= width && b.y + b.height <= height;
 }
@@ -266,6 +275,77 @@ TEST(Layout, TheLargestPackHoldsInTheLeastWindow) {
       EXPECT_LE(tile.x + tile.width, l.battery.statFrames[0].x) << w << "x" << h << " tile " << t;
       if (t > 0) {
         EXPECT_FALSE(overlap(tile, l.battery.cells[static_cast<std::size_t>(t - 1)])) << t;
+      }
+    }
+  }
+}
+
+// Every battery view from the least window up, pixel step by pixel step: its
+// tiles and their captions inside the battery area (left of the stat cards,
+// above the status line), none over another.
+TEST(Layout, EveryBatteryViewHoldsAtEveryWidth) {
+  struct View {
+    int brand, view, count;
+    bool nonTesla;
+  };
+  const View views[] = {{2, 0, 96, false}, {2, 0, 108, false}, {2, 0, 111, false}, {2, 1, 96, false},
+                        {3, 0, 96, true},  {7, 0, 20, true},   {5, 0, 108, true},  {8, 0, 198, true},
+                        {4, 0, 17, true},  {8, 0, 0, true}};
+  for (const View& view : views) {
+    for (const int h : {kMinClientHeight, 700, 861, 1000}) {
+      for (int w = kMinClientWidth; w <= 1700; w += 5) {
+        const WindowLayout l = layoutFor(w, h, view.brand, view.view, view.count, view.nonTesla);
+        const BatteryBoxes& b = l.battery;
+        const WorkspaceMeasures k = workspaceMeasures(w, h);
+        const Box area{k.m, 150, k.g - k.m, k.v};
+        std::vector<std::pair<Box, std::string>> parts;
+        for (int t = 0; t < b.tiles; ++t) parts.emplace_back(b.cells[static_cast<std::size_t>(t)], "tile " + std::to_string(t + 1));
+        for (std::size_t i = 0; b.grid == BatteryGridKind::Model3Y && i < 4; ++i) {
+          parts.emplace_back(b.sectionTitles[i], "section caption " + std::to_string(i + 1));
+          parts.emplace_back(b.sectionCounts[i], "section count " + std::to_string(i + 1));
+          parts.emplace_back(b.sectionVoltages[i], "section voltages " + std::to_string(i + 1));
+        }
+        for (std::size_t j = 0; b.grid == BatteryGridKind::LegacySX && j < kSXModules; ++j) {
+          parts.emplace_back(b.sxModuleLabels[j], "module caption " + std::to_string(j + 1));
+          parts.emplace_back(b.sxModuleValues[j], "module count " + std::to_string(j + 1));
+        }
+        if (b.grid == BatteryGridKind::NonTesla) parts.emplace_back(b.overlay, "text over the grid");
+        const std::string where = std::to_string(w) + "x" + std::to_string(h) + " brand " +
+                                  std::to_string(view.brand) + " view " + std::to_string(view.view) + ", " +
+                                  std::to_string(view.count) + " tiles: ";
+        ASSERT_LE(area.x + area.width, b.statFrames[0].x) << where;
+        ASSERT_LE(area.y + area.height, b.statusText.y) << where;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+          const auto& [box, name] = parts[i];
+          ASSERT_GT(box.width, 0) << where << name;
+          ASSERT_GT(box.height, 0) << where << name;
+          ASSERT_TRUE(box.x >= area.x && box.y >= area.y && box.x + box.width <= area.x + area.width &&
+                      box.y + box.height <= area.y + area.height)
+              << where << name << " " << box << " outside the battery area " << area;
+          for (std::size_t j = i + 1; j < parts.size(); ++j) {
+            ASSERT_FALSE(overlap(box, parts[j].first))
+                << where << name << " " << box << " and " << parts[j].second << " " << parts[j].first;
+          }
+        }
+        for (int t = 0; t < b.tiles; ++t) {
+          const Box& tile = b.cells[static_cast<std::size_t>(t)];
+          ASSERT_GE(tile.width, 29) << where << t;
+          ASSERT_GE(tile.height, 22) << where << t;
+        }
+        // A module's caption and group count stand by its own tiles (in the
+        // right column, a module of six leaves the seventh tile's room).
+        const auto ranges = sxModuleRanges();
+        for (std::size_t j = 0; b.grid == BatteryGridKind::LegacySX && j < kSXModules; ++j) {
+          const auto [start, end] = ranges[j];
+          const int room = 8 + (7 - (end - start)) * (b.cells[static_cast<std::size_t>(start)].width + 3);
+          for (const Box& caption : {b.sxModuleLabels[j], b.sxModuleValues[j]}) {
+            int nearest = 1000;
+            for (int t = start; t < end; ++t) {
+              nearest = std::min(nearest, distance(caption, b.cells[static_cast<std::size_t>(t)]));
+            }
+            ASSERT_LE(nearest, room) << where << "module " << j + 1 << " caption " << caption;
+          }
+        }
       }
     }
   }

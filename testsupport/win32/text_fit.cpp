@@ -9,13 +9,18 @@
 #include <optional>
 #include <tuple>
 
+#include "app/battery_controls.h"
+#include "app/layout_geometry.h"
+#include "app/navigation.h"
 #include "common/errorf.h"
 #include "common/path_text.h"
 #include "platform/win32/wide.h"
 #include "platform/window_system.h"
 #include "services/folders.h"
+#include "tesla/tesla_state.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/win32/connection_window.h"
+#include "vehicle/vehicle_profile.h"
 
 namespace twk::testing {
 namespace {
@@ -325,24 +330,166 @@ std::string describeMisfit(const TextMisfit& m) {
                      m.lineBreakOnOneLine ? ", its line break drawn on one line" : "");
 }
 
+namespace {
+
+// What a walk found: a fault that shows on several pages is named once per
+// size and language, with the first page it showed on.
+class Findings {
+ public:
+  void add(const std::string& size, int language, const std::string& page, const std::string& what) {
+    auto [it, fresh] = seen_.try_emplace({size, language, what}, page, 0);
+    if (!fresh) ++it->second.second;
+  }
+  std::vector<std::string> lines(const std::string& make) const {
+    std::vector<std::string> out;
+    for (const auto& [key, where] : seen_) {
+      const auto& [size, language, what] = key;
+      const auto& [page, more] = where;
+      std::string line = make + ", " + size + ", " + kLanguages[language] + ", " + page;
+      if (more > 0) line += fmt::format(" (and {} more pages)", more);
+      out.push_back(line + ": " + what);
+    }
+    return out;
+  }
+
+ private:
+  std::map<std::tuple<std::string, int, std::string>, std::pair<std::string, int>> seen_;
+};
+
+// Every text that does not fit, control outside the window or over another
+// and character without a glyph, as the window shows it now.
+std::vector<std::string> faultsShown(HWND window) {
+  std::vector<std::string> found;
+  for (const TextMisfit& m : misfitTexts(window)) found.push_back(describeMisfit(m));
+  for (std::string& line : misplacedControls(window)) found.push_back(std::move(line));
+  for (std::string& line : textsWithMissingGlyphs(window)) found.push_back(std::move(line));
+  return found;
+}
+
+std::string clientSize(HWND window) {
+  RECT client{};
+  GetClientRect(window, &client);
+  return fmt::format("client {}x{}", client.right, client.bottom);
+}
+
+// The battery view the page shows now, as a walk names it.
+std::string batteryViewName() {
+  if (isNonTeslaBatteryProfile()) return fmt::format("battery, {} tiles", layoutTileCount(batteryCellCount, true));
+  if (batteryView == 1) return "battery, S/X view";
+  return fmt::format("battery, 3/Y view, {} tiles", layoutTileCount(batteryCellCount, false));
+}
+
+// The tiles and captions of the battery view shown that are out of sight:
+// hidden, or laid out with no size (one outside the window or under another
+// control is named by the look at the whole window).
+std::vector<std::string> batteryPartsOutOfSight() {
+  if (currentPage != kPageBattery) return {};
+  const bool nonTesla = isNonTeslaBatteryProfile();
+  const bool sx = !nonTesla && batteryView == 1;
+  std::vector<std::pair<platform::Handle, std::string>> parts;
+  const int tiles = sx ? 96 : layoutTileCount(batteryCellCount, nonTesla);
+  for (int t = 0; t < tiles; ++t) parts.emplace_back(cellLabels[t], fmt::format("tile {}", t + 1));
+  for (std::size_t i = 0; sx && i < kSXModules; ++i) {
+    parts.emplace_back(sxModuleLabels[i], fmt::format("module {} caption", i + 1));
+    parts.emplace_back(sxModuleValueLabels[i], fmt::format("module {} group count", i + 1));
+  }
+  for (std::size_t i = 0; !sx && !nonTesla && i < sectionTitleLabels.size(); ++i) {
+    parts.emplace_back(sectionTitleLabels[i], fmt::format("section {} caption", i + 1));
+    parts.emplace_back(sectionCountLabels[i], fmt::format("section {} group count", i + 1));
+  }
+  std::vector<std::string> out;
+  for (const auto& [handle, name] : parts) {
+    const HWND w = reinterpret_cast<HWND>(handle);
+    RECT r{};
+    if (w) GetWindowRect(w, &r);
+    if (!w || !IsWindowVisible(w)) {
+      out.push_back(name + " is not shown");
+    } else if (r.right <= r.left || r.bottom <= r.top) {
+      out.push_back(name + " has no size");
+    }
+  }
+  return out;
+}
+
+// The battery page of each command (the Tesla workspace's two views, or the
+// one of a make) at every width from the least the window lets a person drag
+// it to up to the width as made, at most 50 pixels apart, at the least height
+// and as made, in every language: each view once, however many commands show it.
+void walkBatteryWidths(DesktopSession& s, const std::string& make, Findings& found, const std::vector<int>& commands) {
+  RECT created{}, least{};
+  s.onWindowThread([&] {
+    GetWindowRect(s.window(), &created);
+    SetWindowPos(s.window(), nullptr, 0, 0, 1, 1, SWP_NOMOVE | SWP_NOZORDER);
+    GetWindowRect(s.window(), &least);
+  });
+  const int madeWidth = static_cast<int>(created.right - created.left);
+  const int madeHeight = static_cast<int>(created.bottom - created.top);
+  const int leastWidth = static_cast<int>(least.right - least.left);
+  const int leastHeight = static_cast<int>(least.bottom - least.top);
+  std::vector<int> widths = {leastWidth};
+  for (int w = (leastWidth / 50 + 1) * 50; w < madeWidth; w += 50) widths.push_back(w);
+  if (madeWidth > leastWidth) widths.push_back(madeWidth);
+  std::vector<int> heights = {leastHeight};
+  if (madeHeight > leastHeight) heights.push_back(madeHeight);
+  const bool shots = std::getenv("TWK_WALK_SCREENSHOTS") != nullptr;
+  for (int language = 0; language < 5; ++language) {
+    chooseLanguage(s, language);
+    std::vector<std::string> walked;
+    for (int command : commands) {
+      const HWND button = s.control(command);
+      bool shown = false;
+      s.onWindowThread([&] { shown = button && IsWindowVisible(button); });
+      if (!shown) continue;
+      press(s, command);
+      std::string view;
+      s.onWindowThread([&] { view = batteryViewName(); });
+      if (std::find(walked.begin(), walked.end(), view) != walked.end()) continue;
+      walked.push_back(view);
+      for (int height : heights) {
+        for (int width : widths) {
+          s.onWindowThread([&] { SetWindowPos(s.window(), nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER); });
+          s.waitForPostedMessages(10000);
+          std::string size;
+          std::vector<std::string> faults;
+          s.onWindowThread([&] {
+            size = clientSize(s.window());
+            faults = faultsShown(s.window());
+            for (std::string& line : batteryPartsOutOfSight()) faults.push_back(std::move(line));
+          });
+          for (const std::string& what : faults) found.add(size, language, view, what);
+          // walk_<make>_<view>_<client size>.png, in Polish.
+          if (shots && language == 0) {
+            std::string name;
+            for (char c : "walk_" + make + "_" + view + "_" + size) {
+              const bool gap = c == ' ' || c == ',' || c == '/';
+              if (!gap) name += c;
+              else if (name.back() != '_') name += '_';
+            }
+            shootWindow(s, name);
+          }
+        }
+      }
+    }
+  }
+  s.onWindowThread([&] { SetWindowPos(s.window(), nullptr, 0, 0, madeWidth, madeHeight, SWP_NOMOVE | SWP_NOZORDER); });
+}
+
+constexpr int kBatteryViewCommands[] = {kBatteryPage, 1003};
+
+}  // namespace
+
 std::vector<std::string> textsThatDoNotFit(DesktopSession& s, const std::string& make,
                                            const std::vector<WindowState>& states, const std::vector<int>& pages) {
-  // A fault that shows on several pages is named once, with the first page.
-  std::map<std::tuple<std::string, int, std::string>, std::pair<std::string, int>> seen;
+  Findings findings;
   WalkMeasures measures;
   auto look = [&](const std::string& size, int language, const std::string& page, const WindowState* state = nullptr) {
     std::vector<std::string> found;
     s.onWindowThread([&] {
       if (state) state->enter();
-      for (const TextMisfit& m : misfitTexts(s.window())) found.push_back(describeMisfit(m));
-      for (std::string& line : misplacedControls(s.window())) found.push_back(std::move(line));
-      for (std::string& line : textsWithMissingGlyphs(s.window())) found.push_back(std::move(line));
+      found = faultsShown(s.window());
       if (state) state->leave();
     });
-    for (const std::string& what : found) {
-      auto [it, fresh] = seen.try_emplace({size, language, what}, page, 0);
-      if (!fresh) ++it->second.second;
-    }
+    for (const std::string& what : found) findings.add(size, language, page, what);
   };
   RECT created{};
   s.onWindowThread([&] { GetWindowRect(s.window(), &created); });
@@ -369,9 +516,7 @@ std::vector<std::string> textsThatDoNotFit(DesktopSession& s, const std::string&
     std::string size;
     s.onWindowThread([&] {
       SetWindowPos(s.window(), nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
-      RECT client{};
-      GetClientRect(s.window(), &client);
-      size = fmt::format("client {}x{}", client.right, client.bottom);
+      size = clientSize(s.window());
     });
     for (int language = 0; language < 5; ++language) {
       chooseLanguage(s, language);
@@ -400,18 +545,23 @@ std::vector<std::string> textsThatDoNotFit(DesktopSession& s, const std::string&
   s.onWindowThread([&] {
     SetWindowPos(s.window(), nullptr, 0, 0, madeWidth, madeHeight, SWP_NOMOVE | SWP_NOZORDER);
   });
+  std::vector<int> batteryPages;
+  for (int command : kBatteryViewCommands) {
+    if (pages.empty() || std::find(pages.begin(), pages.end(), command) != pages.end()) batteryPages.push_back(command);
+  }
+  walkBatteryWidths(s, make, findings, batteryPages);
   chooseLanguage(s, 0);
   press(s, kBatteryPage);
+  return findings.lines(make);
+}
 
-  std::vector<std::string> lines;
-  for (const auto& [key, where] : seen) {
-    const auto& [size, language, what] = key;
-    const auto& [page, more] = where;
-    std::string line = make + ", " + size + ", " + kLanguages[language] + ", " + page;
-    if (more > 0) line += fmt::format(" (and {} more pages)", more);
-    lines.push_back(line + ": " + what);
-  }
-  return lines;
+std::vector<std::string> batteryPageThatDoesNotHold(DesktopSession& s, const std::string& make, int page) {
+  Findings findings;
+  WalkMeasures measures;
+  walkBatteryWidths(s, make, findings, {page});
+  chooseLanguage(s, 0);
+  press(s, page);
+  return findings.lines(make);
 }
 
 bool shootBatteryPageIn(DesktopSession& s, const std::string& name, int language) {

@@ -54,12 +54,24 @@ struct WindowState {
 // the program makes it on a screen wide enough) and at the least size it
 // lets a person drag it to, and names every text that does not fit, every
 // control outside the window or over another and every character drawn
-// without a glyph: make, size, language, page, control and sizes.
+// without a glyph: make, size, language, page, control and sizes. Then each
+// battery view the workspace shows as batteryPageThatDoesNotHold walks it.
 // Ends with the window as it was, in Polish, on the battery page. With
 // pages (sidebar commands), only those of them that the workspace has.
 std::vector<std::string> textsThatDoNotFit(DesktopSession& s, const std::string& make,
                                            const std::vector<WindowState>& states = {},
                                            const std::vector<int>& pages = {});
+
+// The battery page of a sidebar command (1002, or 1003 for the Tesla
+// workspace's legacy S/X view) at every width from the least the window lets
+// a person drag it to up to the width as made, at most 50 pixels apart, at the
+// least height and as made, in every language: every text that does not fit,
+// every control outside the window or over another (a tile under the next
+// column's, say), every character without a glyph and every tile or caption of
+// the view not shown. Ends with the window as made, in Polish, on that page.
+// With TWK_WALK_SCREENSHOTS set, a picture of each size in Polish:
+// screenshots\walk_<make>_<view>_<client size>.png.
+std::vector<std::string> batteryPageThatDoesNotHold(DesktopSession& s, const std::string& make, int page = 1002);
 
 // The battery page in a language as "screenshots\<name>.png"; Polish again afterwards.
 bool shootBatteryPageIn(DesktopSession& s, const std::string& name, int language);

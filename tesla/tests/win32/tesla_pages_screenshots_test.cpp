@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "app/control_handles.h"
+#include "app/navigation.h"
 #include "app/static_colors.h"
 #include "app/ui_ops.h"
 #include "common/hex.h"
@@ -268,6 +269,51 @@ TEST(TeslaPagesScreenshots, EveryTextFitsItsBoxOnEveryPageInEveryLanguage) {
   }
   forgetCar(s);
   EXPECT_EQ(s.close(), 0);
+}
+
+// The views the walk of every page does not show with the broadcasting
+// Model 3/Y: its 108 groups (on the request) and the legacy S/X's modules hold
+// at every width, every tile and caption in sight and none under another.
+TEST(TeslaPagesScreenshots, EveryBatteryViewHoldsAtEveryWidth) {
+  setUSBQueryForTests([] { return USBQueryResult{USBQueryResult::Outcome::Unknown, ""}; });  // for the program's life
+  platform::setDialogHook([](const platform::DialogRequest& r) { return (r.flags & 0x0F) == 0x04 ? 6 : 1; });
+  DesktopSession s;
+  ASSERT_NE(s.window(), nullptr);
+  SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(980, 0), 0);  // the TESLA tile
+  std::string misfits;
+  forgetCar(s);
+  {
+    SimCar car("tesla_model3y_request_108", L"tesla_widths_108.dll");
+    ASSERT_TRUE(car.ok()) << car.error();
+    ASSERT_TRUE(waitFor([] { return canActive.load() == 1 && testing::decodedCarType() == "3"; }));
+    s.onWindowThread([] { toggleBMSLoggingRequest(); });  // answered Yes
+    ASSERT_TRUE(waitFor([] { return committedGroups() == 108; }));
+    s.onWindowThread([] { toggleBMSLoggingRequest(); });  // the groups stay
+    SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(1002, 0), 0);
+    s.onWindowThread([] { populateBatteryModules(); });
+    EXPECT_NE(pageTileText(s, 107).find("\r\n3."), std::string::npos) << pageTileText(s, 107);
+    for (const std::string& line : testing::batteryPageThatDoesNotHold(s, "tesla_model3y_108", 1002)) {
+      misfits += "\n  " + line;
+    }
+  }
+  forgetCar(s);
+  {
+    SimCar car("tesla_legacy_sx", L"tesla_widths_sx.dll");
+    ASSERT_TRUE(car.ok()) << car.error();
+    ASSERT_TRUE(waitFor([] { return canActive.load() == 1 && committedGroups() == 96; }));
+    SendMessageW(s.window(), WM_COMMAND, MAKEWPARAM(1003, 0), 0);
+    s.onWindowThread([] { populateBatteryModules(); });
+    EXPECT_EQ(batteryView, 1);
+    EXPECT_NE(pageTileText(s, 95).find("\r\n"), std::string::npos) << pageTileText(s, 95);
+    EXPECT_EQ(pageTileText(s, 95).find("—"), std::string::npos) << pageTileText(s, 95);
+    for (const std::string& line : testing::batteryPageThatDoesNotHold(s, "tesla_legacy_sx", 1003)) {
+      misfits += "\n  " + line;
+    }
+  }
+  forgetCar(s);
+  EXPECT_TRUE(misfits.empty()) << "battery views that do not hold:" << misfits;
+  EXPECT_EQ(s.close(), 0);
+  platform::setDialogHook(nullptr);
 }
 
 }  // namespace

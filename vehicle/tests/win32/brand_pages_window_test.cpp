@@ -48,10 +48,12 @@ struct BrandCase {
   multibrand::BatterySnapshot (*snapshot)();
   std::size_t cells;      // cell entries of a full read
   const char* badge;      // the platform badge's group count
+  bool packVoltage = true;  // the controller tells it (the Zoe Phase 1's LBC does not)
 };
 
 const BrandCase kCases[] = {
     {"renault_zoe", 981, R"("type": "renault_zoe_ph2", "cells": 96)", renaultZoeSnapshot, 96, "96 grup"},
+    {"renault_zoe_ph1", 981, R"("type": "renault_zoe_ph1")", renaultZoeSnapshot, 96, "96 grup", false},
     {"nissan_leaf", 983, R"("type": "nissan_leaf", "generation": "ze1")", nissanLeafSnapshot, 96, "96 grup"},
     {"kia_egmp", 986, R"("type": "kia_ev6")", kiaEV6Snapshot, 20, "20 grup"},
     {"porsche_taycan", 987, R"("type": "porsche_taycan")", porscheTaycanSnapshot, 198, "198 grup"},
@@ -161,7 +163,7 @@ TEST_P(BrandPagesWindow, AConnectedCarFillsTheBatteryPageAndTheVitals) {
       << c.snapshot().CellVoltages.size() << " cells, canActive " << canActive.load();
   const multibrand::BatterySnapshot snap = c.snapshot();
   EXPECT_EQ(snap.CellVoltages.size(), c.cells);
-  EXPECT_TRUE(snap.PackVoltage.Valid);
+  EXPECT_EQ(snap.PackVoltage.Valid, c.packVoltage);
   EXPECT_TRUE(snap.SOC.Valid);
 
   s.command(1002);  // the battery page
@@ -174,7 +176,9 @@ TEST_P(BrandPagesWindow, AConnectedCarFillsTheBatteryPageAndTheVitals) {
     EXPECT_EQ(tile.find("—"), std::string::npos) << "tile " << i + 1 << ": " << tile;
     EXPECT_TRUE(DesktopSession::visible(reinterpret_cast<HWND>(cellLabels[i]))) << "tile " << i + 1;
   }
-  EXPECT_NE(controlText(statCardValues[1]), "— V");
+  if (c.packVoltage) {
+    EXPECT_NE(controlText(statCardValues[1]), "— V");
+  }
   EXPECT_EQ(controlText(bmsStatusLines[0]), "● Połączono");
   // The make's reader (BMW: its decoder's broadcast frames too) counts what arrived and what it sent.
   EXPECT_EQ(controlText(bmsStatusLines[2]), "● CAN RX");
@@ -197,7 +201,9 @@ TEST_P(BrandPagesWindow, AConnectedCarFillsTheBatteryPageAndTheVitals) {
   EXPECT_EQ(rows[21].second, std::to_string(c.cells));
   EXPECT_EQ(rows[3].first, "SOC");
   EXPECT_NE(rows[3].second, "n/a");
-  EXPECT_NE(rows[5].second, "n/a");  // pack voltage
+  if (c.packVoltage) {
+    EXPECT_NE(rows[5].second, "n/a");  // pack voltage
+  }
   s.onWindowThread([&] {
     RedrawWindow(s.window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     GdiFlush();
