@@ -105,10 +105,15 @@ bool BMWi3Decoder::decodeLocked(const FrameView& frame, const std::string& sourc
         const double celsius = static_cast<double>(raw) - 50;
         if (inOpen(celsius, -50, 120)) temps.push_back(indexedNumber(n, celsius, "°C", source, t));
       }
+      // Every such frame is the current picture of the sensors: one without a
+      // sensor leaves no extremes either.
       s.Temperatures = std::move(temps);
       if (const ListExtremes x = listExtremes(s.Temperatures); x.count > 0) {
         s.MinTemperature = numberValue(x.lowest.Value, "°C", source, t);
         s.MaxTemperature = numberValue(x.highest.Value, "°C", source, t);
+      } else {
+        s.MinTemperature = {};
+        s.MaxTemperature = {};
       }
       s.DTCs.clear();
       for (const StatusDTC& d : kStatusDTCs) {

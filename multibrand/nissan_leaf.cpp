@@ -73,7 +73,7 @@ bool NissanLeafDecoder::cellVoltagesLocked(const ByteView& b, const std::string&
 }
 
 // A reply without a usable sensor still empties the list: the group is taken
-// as the current picture of the sensors.
+// as the current picture of the sensors, and the extremes go with it.
 bool NissanLeafDecoder::temperaturesLocked(const ByteView& b, const std::string& source, TimePoint t) {
   if (b.size() < 16) return false;
   std::vector<IndexedNumber> temps;
@@ -87,7 +87,11 @@ bool NissanLeafDecoder::temperaturesLocked(const ByteView& b, const std::string&
   }
   snapshot.Temperatures = std::move(temps);
   const ListExtremes x = listExtremes(snapshot.Temperatures);
-  if (x.count == 0) return false;
+  if (x.count == 0) {
+    snapshot.MinTemperature = {};
+    snapshot.MaxTemperature = {};
+    return false;
+  }
   snapshot.MinTemperature = numberValue(x.lowest.Value, "°C", source, t);
   snapshot.MaxTemperature = numberValue(x.highest.Value, "°C", source, t);
   return true;

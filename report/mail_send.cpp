@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "services/status.h"
@@ -68,8 +69,11 @@ TwoRoads sendBothRoads(const MailServices& services, const MailSettings& setting
                        const MailMessage& message, std::string_view recipient) {
   SmtpRoute route = smtpRouteNow(settings);
   route.connect = services.connect;
+  // Port 587 ends in time for port 465 to have its share, whatever 587's server does.
+  SmtpRoute first = route;
+  first.sendDeadline = route.sendDeadline - std::min(settings.limits.implicitTLSShare, settings.limits.send);
   TwoRoads r;
-  r.startTLS = smtpSendSTARTTLS(route, password, message, recipient);
+  r.startTLS = smtpSendSTARTTLS(first, password, message, recipient);
   if (!r.startTLS) return r;
   r.implicitTLS = smtpSendSSL(route, password, message, recipient);
   r.viaImplicitTLS = !r.implicitTLS;

@@ -27,6 +27,7 @@ struct SmtpLimits {
   std::chrono::milliseconds reply{30000};      // each server reply
   std::chrono::milliseconds handshake{30000};  // the TLS handshake after STARTTLS
   std::chrono::milliseconds send{120000};      // the whole mail, both ports together
+  std::chrono::milliseconds implicitTLSShare{60000};  // of the whole mail's, kept for port 465 however long 587 takes
 };
 
 struct MailSettings {

@@ -74,9 +74,12 @@ class Conversation {
   }
 
   Result<SmtpReply> reply() {
+    // The limit holds for the whole reply: a server that sends it a byte at a
+    // time does not start it again with every byte.
+    const Deadline until = within(route_.settings.limits.reply, route_.sendDeadline);
     while (true) {
       if (auto r = reader_.next()) return {std::move(*r), {}};
-      auto [bytes, err] = connection_->readSome(within(route_.settings.limits.reply, route_.sendDeadline));
+      auto [bytes, err] = connection_->readSome(until);
       if (err) return {{}, err};
       if (Error e = reader_.feed(bytes)) return {{}, e};
     }

@@ -122,6 +122,8 @@ void decode292(const FrameData& d, TeslaBMSState& s, TeslaBMSPublisher& pub) {
   s.socMax = scaled(static_cast<int64_t>(bits(d, 20, 10)), 1, 10);
   s.socAverage = scaled(static_cast<int64_t>(bits(d, 30, 10)), 1, 10);
   s.haveSOC = ui <= 1023;  // 0..102.3 %: every raw value of the field
+  s.haveSOCMax = s.haveSOC;
+  s.socFrame = 0x292;
   if (!s.haveSOC) return;
   pub(V::SOCUI, s.socUI);
   pub(V::SOCAverage, s.socAverage);
@@ -160,6 +162,7 @@ void decode302(const FrameData& d, TeslaBMSState& s, TeslaBMSPublisher& pub) {
     s.socMin = scaled(static_cast<int64_t>(mn), 1, 10);
     s.socUI = scaled(static_cast<int64_t>(ui), 1, 10);
     s.haveSOC = true;
+    s.socFrame = 0x302;
     pub(V::SOCMin, s.socMin);
     pub(V::SOCUI, s.socUI);
   }

@@ -51,6 +51,10 @@ struct TeslaBMSMeasurements {
   bool havePackVA = false;
   double socMin = 0, socUI = 0, socMax = 0, socAverage = 0;
   bool haveSOC = false;
+  // The maximum (and the average) come from 0x292 alone; the legacy S/X sends
+  // the minimum and the shown state in 0x302.
+  bool haveSOCMax = false;
+  uint32_t socFrame = 0;  // the frame the minimum and the shown state came from
   double beginningOfLifeEnergy = 0;
   bool haveBeginningOfLifeEnergy = false;
   double chargePowerAvailable = 0;

@@ -289,9 +289,9 @@ std::vector<VitalItem> buildTeslaVitalItems(const TeslaVitalsInputs& in) {
           bmsAt, "FC contactor state from HVP 0x20A.", "FC contactor state");
 
   // 46-68: further BMS values (English descriptions).
-  r.state(b.haveSOC, "Min SOC", [&] { return f("{:.1f} %", b.socMin); }, bmsAt, "BMS SOC minimum from 0x292",
-          "BMS minimum SOC");
-  r.state(b.haveSOC, "Max SOC", [&] { return f("{:.1f} %", b.socMax); }, bmsAt, "BMS SOC maximum from 0x292",
+  r.state(b.haveSOC, "Min SOC", [&] { return f("{:.1f} %", b.socMin); }, bmsAt,
+          f("BMS SOC minimum from 0x{:03X}", b.socFrame), "BMS minimum SOC");
+  r.state(b.haveSOCMax, "Max SOC", [&] { return f("{:.1f} %", b.socMax); }, bmsAt, "BMS SOC maximum from 0x292",
           "BMS maximum SOC");
   r.state(b.haveBrickRange, "Min Brick V", [&] { return f("{:.3f} V", b.minBrick); }, bmsAt,
           "Minimum brick voltage from 0x332", "Minimum brick voltage");

@@ -4,6 +4,7 @@
 #include <map>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "common/hex.h"
 #include "link/active_connection.h"
@@ -53,14 +54,31 @@ BrandSimRig::BrandSimRig(const std::string& scenario, uint32_t readTimeoutMs) : 
 }
 
 BrandSimRig::~BrandSimRig() {
-  stop_.store(true);
-  if (reader_.joinable()) reader_.join();
+  stopReading();
   if (connection_) {
     if (loadActiveConnection() == connection_) storeActiveConnection(nullptr);
     (void)connection_->Close();
   }
   platform::registerInProcessLibrary(path_, {});
   sim::resetProcessSimDriver();
+}
+
+void BrandSimRig::stopReading() {
+  stop_.store(true);
+  if (reader_.joinable()) reader_.join();
+}
+
+int64_t BrandSimRig::receivedFrames() {
+  return sim::processSimDriver()->withSimulation([](sim::Simulation& s) -> int64_t {
+    if (s.log().calls.dropped() > 0) return -1;
+    int64_t frames = 0;
+    for (const auto& c : s.log().calls.records()) {
+      if (c.function != "PassThruReadMsgs") continue;
+      const auto args = nlohmann::json::parse(c.args, nullptr, false);
+      if (args.is_object() && args.contains("returned")) frames += args["returned"].get<int64_t>();
+    }
+    return frames;
+  });
 }
 
 std::vector<std::string> BrandSimRig::txViolations() {

@@ -5,6 +5,7 @@
 // connection made the active one, and a reader task that puts every received
 // frame on the program's road (enqueueFrame). Real time, real ISO-TP timing.
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -36,6 +37,12 @@ class BrandSimRig {
   std::vector<std::string> sentFrames();
   // Requests the controllers got (hex texts, in order).
   std::vector<std::string> serverRequests();
+  // Ends the reader task: what the driver handed over until then is all the
+  // program received, and stays so.
+  void stopReading();
+  // Frames the driver handed the program, as its own log counts them (what the
+  // car sent that reached the program); -1 when the log lost calls.
+  int64_t receivedFrames();
 
   // The scenario of one controller node on 6/14 at 500 kbit/s: type, then the
   // rest of the node's keys as JSON members (may be empty).

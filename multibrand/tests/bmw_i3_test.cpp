@@ -90,9 +90,9 @@ TEST(BMWi3Decoder, StatusFrameReplacesListsEvenWithNothingToShow) {
   const BatterySnapshot s = d.Snapshot();
   EXPECT_TRUE(s.Temperatures.empty());
   EXPECT_TRUE(s.DTCs.empty());
-  EXPECT_DOUBLE_EQ(s.MinTemperature.Value, 25);
-  EXPECT_DOUBLE_EQ(s.MaxTemperature.Value, 28);
-  EXPECT_EQ(s.MaxTemperature.UpdatedAt, replyTime());
+  // No sensor now: no extremes either.
+  EXPECT_FALSE(s.MinTemperature.Valid);
+  EXPECT_FALSE(s.MaxTemperature.Valid);
   EXPECT_EQ(s.HVStatus.Value, "contactors open");
   EXPECT_EQ(s.HVIL.Value, "OK");
   // -50 and 120 are outside the open window.

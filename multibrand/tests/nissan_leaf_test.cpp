@@ -85,11 +85,13 @@ TEST(NissanLeafDecoder, Group04Temperatures) {
   EXPECT_NEAR(s.MaxTemperature.Value, 49.98, 1e-9);
   EXPECT_EQ(s.MaxTemperature.Source, "Nissan LBC 0x2104");
 
-  // Nothing usable: the list is emptied and the call gives false; the extremes stay.
+  // Nothing usable: the list is emptied and the call gives false; the extremes
+  // go with the sensors they summarised.
   EXPECT_FALSE(d.ApplyLBC(0x04, group(0x04, 16).be16(2, 0xFFFF).be16(5, 0xFFFF).be16(8, 2000).be16(11, 0xFFFE), replyTime(1)));
   s = d.Snapshot();
   EXPECT_TRUE(s.Temperatures.empty());
-  EXPECT_NEAR(s.MaxTemperature.Value, 49.98, 1e-9);
+  EXPECT_FALSE(s.MinTemperature.Valid);
+  EXPECT_FALSE(s.MaxTemperature.Valid);
   EXPECT_EQ(s.CreatedAt, replyTime());
   EXPECT_FALSE(d.ApplyLBC(0x04, group(0x04, 15), replyTime(2)));
 }

@@ -134,8 +134,6 @@ class LiveFigures : public testing::VehicleRuntimeTest, public ::testing::WithPa
   // The car read by the make's own road into the live records.
   ::testing::AssertionResult readCar(const FigureCar& c, BrandSimRig& rig) {
     if (!rig.connection()) return ::testing::AssertionFailure() << rig.error();
-    workspaceBrand.store(c.workspace);
-    setProfile(c.profile);
     switch (c.road) {
       case Road::Tesla:
         if (testing::drainFramesUntil([&c] { return canActive.load() == 1 && testing::committedGroups() >= c.cells; },
@@ -197,6 +195,14 @@ Traffic pageTraffic(const std::string& status) {
   return trafficBetween(status, "Status: odczyt OBD • ", " ramek • ", " ID");
 }
 Traffic vitalsTraffic(const std::string& value) { return trafficBetween(value, "", " / ", ""); }
+// The status text's "TX read-only: <sent>"; -1 without it.
+long long sentRequestsShown(std::string_view status) {
+  const std::string_view tx = "TX read-only: ";
+  const std::size_t at = status.find(tx);
+  long long sent = -1;
+  if (at != std::string_view::npos) std::from_chars(status.data() + at + tx.size(), status.data() + status.size(), sent);
+  return sent;
+}
 
 // Every figure that two views show, from one reading of the car: the lowest
 // and the highest temperature (the battery page's temperature card shows their
@@ -204,13 +210,20 @@ Traffic vitalsTraffic(const std::string& value) { return trafficBetween(value, "
 // and identifiers of a make's traffic on the battery page and the VITALS row.
 TEST_P(LiveFigures, EveryViewShowsTheSameFigures) {
   const FigureCar& c = GetParam();
+  // The make is chosen before the car speaks: every frame it sends is the make's.
+  workspaceBrand.store(c.workspace);
+  setProfile(c.profile);
   std::optional<BrandSimRig> rig(std::in_place, c.scenario);
   ASSERT_TRUE(readCar(c, *rig));
   EXPECT_EQ(rig->txViolations(), std::vector<std::string>{});
   // A brand car is shown as it stands once the traffic has ended, so that every
   // view counts the same frames; the Tesla page needs its connection, and the
   // car's figures do not move.
+  int64_t carSent = -1;
   if (c.road != Road::Tesla) {
+    rig->stopReading();
+    carSent = rig->receivedFrames();
+    ASSERT_GT(carSent, 0);
     rig.reset();
     drainPendingFrames();
   }
@@ -270,8 +283,13 @@ TEST_P(LiveFigures, EveryViewShowsTheSameFigures) {
   const VitalItem* framesRow = row(vitals, "Ramki / unikalne ID");
   ASSERT_NE(framesRow, nullptr);
   EXPECT_EQ(vitalsTraffic(framesRow->Value), page) << shown(batteryStatusText) << " | " << framesRow->Value;
-  EXPECT_GT(page.frames, 0) << shown(batteryStatusText);
   EXPECT_GT(page.ids, 0) << shown(batteryStatusText);
+  // Frames are what the car sent, as the simulated driver's own log counts
+  // what it handed the program; the program's own requests are the TX count
+  // alone (the Zoe's capture holds both).
+  const long long sent = sentRequestsShown(shown(batteryStatusText));
+  EXPECT_GT(sent, 0) << shown(batteryStatusText);
+  EXPECT_EQ(c.road == Road::Zoe ? page.frames - sent : page.frames, carSent) << shown(batteryStatusText);
   // The CAN frame page's counter line names the same identifiers (the
   // Porsche's counts voltage groups alone).
   const std::string counter = currentDecoderCounterText();

@@ -49,9 +49,11 @@ class ScriptedServer : public platform::MailConnection {
     std::deque<std::string> replies;
     std::vector<std::string> written;
     bool tls = false;
+    std::vector<platform::Deadline> readDeadlines;  // what each read was given
   };
   explicit ScriptedServer(Shared& s) : s_(s) {}
-  Result<std::string> readSome(platform::Deadline) override {
+  Result<std::string> readSome(platform::Deadline deadline) override {
+    s_.readDeadlines.push_back(deadline);
     if (s_.replies.empty()) return {{}, Error("serwer SMTP zamknął połączenie")};
     std::string r = std::move(s_.replies.front());
     s_.replies.pop_front();
@@ -173,6 +175,16 @@ TEST(SmtpDialogue, APasswordWithAControlCharacterAndALongReplyLeaveNothingOfIt) 
   s.replies = {reply};
   const Error err = smtpSendSSL(routeTo(s), SecretText("sekret-haslo-42"), {"m", "m"}, "a@example.com");
   EXPECT_EQ(err.text(), "powitanie serwera SMTP: 554 " + std::string(500, 'z') + " [redacted]\xE2\x80\xA6");
+}
+
+// A reply that comes in pieces is read against the one deadline it began
+// with: a server that trickles it cannot keep the conversation waiting.
+TEST(SmtpDialogue, EveryPieceOfAReplyHasTheDeadlineOfTheWholeReply) {
+  ScriptedServer::Shared s;
+  s.replies = {"2", "2", "0 h", "i\r\n", "554 no\r\n", "554 no\r\n"};
+  EXPECT_EQ(smtpSendSSL(routeTo(s), SecretText("x"), {"m", "m"}, "a@example.com").text(), "HELO: 554 no");
+  ASSERT_EQ(s.readDeadlines.size(), 6u);  // the greeting in four pieces, EHLO, HELO
+  for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(s.readDeadlines[i], s.readDeadlines[0]) << "piece " << i;
 }
 
 TEST(SmtpDialogue, AnUnsafeRecipientNeverReachesTheServer) {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "services/folders.h"
@@ -55,6 +56,7 @@ struct ServerOptions {
   bool hang = false;
   bool quitFail = false;
   bool echoLogin = false;
+  std::optional<double> slowGreeting;  // seconds per greeting byte on 587; 0: 587 says nothing
 };
 
 // One server process with both listeners; it ends when its input closes.
@@ -70,6 +72,10 @@ class SmtpTestServer {
     if (o.hang) args.push_back("--hang");
     if (o.quitFail) args.push_back("--quit-fail");
     if (o.echoLogin) args.push_back("--echo-login");
+    if (o.slowGreeting) {
+      args.push_back("--slow-greeting");
+      args.push_back(std::to_string(*o.slowGreeting));
+    }
     int in[2], outPipe[2];
     if (pipe(in) != 0 || pipe(outPipe) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -155,7 +161,8 @@ class SmtpLive : public ::testing::Test {
   }
 
   // Starts the server and points the mail at it.
-  std::unique_ptr<SmtpTestServer> start(const ServerOptions& o = {}, std::chrono::milliseconds reply = 30s) {
+  std::unique_ptr<SmtpTestServer> start(const ServerOptions& o = {}, std::chrono::milliseconds reply = 30s,
+                                        std::optional<SmtpLimits> limits = std::nullopt) {
     auto server = std::make_unique<SmtpTestServer>(certs_->path(), dir.path() / "mail", password, o);
     EXPECT_TRUE(server->ready());
     MailSettings s;
@@ -166,6 +173,7 @@ class SmtpLive : public ::testing::Test {
     s.startTLSPort = server->startTLSPort;
     s.implicitTLSPort = server->implicitTLSPort;
     s.limits.reply = reply;
+    if (limits) s.limits = *limits;
     installMailSettingsForTests(s);
     return server;
   }
@@ -343,6 +351,34 @@ TEST_F(SmtpLive, AServerThatStopsAnsweringEndsAtTheLimit) {
   EXPECT_EQ(err.text(),
             "SMTP 587/465: przekroczono czas oczekiwania na odpowiedź serwera SMTP | "
             "przekroczono czas oczekiwania na odpowiedź serwera SMTP");
+}
+
+// A port 587 that trickles its greeting or says nothing takes no more than its
+// own share of the mail's time: the reply limit holds for the whole reply, and
+// port 465 keeps the time it needs.
+TEST_F(SmtpLive, ASlowPort587LeavesPort465ItsTime) {
+  const struct {
+    const char* name;
+    double secondsPerByte;
+    SmtpLimits limits;
+  } cases[] = {
+      // One byte well within the reply limit, the whole greeting never; nothing
+      // kept for 465 but what the reply limit leaves.
+      {"greeting a byte at a time", 0.1, {.reply = 500ms, .send = 10s, .implicitTLSShare = 0s}},
+      // No reply limit before the mail's own: 587 ends where 465's share begins.
+      {"no greeting", 0, {.reply = 60s, .send = 12s, .implicitTLSShare = 10s}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    fs::remove_all(dir.path() / "mail", ec);
+    fs::remove(smtpLogPath(), ec);
+    auto server = start({.slowGreeting = c.secondsPerByte}, c.limits.reply, c.limits);
+    sendReport(password);
+    ASSERT_EQ(storedMessages(), 1) << log();
+    EXPECT_EQ(stored(1)["listener"], "implicit");
+    EXPECT_NE(log().find(" | SENT-465-SSL | "), std::string::npos) << log();
+  }
 }
 
 TEST_F(SmtpLive, QuitFailingAfterAcceptanceCountsAsSentOnce) {

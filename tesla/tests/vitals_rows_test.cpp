@@ -10,6 +10,7 @@
 #include "common/errorf.h"
 #include "report/vitals_items.h"
 #include "sim/tesla/legacy_sx_vehicle.h"
+#include "sim/tesla/frame_pack.h"
 #include "sim/tesla/model3y_vehicle.h"
 #include "tesla/bms_decoder.h"
 #include "tesla/vehicle_decoder.h"
@@ -182,8 +183,8 @@ const Row kLegacySXRows[] = {
     {"BMS HV State", "n/a", "HV state"},
     {"Contactor State", "n/a", "BMS contactor state"},
     {"Contactor State FC", "n/a", "FC contactor state"},
-    {"Min SOC", "64.8 %", "BMS SOC minimum from 0x292"},
-    {"Max SOC", "0.0 %", "BMS SOC maximum from 0x292"},
+    {"Min SOC", "64.8 %", "BMS SOC minimum from 0x302"},
+    {"Max SOC", "n/a", "BMS maximum SOC"},
     {"Min Brick V", "n/a", "Minimum brick voltage"},
     {"Max Brick V", "n/a", "Maximum brick voltage"},
     {"HVP 12V Sense", "n/a", "Service-only on unsupported firmware; no verified passive CAN signal"},
@@ -371,6 +372,41 @@ TEST_F(VitalsRowsTest, StateRowRules) {
   EXPECT_EQ(row(rows, "BMS HV State").Description, "HV state from 0x212.");
   EXPECT_EQ(row(rows, "PACK_CONFIG Legacy S/X").Value, "87");
   EXPECT_EQ(row(rows, "PACK_CONFIG Legacy S/X").SourceTime, in.lastKnownFrame);
+}
+
+// Each SOC row shows what a frame gave and names that frame: the minimum comes
+// from whichever of 0x292 and 0x302 came last, the maximum from 0x292 alone.
+TEST_F(VitalsRowsTest, SOCRowsNameTheFrameTheirFigureCameFrom) {
+  const CANFrame frame292 =
+      sim::FramePacker(5).bits(0, 10, 500).bits(10, 10, 550).bits(20, 10, 800).bits(30, 10, 600).frame(0x292, testing::rigTime());
+  const CANFrame frame302 = sim::FramePacker(3).bits(0, 10, 400).bits(10, 10, 450).frame(0x302, testing::rigTime());
+  const struct {
+    const char* name;
+    std::vector<CANFrame> frames;
+    const char* minValue;
+    const char* minDescription;
+    const char* maxValue;
+    const char* maxDescription;
+  } cases[] = {
+      {"0x292", {frame292}, "50.0 %", "BMS SOC minimum from 0x292", "80.0 %", "BMS SOC maximum from 0x292"},
+      {"0x302", {frame302}, "40.0 %", "BMS SOC minimum from 0x302", "n/a", "BMS maximum SOC"},
+      {"0x292 then 0x302", {frame292, frame302}, "40.0 %", "BMS SOC minimum from 0x302", "80.0 %",
+       "BMS SOC maximum from 0x292"},
+      {"0x302 then 0x292", {frame302, frame292}, "50.0 %", "BMS SOC minimum from 0x292", "80.0 %",
+       "BMS SOC maximum from 0x292"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TeslaRig rig;
+    for (const CANFrame& f : c.frames) decodeTeslaBMSFrameLocked(f, rig.ctx());
+    TeslaVitalsInputs in = empty();
+    in.bms = static_cast<const TeslaBMSMeasurements&>(rig.bms);
+    const auto rows = buildTeslaVitalItems(in);
+    EXPECT_EQ(row(rows, "Min SOC").Value, c.minValue);
+    EXPECT_EQ(row(rows, "Min SOC").Description, c.minDescription);
+    EXPECT_EQ(row(rows, "Max SOC").Value, c.maxValue);
+    EXPECT_EQ(row(rows, "Max SOC").Description, c.maxDescription);
+  }
 }
 
 TEST_F(VitalsRowsTest, BeginningOfLifeChoice) {

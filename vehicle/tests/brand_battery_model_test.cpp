@@ -104,9 +104,9 @@ TEST(BrandBatteryPage, CardsStatusLinesAndCounters) {
   EXPECT_EQ(q.cardValues[7], "— °C");
 }
 
-// A make whose reader asks: its replies and requests are the frames, its
-// requests the sent ones, the identifiers its replies came on the IDs; the
-// BMW's broadcast frames and their identifiers count too.
+// A make whose reader asks: its replies are the frames, its requests the sent
+// ones alone, the identifiers its replies came on the IDs; the BMW's broadcast
+// frames and their identifiers count too.
 TEST(BrandBatteryPage, TheReadersTrafficLine) {
   const struct {
     int profile;
@@ -117,10 +117,10 @@ TEST(BrandBatteryPage, TheReadersTrafficLine) {
     const char* status;
   } cases[] = {
       {4, 0, 0, 0, "● CAN nieaktywny", 3, "Status: odczyt OBD • 0 ramek • 0 ID • TX read-only: 0"},
-      {4, 0, 5, 0, "● OBD TX — brak odpowiedzi", 2, "Status: odczyt OBD • 5 ramek • 0 ID • TX read-only: 5"},
-      {4, 14, 5, 1, "● CAN RX", 1, "Status: odczyt OBD • 19 ramek • 1 ID • TX read-only: 5"},
-      {7, 1171, 133, 2, "● CAN RX", 1, "Status: odczyt OBD • 1304 ramek • 2 ID • TX read-only: 133"},
-      {6, 14, 5, 1, "● CAN RX", 1, "Status: odczyt OBD • 118 ramek • 7 ID • TX read-only: 5"},
+      {4, 0, 5, 0, "● OBD TX — brak odpowiedzi", 2, "Status: odczyt OBD • 0 ramek • 0 ID • TX read-only: 5"},
+      {4, 14, 5, 1, "● CAN RX", 1, "Status: odczyt OBD • 14 ramek • 1 ID • TX read-only: 5"},
+      {7, 1171, 133, 2, "● CAN RX", 1, "Status: odczyt OBD • 1171 ramek • 2 ID • TX read-only: 133"},
+      {6, 14, 5, 1, "● CAN RX", 1, "Status: odczyt OBD • 113 ramek • 7 ID • TX read-only: 5"},
   };
   for (const auto& c : cases) {
     BrandBatteryInputs in;

@@ -99,7 +99,8 @@ TEST_F(BrandPageTrafficTest, RepliesOfTheMakesReaderShowAsCANRX) {
     EXPECT_EQ(text(bmsStatusLines[2]), "● CAN RX");
     EXPECT_EQ(bmsStatusLineStates[2], 1);
     const Counters shown = countersOf(text(batteryStatusText));
-    EXPECT_GT(shown.frames, shown.sent) << text(batteryStatusText);
+    // Frames are the car's replies alone; the requests are the TX count.
+    EXPECT_GT(shown.frames, 0) << text(batteryStatusText);
     EXPECT_GE(shown.sent, requests) << text(batteryStatusText);
     EXPECT_EQ(rig.txViolations(), std::vector<std::string>{});
   }

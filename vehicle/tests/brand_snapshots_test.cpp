@@ -278,8 +278,11 @@ TEST(BrandVitalRows, ValuesUnitsSourcesAndManufacturerOrder) {
   EXPECT_EQ(rows[25].Name, "b");
 }
 
-// The row "Frames / unique IDs" shows the battery page's counters: a make's
-// reader's replies and requests, the Renault capture, the BMW's broadcast too.
+// The row "Frames / unique IDs" shows the battery page's counters: the frames
+// the car sent (a make's reader's replies, the BMW's broadcast besides) with
+// the program's requests as the TX count alone; the Renault its capture, sent
+// frames included. Replies came when the car sent anything, also when every
+// request had a one-frame reply.
 TEST(BrandVitalRows, FramesAndIdentifiersAreThePagesCounters) {
   BatterySnapshot s;
   s.ObservedFrames = 99;
@@ -289,14 +292,19 @@ TEST(BrandVitalRows, FramesAndIdentifiersAreThePagesCounters) {
     RenaultCaptureCounts renault;
     std::optional<ReaderTraffic> reader;
     const char* row;
+    int64_t sent;
+    const char* trafficLine;
   } cases[] = {
-      {kProfileKiaEV6, {}, ReaderTraffic{1171, 133, 1}, "1304 / 1"},
-      {kProfileBMWi3, {}, ReaderTraffic{14, 5, 1}, "118 / 7"},
-      {kProfileRenaultZoe, {63, 3, 9, 0}, std::nullopt, "63 / 3"},
-      {kProfileNissanLeaf, {}, std::nullopt, "99 / 6"},  // a decoder that listened itself
+      {kProfileKiaEV6, {}, ReaderTraffic{1171, 133, 1}, "1171 / 1", 133, "● CAN RX"},
+      {kProfileVolkswagenMEB, {}, ReaderTraffic{112, 112, 1}, "112 / 1", 112, "● CAN RX"},
+      {kProfilePorscheTaycan, {}, ReaderTraffic{0, 40, 0}, "0 / 0", 40, "● OBD TX — brak odpowiedzi"},
+      {kProfileBMWi3, {}, ReaderTraffic{14, 5, 1}, "113 / 7", 5, "● CAN RX"},
+      {kProfileRenaultZoe, {63, 3, 9, 0}, std::nullopt, "63 / 3", 9, "● CAN RX"},
+      {kProfileRenaultZoe, {9, 0, 9, 0}, std::nullopt, "9 / 0", 9, "● OBD TX — brak odpowiedzi"},
+      {kProfileNissanLeaf, {}, std::nullopt, "99 / 6", 0, "● CAN RX"},  // a decoder that listened itself
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.profile);
+    SCOPED_TRACE(c.row);
     const BrandTrafficCounts traffic = brandTrafficCounts(c.profile, s, c.renault, c.reader);
     const auto rows = brandVitalItems(s, c.profile, 0, at(9), traffic);
     EXPECT_EQ(rows[22].Name, "Ramki / unikalne ID");
@@ -306,9 +314,10 @@ TEST(BrandVitalRows, FramesAndIdentifiersAreThePagesCounters) {
     in.profile = c.profile;
     in.renault = c.renault;
     in.reader = c.reader;
-    const std::string status = buildBrandBatteryPage(in).statusText;
-    EXPECT_EQ(status.substr(0, status.find(" • TX")),
-              fmt::format("Status: odczyt OBD • {} ramek • {} ID", traffic.frames, traffic.ids));
+    const BrandBatteryPage page = buildBrandBatteryPage(in);
+    EXPECT_EQ(page.statusText, fmt::format("Status: odczyt OBD • {} ramek • {} ID • TX read-only: {}", traffic.frames,
+                                           traffic.ids, c.sent));
+    EXPECT_EQ(page.statusLines[2].text, c.trafficLine);
   }
 }
 

@@ -147,14 +147,13 @@ BrandBatteryPage buildBrandBatteryPage(const BrandBatteryInputs& in) {
   page.statusLines[1] = in.dataAvailable ? BrandBatteryStatusLine{verified[slot], 1} : BrandBatteryStatusLine{noMap[slot], 0};
 
   const bool renault = !isNonTeslaProfile(in.profile) || in.profile == kProfileRenaultZoe;
-  // Frames count the sent ones too, as the Renault capture holds them: more
-  // frames than sent means replies came. The VITALS row counts by the same rule.
+  // The VITALS row counts by the same rule.
   const BrandTrafficCounts traffic = brandTrafficCounts(in.profile, s, in.renault, in.reader);
   const int64_t frames = traffic.frames, ids = traffic.ids, sent = traffic.sent, dropped = traffic.dropped;
   Texts noResponse = {"● OBD TX — brak odpowiedzi", "● OBD TX — no response", "● OBD TX — keine Antwort",
                       "● OBD TX — нет ответа", "● OBD TX — bez odpovědi"};
   Texts inactive = {"● CAN nieaktywny", "● CAN inactive", "● CAN inaktiv", "● CAN неактивен", "● CAN neaktivní"};
-  if (frames > sent) {
+  if (traffic.received > 0) {
     page.statusLines[2] = {"● CAN RX", 1};
   } else if (sent > 0) {
     page.statusLines[2] = {noResponse[slot], 2};

@@ -4,7 +4,8 @@
   smtp_test_server.py certs DIR      makes a test CA, a "localhost" certificate,
                                      one for another name, and one of an untrusted CA
   smtp_test_server.py serve ...      a STARTTLS listener and an implicit-TLS listener
-                                     on free ports; prints "ready <starttls> <tls>" and
+                                     on free ports (with --slow-greeting the STARTTLS
+                                     one only trickles its greeting); prints "ready <starttls> <tls>" and
                                      runs until its standard input closes
                                      (or, with --ready-file, writes that line there and
                                      runs until --stop-file exists)
@@ -122,6 +123,21 @@ def authenticator_for(args):
     return check
 
 
+async def slow_submission(reader, writer, every):
+    # A greeting one byte at a time, its line never ended; nothing at all when every is 0.
+    try:
+        while every > 0:
+            for b in b"220 localhost ESMTP slow":
+                writer.write(bytes([b]))
+                await writer.drain()
+                await asyncio.sleep(every)
+        await reader.read()  # until the client goes
+    except (ConnectionError, OSError):
+        pass
+    finally:
+        writer.close()
+
+
 async def serve(args):
     # The implicit-TLS listener logs in without STARTTLS on purpose.
     warnings.filterwarnings("ignore", message="Requiring AUTH while not requiring TLS")
@@ -130,10 +146,13 @@ async def serve(args):
     ctx.load_cert_chain(args.cert, args.key)
     loop = asyncio.get_running_loop()
     common = dict(auth_required=True, authenticator=authenticator_for(args), auth_exclude_mechanism=["LOGIN"])
-    submission = await loop.create_server(
-        lambda: SMTP(Handler(args, "starttls"), hostname="localhost", tls_context=None if args.no_starttls else ctx,
-                     require_starttls=not args.no_starttls, **common),
-        "127.0.0.1", 0)
+    if args.slow_greeting is not None:
+        submission = await asyncio.start_server(lambda r, w: slow_submission(r, w, args.slow_greeting), "127.0.0.1", 0)
+    else:
+        submission = await loop.create_server(
+            lambda: SMTP(Handler(args, "starttls"), hostname="localhost", tls_context=None if args.no_starttls else ctx,
+                         require_starttls=not args.no_starttls, **common),
+            "127.0.0.1", 0)
     # The implicit listener is TLS from the first byte, which aiosmtpd does not see by itself.
     implicit = await loop.create_server(
         lambda: SMTP(Handler(args, "implicit"), hostname="localhost", auth_require_tls=False, **common), "127.0.0.1", 0, ssl=ctx)
@@ -171,6 +190,8 @@ def main():
     s.add_argument("--hang", action="store_true")
     s.add_argument("--quit-fail", action="store_true")
     s.add_argument("--echo-login", action="store_true")
+    # The STARTTLS listener sends its greeting one byte every this many seconds (0: says nothing).
+    s.add_argument("--slow-greeting", type=float)
     s.add_argument("--ready-file")
     s.add_argument("--stop-file")
     s.add_argument("--max-life", type=float, default=300)
