@@ -15,8 +15,12 @@ std::array<Box, 17> startScreenBoxes(int W, int H) {
   const int z = tall ? 170 : 120;
   const int b = tall ? 646 : 525;
   auto tile = [&](int dx) { return Box{c + dx, tileY, 124, 82}; };
+  // The short screen's title stands as high as the language combo at the
+  // right: in a narrower window its box, still centred, ends left of it.
+  constexpr int kLanguageLeft = 165, kGap = 8;
+  const int half = tall ? 380 : std::clamp(W - kLanguageLeft - kGap - c, 0, 380);
   return {{
-      {c - 380, tall ? 62 : 34, 760, 54},   // title
+      {c - half, tall ? 62 : 34, 2 * half, 54},  // title
       {c - 380, tall ? 120 : 92, 760, 36},  // subtitle
       tile(-458),                           // TESLA
       tile(-326),                           // RENAULT

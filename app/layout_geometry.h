@@ -19,7 +19,8 @@ struct Box {
 constexpr int kBatteryTileSlots = 198;
 
 // The least client area the window lets a person drag it to: every page holds
-// there (a window 1050 pixels wide keeps at least this width on Windows).
+// there, and in Windows 10's frame (1016 by 679) it fits the work area of a
+// 1024 by 768 screen with its taskbar.
 constexpr int kMinClientWidth = 1000, kMinClientHeight = 640;
 constexpr int kSXModuleSlots = 18;
 constexpr int kSXModules = 14;

@@ -207,6 +207,10 @@ TEST(Layout, StartScreenTallAndShort) {
   EXPECT_EQ(tall.startScreen[12], (Box{547, 468, 170, 170}));
   EXPECT_EQ(tall.startScreen[15], (Box{642, 704, 170, 42}));
   EXPECT_EQ(tall.startScreen[16], (Box{1099, 16, 145, 180}));
+  // Narrower, the short screen's title ends left of the language combo beside it.
+  const WindowLayout least = layoutFor(kMinClientWidth, kMinClientHeight, -1, 0, 96, false);
+  EXPECT_EQ(least.startScreen[0], (Box{173, 34, 654, 54}));
+  EXPECT_LT(least.startScreen[0].x + least.startScreen[0].width, least.startScreen[16].x);
 }
 
 TEST(Layout, SidebarOfTeslaAndOtherWorkspaces) {
