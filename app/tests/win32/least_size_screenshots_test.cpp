@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "app/battery_texts.h"
 #include "app/controls.h"
 #include "app/language_switch.h"
 #include "app/layout_geometry.h"
@@ -46,7 +47,7 @@ TEST(LeastSizeScreenshots, EveryPageInEnglishAndRussian) {
     const char* name;
   };
   constexpr Workspace kOtherMakes[] = {{981, "renault"}, {983, "nissan"}, {984, "vw"},     {985, "bmw"},
-                                       {986, "kia"},     {987, "porsche"}, {982, "auto"}};
+                                       {986, "kia"},     {987, "porsche"}};
   for (const auto& [language, code] : {std::pair{1, "en"}, std::pair{3, "ru"}}) {
     s.onWindowThread([&] {
       SendMessageW(hwnd(languageCombo), CB_SETCURSEL, static_cast<WPARAM>(language), 0);
@@ -74,6 +75,13 @@ TEST(LeastSizeScreenshots, EveryPageInEnglishAndRussian) {
       for (const Page& p : {Page{1000, "dashboard"}, Page{1001, "connection"}, Page{1002, "battery"}}) {
         pressAndWait(s, p.command);
         shot(std::string(w.name) + "_" + p.name);
+      }
+      if (w.tile == 981) {  // the longest title, a Zoe's, as the page shows it with a car read
+        s.onWindowThread([&] {
+          showBatteryTitle(language == 1 ? "HV Battery — Renault Zoe Phase 1 — ZE20/ZE40"
+                                         : "HV-батарея — Renault Zoe Phase 1 — ZE20/ZE40");
+        });
+        shot("renault_battery_long_title");
       }
     }
     pressAndWait(s, 990);
