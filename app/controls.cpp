@@ -232,7 +232,8 @@ constexpr ControlRow kSettings[] = {
     {L::KeyedButton, 0, 1811, "adminResetApply", F::Default, {850, 325, 210, 32}, &adminResetApplyButton,
      Panel::AdminReset},
     {L::KeyedStatic, 0, 0, "smtpReportsTitle", F::Default, {240, 205, 500, 30}, nullptr, Panel::Admin},
-    {L::KeyedStatic, 0, 0, "smtpReportsInfo", F::Default, {240, 240, 920, 44}, nullptr, Panel::Admin},
+    // Ends where the server line under it begins.
+    {L::KeyedStatic, 0, 0, "smtpReportsInfo", F::Default, {240, 240, 920, 42}, nullptr, Panel::Admin},
     {L::Static, 0, 0, "", F::Default, {240, 282, 920, 24}, &smtpServerLabel, Panel::Admin},
     {L::KeyedStatic, 0, 0, "smtpRecipientLabel", F::Default, {240, 312, 300, 28}, &smtpRecipientCaption,
      Panel::Admin},

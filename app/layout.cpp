@@ -42,12 +42,27 @@ int lineWidth(platform::Handle font, const std::string& text) {
 
 // What the texts whose boxes follow them need now, in their fonts.
 void measureHeader(TextNeeds& n) {
-  const std::string title = getText(batteryTitle), badge = getText(batteryPlatformBadge);
+  std::string title = getText(batteryTitle);
+  const std::string badge = getText(batteryPlatformBadge);
   const auto tf = titleFonts(), bf = badgeFonts();
   for (std::size_t i = 0; i < 3; ++i) {
     n.title[i] = lineWidth(tf[i], title);
     n.badge[i] = lineWidth(bf[i], badge);
   }
+  // Only a title too long for one line is broken between its words.
+  if (title.empty() || n.title[1] == 0) return;
+  for (std::size_t start = 0; start < title.size();) {
+    std::size_t end = title.find(' ', start);
+    if (end == std::string::npos) end = title.size();
+    for (std::size_t i = 0; i < 3; ++i) {
+      n.titleWord[i] = std::max(n.titleWord[i], lineWidth(tf[i], title.substr(start, end - start)));
+    }
+    start = end + 1;
+  }
+  n.titleHeight = [title = std::move(title)](int font, int width) {
+    const platform::Handle f = titleFonts()[static_cast<std::size_t>(font)];
+    return f ? platform::windowSystem().textHeight(f, title, width) : 0;
+  };
 }
 
 // The font a control draws its text in: the one it reports.
@@ -55,13 +70,25 @@ platform::Handle drawnFont(platform::Handle control) {
   return control ? static_cast<platform::Handle>(sendMessage(control, win::WM_GETFONT, 0, 0)) : 0;
 }
 
+// The lamp text's own font: the one its control reports, or the one it
+// reported before the layout gave it the small font.
+platform::Handle lampTextOwnFont() {
+  static platform::Handle own = 0;  // window thread only
+  const platform::Handle drawn = drawnFont(lampTextLabel);
+  if (drawn && (drawn != smallFont || !own)) own = drawn;
+  return own;
+}
+
 void measureLampRow(TextNeeds& n) {
   // Measured in the font the lamp text is drawn in, so that its box holds what is seen.
-  const platform::Handle lampFont = drawnFont(lampTextLabel);
+  const platform::Handle lampFont = lampTextOwnFont();
   if (std::string lamp = getText(lampTextLabel); !lamp.empty() && lampFont) {
-    n.lampTextHeight = [lamp = std::move(lamp), lampFont](int width) {
-      return platform::windowSystem().textHeight(lampFont, lamp, width);
-    };
+    n.lampTextHeight = [lamp, lampFont](int width) { return platform::windowSystem().textHeight(lampFont, lamp, width); };
+    if (smallFont) {
+      n.lampTextSmallHeight = [lamp = std::move(lamp)](int width) {
+        return platform::windowSystem().textHeight(smallFont, lamp, width);
+      };
+    }
   }
   for (platform::Handle lamp : lampLabels) {
     const std::string caption = getText(lamp);
@@ -96,11 +123,13 @@ void applyOverlay(const Box& box, int font) {
   setControlFont(batteryOverlayText, overlayFonts()[static_cast<std::size_t>(font)]);
 }
 
-void applyLampRow(const std::array<Box, 3>& lamps, int captionFont, const Box& vin, const Box& text) {
+void applyLampRow(const std::array<Box, 3>& lamps, int captionFont, const Box& vin, const Box& text, int textFont) {
   placeAll(lampLabels, lamps);
   for (platform::Handle lamp : lampLabels) setControlFont(lamp, captionFont == 1 ? smallFont : defaultGUIFont);
   place(vinBadge, vin);
   place(lampTextLabel, text);
+  const platform::Handle own = lampTextOwnFont();
+  if (const platform::Handle font = textFont == 1 ? smallFont : own) setControlFont(lampTextLabel, font);
 }
 
 void applyHeader(const Box& title, int titleFontIndex, const Box& badge, int badgeFontIndex) {
@@ -126,7 +155,7 @@ void applyFrame(const FrameBoxes& f) {
   for (std::size_t i = 0; i < navButtons.size() && i < f.navButtons.size(); ++i) place(navButtons[i], f.navButtons[i]);
   place(navBatterySXButton, f.navBatterySX);
   showControl(navBatterySXButton, f.navBatterySXShown);
-  applyLampRow(f.lamps, f.lampCaptionFont, f.vinBadge, f.lampText);
+  applyLampRow(f.lamps, f.lampCaptionFont, f.vinBadge, f.lampText, f.lampTextFont);
   place(statusLine, f.statusLine);
   place(languageCombo, f.languageCombo);
 }
@@ -322,7 +351,7 @@ void placeLampRow() {
   TextNeeds n;
   measureLampRow(n);
   const LampRowBoxes r = lampRowBoxes(*k, n);
-  applyLampRow(r.lamps, r.captionFont, r.vinBadge, r.lampText);
+  applyLampRow(r.lamps, r.captionFont, r.vinBadge, r.lampText, r.textFont);
 }
 
 }  // namespace twk

@@ -15,8 +15,12 @@ std::array<Box, 17> startScreenBoxes(int W, int H) {
   const int z = tall ? 170 : 120;
   const int b = tall ? 646 : 525;
   auto tile = [&](int dx) { return Box{c + dx, tileY, 124, 82}; };
+  // The short screen's title stands as high as the language combo at the
+  // right: in a narrower window its box, still centred, ends left of it.
+  constexpr int kLanguageLeft = 165, kGap = 8;
+  const int half = tall ? 380 : std::clamp(W - kLanguageLeft - kGap - c, 0, 380);
   return {{
-      {c - 380, tall ? 62 : 34, 760, 54},   // title
+      {c - half, tall ? 62 : 34, 2 * half, 54},  // title
       {c - 380, tall ? 120 : 92, 760, 36},  // subtitle
       tile(-458),                           // TESLA
       tile(-326),                           // RENAULT
@@ -81,6 +85,7 @@ FrameBoxes frameBoxes(const WorkspaceMeasures& k, int W, int H, bool tesla, cons
   const LampRowBoxes lamps = lampRowBoxes(k, needs);
   f.lamps = lamps.lamps;
   f.lampCaptionFont = lamps.captionFont;
+  f.lampTextFont = lamps.textFont;
   f.vinBadge = lamps.vinBadge;
   f.lampText = lamps.lampText;
   // Two lines of its font: a long path in a status text wraps onto the second.
@@ -288,13 +293,18 @@ BatteryBoxes batteryBoxes(const WorkspaceMeasures& k, const LayoutInput& in) {
   return b;
 }
 
-ListPageBoxes listPageBoxes(const WorkspaceMeasures& k, int H) {
+ListPageBoxes listPageBoxes(const WorkspaceMeasures& k, int W, int H) {
   ListPageBoxes p;
   const int L = k.L, len = k.len;
-  p.vitalsRefresh = {L, 150, 180, 34};
-  p.vitalsOpenFolder = {L + 195, 150, 180, 34};
-  p.vitalsPDF = {L + 390, 150, 180, 34};
-  p.vitalsSnapshot = {L + 585, 155, len >= 785 ? len - 585 : 200, 24};
+  // VITALS's top row: three buttons and the snapshot line, 785 pixels at
+  // least; in a window narrower than that the buttons give up the room.
+  constexpr int kRightMargin = 12;
+  const int button = L + 785 <= W ? 180 : std::max(140, (W - kRightMargin - L - 200 - 3 * 15) / 3);
+  p.vitalsRefresh = {L, 150, button, 34};
+  p.vitalsOpenFolder = {L + button + 15, 150, button, 34};
+  p.vitalsPDF = {L + 2 * (button + 15), 150, button, 34};
+  const int snapshotX = L + 3 * (button + 15);
+  p.vitalsSnapshot = {snapshotX, 155, len >= 785 ? len - 585 : 200, 24};
   p.vitalsList = {L, 195, len, H >= 505 ? H - 255 : 250};
   p.procedurePlatform = {L, 160, len, 28};
   const int c = (len - 20) / 3;
@@ -363,6 +373,14 @@ LampRowBoxes lampRowBoxes(const WorkspaceMeasures& k, const TextNeeds& needs) {
     r.captionFont = font;
     if (fits(h) || needs.lampCaption[1] == 0) break;
   }
+  // Still too many lines beside the lamps (a narrow window): the small font's.
+  if (!fits(h) && needs.lampTextSmallHeight) {
+    const int small = needs.lampTextSmallHeight(l);
+    if (small > 0 && small < h) {
+      h = small;
+      r.textFont = 1;
+    }
+  }
   const int o = (k.d - l - 32) / 3;  // the lamps' pitch, as the standing rule has it for l
   for (int i = 0; i < 3; ++i) r.lamps[static_cast<std::size_t>(i)] = {k.m + i * o, 8, o - 6, 32};
   // Inside the lower part of the green lamp, as tall as a line of its font.
@@ -399,10 +417,25 @@ BatteryHeaderBoxes batteryHeaderBoxes(const WorkspaceMeasures& k, const TextNeed
   const int rowEnd = k.g - 341 - kHeaderGap;    // the refresh button
   const int belowEnd = k.g - 185 - kHeaderGap;  // the report button under it
   // The title on one line in the largest font that holds it before the
-  // buttons: a make's platform name shows whole and never wraps.
-  b.titleFont = firstFitting(needs.title, rowEnd - left, 2);
+  // buttons: a make's platform name shows whole.
+  const int room = rowEnd - left;
+  b.titleFont = firstFitting(needs.title, room, 2);
   const int titleNeed = needs.title[static_cast<std::size_t>(b.titleFont)] + 2;
-  b.title = {left, 74, std::max(kTitleWidth, std::min(titleNeed, rowEnd - left)), 38};
+  b.title = {left, 74, std::max(kTitleWidth, std::min(titleNeed, room)), 38};
+  // Too long for one line even in the heading font: on the lines it needs
+  // above the badge's row, broken between words, in the largest font whose
+  // words and lines fit there.
+  if (b.titleFont == 2 && needs.titleHeight && room >= kTitleWidth) {
+    constexpr int kTallest = 114 - 74;  // down to the badge under it
+    for (int font = 1; font < 3; ++font) {
+      const auto i = static_cast<std::size_t>(font);
+      const int height = needs.titleHeight(font, room - 2);
+      if (needs.titleWord[i] <= 0 || needs.titleWord[i] + 2 > room || height <= 0 || height > kTallest) continue;
+      b.titleFont = font;
+      b.title = {left, 74, room, std::max(38, height)};
+      break;
+    }
+  }
   // The badge in the heading font beside the title where the row has room,
   // else under the title, left of the report button.
   auto badgeWidth = [&](int font) {
@@ -473,7 +506,7 @@ std::optional<WindowLayout> computeLayout(const LayoutInput& in) {
   const WorkspaceMeasures k = workspaceMeasures(in.width, in.height);
   out.frame = frameBoxes(k, in.width, in.height, in.workspaceBrand == 2, in.texts);
   out.battery = batteryBoxes(k, in);
-  out.lists = listPageBoxes(k, in.height);
+  out.lists = listPageBoxes(k, in.width, in.height);
   return out;
 }
 

@@ -19,7 +19,8 @@ struct Box {
 constexpr int kBatteryTileSlots = 198;
 
 // The least client area the window lets a person drag it to: every page holds
-// there (a window 1050 pixels wide keeps at least this width on Windows).
+// there, and in Windows 10's frame (1016 by 679) it fits the work area of a
+// 1024 by 768 screen with its taskbar.
 constexpr int kMinClientWidth = 1000, kMinClientHeight = 640;
 constexpr int kSXModuleSlots = 18;
 constexpr int kSXModules = 14;
@@ -31,8 +32,13 @@ struct TextNeeds {
   // The battery page's title on one line in the title, heading and body
   // font, and its platform badge in the heading, bold and body font.
   std::array<int, 3> title{}, badge{};
-  // The lamp text's height when broken into lines of a width.
-  std::function<int(int width)> lampTextHeight;
+  // The title's widest word in each of its fonts, and its height when broken
+  // between words into lines of a width, in one of them (font, width).
+  std::array<int, 3> titleWord{};
+  std::function<int(int font, int width)> titleHeight;
+  // The lamp text's height when broken into lines of a width, in its own
+  // font and in the small font.
+  std::function<int(int width)> lampTextHeight, lampTextSmallHeight;
   // The widest of the three lamp captions on one line, in their own font
   // and in the small font.
   std::array<int, 2> lampCaption{};
@@ -70,7 +76,7 @@ int layoutTileCount(int count, bool nonTeslaProfile);
 
 struct FrameBoxes {
   std::array<Box, 3> lamps;
-  int lampCaptionFont = 0;
+  int lampCaptionFont = 0, lampTextFont = 0;
   Box backButton, vinBadge, lampText, statusLine, languageCombo, sidebarLogo, sidebarNotice;
   std::array<Box, 11> navButtons;
   Box navBatterySX;
@@ -85,6 +91,7 @@ struct LampRowBoxes {
   std::array<Box, 3> lamps;
   Box vinBadge, lampText;
   int captionFont = 0;
+  int textFont = 0;  // the lamp text's: 0 its own, 1 the small font
 };
 LampRowBoxes lampRowBoxes(const WorkspaceMeasures& k, const TextNeeds& needs);
 

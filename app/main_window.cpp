@@ -5,10 +5,10 @@
 #include "app/commands.h"
 #include "app/controls.h"
 #include "app/layout.h"
-#include "app/layout_geometry.h"
 #include "app/pack_picture.h"
 #include "app/status.h"
 #include "app/theme.h"
+#include "app/window_bounds.h"
 #include "app/window_pictures.h"
 #include "common/sync.h"
 #include "link/active_connection.h"
@@ -106,10 +106,12 @@ platform::LResult windowProc(platform::Handle window, uint32_t message, platform
     case win::WM_SIZE:
       layoutControls(window);
       return 0;
-    case win::WM_GETMINMAXINFO:
+    case win::WM_GETMINMAXINFO: {
       // Below this every page would not hold: controls over one another and past the edge.
-      ws().setMinimumClientSize(window, lParam, kMinClientWidth, kMinClientHeight);
+      const WindowBounds least = leastWindowSize();
+      ws().setMinimumWindowSize(lParam, least.width, least.height);
       return 0;
+    }
     case win::WM_CLOSE:
       shutdown();
       ws().defWindowProc(window, message, wParam, lParam);

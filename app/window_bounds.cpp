@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "app/layout_geometry.h"
+#include "platform/win_messages.h"
+
 namespace twk {
 
 WindowBounds windowBoundsForWorkArea(const std::optional<platform::Rect>& area) {
@@ -19,6 +22,12 @@ WindowBounds initialWindowBounds() {
   platform::Rect r;
   if (!platform::windowSystem().workArea(r)) return windowBoundsForWorkArea(std::nullopt);
   return windowBoundsForWorkArea(r);
+}
+
+WindowBounds leastWindowSize() {
+  const platform::Rect r =
+      platform::windowSystem().windowRectForClient(win::MAIN_WINDOW_STYLE, 0, kMinClientWidth, kMinClientHeight);
+  return {0, 0, r.right - r.left, r.bottom - r.top};
 }
 
 }  // namespace twk

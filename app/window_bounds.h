@@ -18,4 +18,9 @@ WindowBounds windowBoundsForWorkArea(const std::optional<platform::Rect>& workAr
 // The same for the work area the window system reports now.
 WindowBounds initialWindowBounds();
 
+// The least size of the main window, its frame and title bar included: the
+// least client area (kMinClientWidth by kMinClientHeight) in the frame the
+// window system draws around it. x and y are 0.
+WindowBounds leastWindowSize();
+
 }  // namespace twk

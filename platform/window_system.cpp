@@ -50,7 +50,8 @@ class NullWindowSystem final : public WindowSystem {
   void runMessageLoop() override {}
   void initCommonControls(uint32_t) override {}
   void setProcessDPIAware() override {}
-  void setMinimumClientSize(Handle, LParam, int, int) override {}
+  Rect windowRectForClient(uint32_t, uint32_t, int width, int height) override { return {0, 0, width, height}; }
+  void setMinimumWindowSize(LParam, int, int) override {}
 };
 
 NullWindowSystem nullWindowSystem;

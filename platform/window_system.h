@@ -89,9 +89,13 @@ class WindowSystem {
   virtual void runMessageLoop() = 0;
   virtual void initCommonControls(uint32_t classes) = 0;
   virtual void setProcessDPIAware() = 0;
-  // Answers WM_GETMINMAXINFO (its lParam): the window may not be made smaller
-  // than a client area of the given size.
-  virtual void setMinimumClientSize(Handle window, LParam minMaxInfo, int width, int height) = 0;
+  // The outer size of a top-level window of the styles (no menu) whose client
+  // area is width by height: its frame and title bar added, as the system
+  // draws them (AdjustWindowRectEx). Rect{0, 0, width, height} when it cannot be told.
+  virtual Rect windowRectForClient(uint32_t style, uint32_t exStyle, int width, int height) = 0;
+  // Answers WM_GETMINMAXINFO (its lParam): the window, frame included, may
+  // not be made smaller than width by height.
+  virtual void setMinimumWindowSize(LParam minMaxInfo, int width, int height) = 0;
 };
 
 // The installed window system (a do-nothing one until something is installed).

@@ -136,8 +136,13 @@ class FakeWindowSystem : public platform::WindowSystem {
   void runMessageLoop() override {}
   void initCommonControls(uint32_t) override {}
   void setProcessDPIAware() override {}
-  void setMinimumClientSize(Handle, LParam, int width, int height) override { minimumClient = {width, height}; }
-  std::pair<int, int> minimumClient{0, 0};
+  // The frame around a client area: frame.left pixels left of it, frame.top above, ...
+  platform::Rect windowRectForClient(uint32_t, uint32_t, int width, int height) override {
+    return {-frame.left, -frame.top, width + frame.right, height + frame.bottom};
+  }
+  void setMinimumWindowSize(LParam, int width, int height) override { minimumWindow = {width, height}; }
+  platform::Rect frame{0, 0, 0, 0};
+  std::pair<int, int> minimumWindow{0, 0};
 
   platform::WindowProc registeredProc = nullptr;
 

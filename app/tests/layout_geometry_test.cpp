@@ -210,6 +210,10 @@ TEST(Layout, StartScreenTallAndShort) {
   EXPECT_EQ(tall.startScreen[12], (Box{547, 468, 170, 170}));
   EXPECT_EQ(tall.startScreen[15], (Box{642, 704, 170, 42}));
   EXPECT_EQ(tall.startScreen[16], (Box{1099, 16, 145, 180}));
+  // Narrower, the short screen's title ends left of the language combo beside it.
+  const WindowLayout least = layoutFor(kMinClientWidth, kMinClientHeight, -1, 0, 96, false);
+  EXPECT_EQ(least.startScreen[0], (Box{173, 34, 654, 54}));
+  EXPECT_LT(least.startScreen[0].x + least.startScreen[0].width, least.startScreen[16].x);
 }
 
 TEST(Layout, SidebarOfTeslaAndOtherWorkspaces) {
@@ -404,6 +408,43 @@ TEST(BatteryHeader, TheTitleAndTheBadgeTakeTheRoomTheirTextsNeed) {
   }
 }
 
+// A title too long for one line even in the heading font keeps that font on
+// the lines it needs above the badge, broken only between words; the body
+// font's lines only where the heading font's words or lines do not fit.
+TEST(BatteryHeader, ALongTitleKeepsTheHeadingFontOnTwoLines) {
+  // 1000 wide: the refresh button at 483, 261 pixels for the title from 212.
+  const WorkspaceMeasures k = workspaceMeasures(kMinClientWidth, kMinClientHeight);
+  struct Case {
+    const char* what;
+    std::array<int, 3> word;
+    int headingHeight, bodyHeight;
+    Box titleBox;
+    int titleFont;
+  };
+  const Case cases[] = {
+      {"two lines of the heading font", {120, 80, 70}, 36, 32, {212, 74, 261, 38}, 1},
+      {"its lines taller than the room", {120, 80, 70}, 54, 32, {212, 74, 261, 38}, 2},
+      {"a word wider than the room", {300, 262, 200}, 36, 32, {212, 74, 261, 38}, 2},
+      {"not even the body font's lines", {300, 262, 200}, 54, 48, {212, 74, 261, 38}, 2},
+  };
+  for (const Case& c : cases) {
+    TextNeeds needs;
+    needs.title = {500, 340, 300};
+    needs.badge = {150, 140, 130};
+    needs.titleWord = c.word;
+    int askedWidth = 0;
+    needs.titleHeight = [&](int font, int width) {
+      askedWidth = width;
+      return font == 1 ? c.headingHeight : c.bodyHeight;
+    };
+    const BatteryHeaderBoxes h = batteryHeaderBoxes(k, needs);
+    EXPECT_EQ(h.titleFont, c.titleFont) << c.what;
+    EXPECT_EQ(h.title, c.titleBox) << c.what;
+    EXPECT_LE(askedWidth, h.title.width) << c.what;
+    EXPECT_GE(h.platformBadge.y, h.title.y + h.title.height) << c.what << ": the badge under it";
+  }
+}
+
 // The lamp text's box holds two lines above the status line; a text that
 // needs more widens it, and the lamps narrow, while their captions fit on
 // one line; captions too wide for the lamps narrow the text.
@@ -445,6 +486,40 @@ TEST(LampRow, TheLampTextGetsTheRoomItNeeds) {
   EXPECT_EQ(r.captionFont, 1);
   EXPECT_EQ(r.lampText, (Box{945, 5, 301, 36}));
   EXPECT_GE(r.lamps[0].width, 190 + 8);
+}
+
+// In the least window even the widest box beside the lamps leaves a long
+// lamp text three lines of its own font, more than the 40 pixels above the
+// status line: it takes the small font's lines there.
+TEST(LampRow, ALampTextTooLongForItsFontTakesTheSmallOneInTheLeastWindow) {
+  const WorkspaceMeasures k = workspaceMeasures(kMinClientWidth, kMinClientHeight);
+  TextNeeds needs;
+  needs.lampCaption = {180, 170};
+  needs.lampTextHeight = [](int) { return 48; };
+  needs.lampTextSmallHeight = [](int) { return 36; };
+  LampRowBoxes r = lampRowBoxes(k, needs);
+  EXPECT_EQ(r.textFont, 1);
+  EXPECT_EQ(r.lampText.height, 36);
+  EXPECT_GE(r.lampText.y, 2);
+  EXPECT_LE(r.lampText.y + r.lampText.height, 42);
+  needs.lampTextHeight = [](int) { return 32; };  // two lines of its own font hold
+  r = lampRowBoxes(k, needs);
+  EXPECT_EQ(r.textFont, 0);
+}
+
+// VITALS's top row (three buttons and the snapshot line) stays inside a
+// window narrower than the row as made, with its right margin of 12.
+TEST(Layout, TheVitalsRowHoldsInTheLeastWindow) {
+  for (const int width : {kMinClientWidth, 1010, 1019, 1020, 1030, 1264}) {
+    const ListPageBoxes p = computeLayout({width, kMinClientHeight, 2, 0, 96, false, {}}).value().lists;
+    const Box row[] = {p.vitalsRefresh, p.vitalsOpenFolder, p.vitalsPDF, p.vitalsSnapshot};
+    for (std::size_t i = 1; i < 4; ++i) EXPECT_GT(row[i].x, row[i - 1].x + row[i - 1].width) << width << " " << i;
+    EXPECT_LE(p.vitalsSnapshot.x + p.vitalsSnapshot.width, width) << width;
+    EXPECT_GE(p.vitalsSnapshot.width, 200) << width;
+  }
+  const ListPageBoxes made = computeLayout({1030, 640, 2, 0, 96, false, {}}).value().lists;
+  EXPECT_EQ(made.vitalsPDF, (Box{625, 150, 180, 34})) << "as the row is made where it fits";
+  EXPECT_EQ(made.vitalsSnapshot, (Box{820, 155, 200, 24}));
 }
 
 // The text over the other makes' grid on as many lines as it needs, in the

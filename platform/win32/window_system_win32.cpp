@@ -252,15 +252,16 @@ class Win32WindowSystem final : public WindowSystem {
     }
   }
   void setProcessDPIAware() override { SetProcessDPIAware(); }
-  void setMinimumClientSize(Handle window, LParam minMaxInfo, int width, int height) override {
+  Rect windowRectForClient(uint32_t style, uint32_t exStyle, int width, int height) override {
+    RECT r{0, 0, width, height};
+    if (!AdjustWindowRectEx(&r, style, FALSE, exStyle)) return {0, 0, width, height};
+    return {r.left, r.top, r.right, r.bottom};
+  }
+  void setMinimumWindowSize(LParam minMaxInfo, int width, int height) override {
     auto* info = reinterpret_cast<MINMAXINFO*>(minMaxInfo);
     if (!info) return;
-    RECT r{0, 0, width, height};
-    const HWND w = hwnd(window);
-    AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongW(w, GWL_STYLE)), GetMenu(w) != nullptr,
-                       static_cast<DWORD>(GetWindowLongW(w, GWL_EXSTYLE)));
-    info->ptMinTrackSize.x = r.right - r.left;
-    info->ptMinTrackSize.y = r.bottom - r.top;
+    info->ptMinTrackSize.x = width;
+    info->ptMinTrackSize.y = height;
   }
 };
 

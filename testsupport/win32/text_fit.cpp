@@ -324,6 +324,21 @@ std::vector<std::string> textsWithMissingGlyphs(HWND window) {
   return out;
 }
 
+std::vector<std::string> faultsInSight(HWND window) {
+  std::vector<std::string> found;
+  for (const TextMisfit& m : misfitTexts(window)) found.push_back(describeMisfit(m));
+  for (std::string& line : misplacedControls(window)) found.push_back(std::move(line));
+  for (std::string& line : textsWithMissingGlyphs(window)) found.push_back(std::move(line));
+  return found;
+}
+
+SIZE dragToLeastSize(HWND window) {
+  SetWindowPos(window, nullptr, 0, 0, 1, 1, SWP_NOMOVE | SWP_NOZORDER);
+  RECT client{};
+  GetClientRect(window, &client);
+  return {client.right, client.bottom};
+}
+
 std::string describeMisfit(const TextMisfit& m) {
   return fmt::format("control {} ({} at {},{}) \"{}\": box {}x{}, text {}x{}{}", m.id, m.className, m.x, m.y, m.text,
                      m.boxWidth, m.boxHeight, m.needWidth, m.needHeight,

@@ -41,6 +41,14 @@ std::vector<std::string> misplacedControls(HWND window);
 // empty box), one line each. Run it on the window thread.
 std::vector<std::string> textsWithMissingGlyphs(HWND window);
 
+// All three of the above for the window as it is now, one line each. Run it
+// on the window thread.
+std::vector<std::string> faultsInSight(HWND window);
+
+// The window dragged to its least size (the window system holds it there);
+// its client size. Run it on the window thread.
+SIZE dragToLeastSize(HWND window);
+
 // A state of the window the walk below looks at too, on the battery page:
 // enter and leave run on the window thread, around the look.
 struct WindowState {

@@ -14,8 +14,11 @@
 #include "app/admin_store.h"
 #include "app/command_tasks.h"
 #include "app/controls.h"
+#include "app/language_switch.h"
+#include "app/layout_geometry.h"
 #include "app/settings_panels.h"
 #include "app/ui_ops.h"
+#include "common/errorf.h"
 #include "link/usb_monitor.h"
 #include "platform/win32/wide.h"
 #include "report/mail_settings.h"
@@ -26,6 +29,7 @@
 #include "testsupport/win32/desktop_session.h"
 #include "testsupport/win32/dialog_recorder.h"
 #include "testsupport/win32/program_process.h"
+#include "testsupport/win32/text_fit.h"
 
 namespace twk {
 namespace {
@@ -431,6 +435,39 @@ TEST_F(AdminWindowWithoutMail, ThePanelSaysMailIsNotConfigured) {
   login(kInstalledPassword);
   ASSERT_TRUE(shown(adminPanel));
   EXPECT_EQ(field(smtpServerLabel), "SMTP: smtp.tarnwick.test | raporty@tarnwick.test");
+}
+
+// The three administrator panels hold at the least size the window can be
+// dragged to, in every language: every text in its box, nothing outside the
+// window or covered.
+TEST_F(AdminWindow, EveryPanelHoldsAtTheLeastSizeInEveryLanguage) {
+  SIZE least{};
+  s.onWindowThread([&] { least = testing::dragToLeastSize(s.window()); });
+  ASSERT_EQ(least.cx, kMinClientWidth);
+  std::string faults;
+  auto lookInEveryLanguage = [&](const char* panel, const ControlList& controls) {
+    ASSERT_TRUE(shown(controls)) << panel;
+    for (int language = 0; language < 5; ++language) {
+      s.onWindowThread([&] {
+        SendMessageW(hwnd(languageCombo), CB_SETCURSEL, static_cast<WPARAM>(language), 0);
+        setLanguageFromCombo();
+        for (const std::string& line : testing::faultsInSight(s.window())) {
+          faults += fmt::format("\n  {}, language {}: {}", panel, language, line);
+        }
+      });
+    }
+    s.onWindowThread([&] {
+      SendMessageW(hwnd(languageCombo), CB_SETCURSEL, 0, 0);
+      setLanguageFromCombo();
+    });
+  };
+  openLogin();
+  lookInEveryLanguage("login", adminLoginPanel);
+  (void)requestCode();
+  lookInEveryLanguage("reset", adminResetPanel);
+  login(kInstalledPassword);
+  lookInEveryLanguage("administrator", adminPanel);
+  EXPECT_TRUE(faults.empty()) << faults;
 }
 
 // Pictures of the three administrator panels, for a person to look at. One
