@@ -444,6 +444,28 @@ TEST_F(AgentProcessAlone, TheLogKeepsItsWordsAndNoPieceOfATokenWhateverPeerAndDr
   expectTokenNowhere(replies, {earlier.substr(0, 40), earlier.substr(300, 40)});
 }
 
+// The run's own 4,000-byte token in a long reason phrase, which reaches the
+// program cut short (under wine at 1,446 bytes): the end of a text from
+// outside may be a cut, and no piece of the token there reaches the log.
+TEST_F(AgentProcessAlone, ALongTokenInALongReasonPhraseLeavesNoPieceInTheLog) {
+  startAgent(L"print");
+  std::string token = "HOCUT4K-";
+  for (int i = 0; token.size() < 4000; ++i) token += fmt::format("{:02x}", (i * 29 + 7) & 0xFF);
+  token.resize(4000);
+  testing::CannedAnswer refusal{403, {}, "refused"};
+  refusal.reason = "Forbidden " + token;
+  testing::UploadTestServer refusing("", "", refusal);
+  std::vector<Reply> replies;
+  const Reply run = keeping(replies)(call(agentPort, "POST", "/run", runBodyWith("Sesja-8", uploadUrl(refusing), token)));
+  EXPECT_EQ(run.status, 502) << run.body;
+  EXPECT_EQ(refusing.received().size(), 1u);
+  const std::string text = log();
+  EXPECT_NE(text.find(R"(upload error: serwer odrzucił raport (403 "Forbidden [redacted])"), std::string::npos) << text;
+  for (std::size_t i = 0; i + 8 <= token.size(); ++i)
+    ASSERT_EQ(text.find(token.substr(i, 8)), std::string::npos) << i << "\n" << text;
+  expectTokenNowhere(replies, {token.substr(0, 40), token.substr(2000, 40)});
+}
+
 // A Wi-Fi network query that does not answer (netsh runs up to its 5 s): the
 // bridge's "/health" is answered while it runs, not when netsh is ended.
 TEST_F(AgentProcessAlone, BridgeHealthAnswersWhileTheNetworkQueryRuns) {
