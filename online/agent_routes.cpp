@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <exception>
+#include <optional>
 
 #include "common/text.h"
 #include "multibrand/json_form.h"
@@ -237,14 +238,20 @@ AgentReply OnlineListenerRoutes::runGuarded(const AgentRequest& req, std::string
   const std::string requested(trimSpace(request.interface));
   request.interface = routepolicy::Force(portText_, requested);
   transport = request.interface;
-  // A request that passes has its token kept out of the log before any line about it.
-  const Error invalid = acceptOnlineRunRequest(request);
+  // A request that is taken has its token kept out of the log before any line
+  // about it; one refused, as busy too, keeps nothing: the store does not grow
+  // with requests that start no job.
+  const Error invalid = validateOnlineRunRequest(request);
+  std::optional<OnlineSessionHold> hold;
+  if (!invalid && beginOnlineSession(state_)) {
+    hold.emplace(state_);
+    (void)acceptOnlineRunRequest(request);
+  }
   onlineTechnicalLog("session {}: route locked listener={} requested_interface={} forced_interface={}",
                      fromOutside(request.sessionID), fromOutside(listen_), fromOutside(requested),
                      fromOutside(request.interface));
   if (invalid) return runFailure(400, invalid.text());
-  if (!beginOnlineSession(state_)) return runFailure(409, onlineMsg(request.language, "busy"));
-  OnlineSessionHold hold(state_);
+  if (!hold) return runFailure(409, onlineMsg(request.language, "busy"));
   auto [result, jobErr] = jobs_.run(request);
   if (jobErr) return runFailure(502, jobErr.text());
   return onlineJSONReply(200, encodeOnlineRunResult(result));

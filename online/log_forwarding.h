@@ -1,59 +1,60 @@
 #pragma once
 // A worker's log lines go to its supervisor, the agent, which writes them:
 // only the agent knows every token the connector accepted, and no worker is
-// handed another run's. A line travels on the worker's standard error as
-// kForwardedLogPrefix and one line of JSON: the time, the format and each
-// value, texts from outside as they came (the first kOutsideTextReadBytes),
-// neither scrubbed nor cut to their logged length yet. The agent scrubs them
-// of every token it knows and writes the line as its own.
+// handed another run's. A line travels on the worker's log channel, a pipe of
+// its own that nothing else in the worker writes to (a driver's output goes
+// to standard error), as one line of JSON: the format and each value, texts
+// from outside as they came (the first kOutsideTextReadBytes), neither
+// scrubbed nor cut to their logged length yet. The agent stamps the time,
+// scrubs the outside texts of every token it knows and writes the line as its
+// own; the program's words and figures stand as the worker gave them.
 #include <cstddef>
 #include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "common/clock.h"
 #include "online/technical_log.h"
 
 namespace twk {
 
-inline constexpr std::string_view kForwardedLogPrefix = "\x1etwk-log ";
 // A longer line is no log line of ours.
 inline constexpr std::size_t kForwardedLineBytes = 2 << 20;
-// What is kept of a worker's other output on standard error.
-inline constexpr std::size_t kWorkerErrorTextBytes = 64 << 10;
 
 struct LogForwarding {
   // The line for the supervisor, its line end included.
-  static std::string encode(LogFormat format, std::span<const LogArg> args, TimePoint t);
-  // The line written to the log in dir; false for a line that is none of ours.
+  static std::string encode(LogFormat format, std::span<const LogArg> args);
+  // The line written to the log in dir, stamped now; false for a line that is
+  // none of ours.
   static bool append(const std::filesystem::path& dir, std::string_view line);
+  // What came on the channel that is no line of ours: its beginning, and how
+  // many bytes it had, logged as a broken line.
+  static void appendBroken(const std::filesystem::path& dir, std::string_view begin, std::size_t wholeBytes);
 };
 
-inline std::string encodeForwardedLogLine(LogFormat format, std::span<const LogArg> args, TimePoint t) {
-  return LogForwarding::encode(format, args, t);
+inline std::string encodeForwardedLogLine(LogFormat format, std::span<const LogArg> args) {
+  return LogForwarding::encode(format, args);
 }
-// Writes the line whole to this process's standard error.
+// Writes the line whole to the log channel (standard error in a worker
+// started without one).
 void writeForwardedLogLine(std::string_view line);
 
-// The supervisor's side of a worker's standard error, in the pieces it comes
-// in: each log line of the worker is written to the log in dir as it arrives;
-// the rest is kept, up to kWorkerErrorTextBytes, for the supervisor's own line.
-class WorkerErrorStream {
+// The supervisor's side of a worker's log channel, in the pieces it comes in:
+// each line is written to the log in dir as it arrives, and one that is not a
+// whole line of ours is logged as broken.
+class WorkerLogStream {
  public:
-  explicit WorkerErrorStream(std::filesystem::path dir) : dir_(std::move(dir)) {}
+  explicit WorkerLogStream(std::filesystem::path dir) : dir_(std::move(dir)) {}
   void take(std::string_view piece);
-  // The end of the output: what was not a log line.
-  std::string finish();
+  // The end of the channel: a line left without its end is broken.
+  void finish();
 
  private:
-  void line(std::string_view text);
-  void keep(std::string_view text);
+  void line();
 
   std::filesystem::path dir_;
-  std::string partial_;  // a line not ended yet
-  bool overlong_ = false;  // the line being read is past kForwardedLineBytes
-  std::string other_;
+  std::string partial_;  // a line not ended yet, up to kForwardedLineBytes of it
+  std::size_t partialBytes_ = 0;  // its whole length so far
 };
 
 }  // namespace twk

@@ -324,7 +324,13 @@ Result<OnlineRunResult> executeOnlineTeslaReport(const OnlineRunRequest& req, co
   onlineTechnicalLog("session {}: PDF ready; upload starting", session);
   auto [reply, upErr] = services.upload(req.sessionID, req.uploadURL, req.token, pdf, s);
   if (upErr) {
-    onlineTechnicalLog("upload error: {}", upErr);
+    if (!reply.refusal) onlineTechnicalLog("upload error: {}", upErr);
+    else if (reply.refusal->reason.empty())
+      onlineTechnicalLog("upload error: serwer odrzucił raport ({}): {}", reply.refusal->status,
+                         fromOutside(reply.refusal->body));
+    else
+      onlineTechnicalLog("upload error: serwer odrzucił raport ({} {}): {}", reply.refusal->status,
+                         fromOutside(reply.refusal->reason), fromOutside(reply.refusal->body));
     return {{}, failWith(lang, "upload")};
   }
   onlineTechnicalLog("session {}: COMPLETE report_id={}", session, fromOutside(reply.reportID));

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,9 +33,20 @@ bool onlineSnapshotHasMinimumData(const BatteryReportSnapshot& s);
 
 inline constexpr std::size_t kOnlineStoredFrameLimit = 30000;
 
+// A refused upload as the service answered it: its reason phrase and body,
+// trimmed, the body as far as it was read. They go into the log each whole,
+// as a value of its own: the agent scrubs them of every token it knows before
+// they are cut to their logged length.
+struct OnlineUploadRefusal {
+  int status = 0;
+  std::string reason;
+  std::string body;
+};
+
 struct OnlineUploadReply {
   std::string reportID;
   std::string reportURL;
+  std::optional<OnlineUploadRefusal> refusal;  // with the failure of a refused upload
 };
 
 // What the run uses of the world; the live ones unless a test gives its own.

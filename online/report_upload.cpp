@@ -140,6 +140,11 @@ std::string refusalReplyText(std::string_view reply, const BearerToken& token) {
   return text;
 }
 
+std::string refusalTextWhole(std::string_view reply, const BearerToken& token) {
+  const std::string_view forms[] = {token.secretValue()};
+  return withoutBearerValues(redactSecrets(trimSpace(reply), forms));
+}
+
 Result<OnlineUploadReply> uploadOnlineReport(const std::string& sessionID, const std::string& uploadURL,
                                              const BearerToken& token, const std::filesystem::path& pdf,
                                              const BatteryReportSnapshot& s) {
@@ -173,9 +178,15 @@ Result<OnlineUploadReply> uploadOnlineReport(const std::string& sessionID, const
     if (auto it = j.find("report_url"); it != j.end() && it->is_string()) out.reportURL = it->get<std::string>();
     return {std::move(out), {}};
   }
-  // The reason phrase is the service's text as much as the body is.
+  // The reason phrase is the service's text as much as the body is. The log
+  // gets both whole: a token of another run in them, or one the transport
+  // cut, is known only to the agent, which scrubs them before they are cut.
+  OnlineUploadReply refused;
+  refused.refusal = OnlineUploadRefusal{reply.status, refusalTextWhole(reply.reason, token),
+                                        refusalTextWhole(reply.body, token)};
   const std::string statusLine = std::to_string(reply.status) + " " + refusalReplyText(reply.reason, token);
-  return {{}, errorf("serwer odrzucił raport ({}): {}", trimSpace(statusLine), refusalReplyText(reply.body, token))};
+  return {std::move(refused),
+          errorf("serwer odrzucił raport ({}): {}", trimSpace(statusLine), refusalReplyText(reply.body, token))};
 }
 
 }  // namespace twk

@@ -39,7 +39,12 @@ MultipartBody onlineUploadBody(std::string_view sessionID, std::string_view summ
 // value replaced by "[redacted]", at most kRefusalReplyBytes (whole characters).
 std::string refusalReplyText(std::string_view reply, const BearerToken& token);
 
-// The report id and address, or the detailed (log-only) failure. Only https,
+// The same, not cut: what the log gets, as a whole value, for the agent to
+// scrub of every token it knows before the text is cut to its logged length.
+std::string refusalTextWhole(std::string_view reply, const BearerToken& token);
+
+// The report id and address, or the detailed (log-only) failure, with the
+// service's own texts beside it when it refused (OnlineUploadRefusal). Only https,
 // or http to a literal loopback host; a 3xx is a refusal like any non-2xx; an
 // exchange not over within onlineUploadLimit is cut off and fails.
 Result<OnlineUploadReply> uploadOnlineReport(const std::string& sessionID, const std::string& uploadURL,

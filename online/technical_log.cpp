@@ -15,6 +15,7 @@
 #include "online/log_redaction.h"
 #include "platform/file_append.h"
 #include "platform/process.h"
+#include "platform/worker_process.h"
 
 namespace twk {
 namespace fs = std::filesystem;
@@ -39,11 +40,19 @@ bool ensureConnectorDir(const fs::path& dir) {
 
 std::string logTimeText(TimePoint t) { return formatRFC3339Local(t, Fraction::None); }
 
-// The log's own escapes: quotes, backslashes and control characters.
+// The log's own escapes: quotes, backslashes, control characters and the
+// three line ends of Unicode (U+0085, U+2028, U+2029), which many readers
+// honour as well.
 std::string escapedForLog(std::string_view text) {
   std::string escaped;
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::string_view rest = text.substr(i);
+    if (rest.starts_with("\xC2\x85") || rest.starts_with("\xE2\x80\xA8") || rest.starts_with("\xE2\x80\xA9")) {
+      escaped += fmt::format("\\u{:04x}", c == 0xC2 ? 0x85 : 0x2028 + (rest[2] == '\xA9'));
+      i += c == 0xC2 ? 1 : 2;
+      continue;
+    }
     switch (c) {
       case '"': escaped += "\\\""; break;
       case '\\': escaped += "\\\\"; break;
@@ -158,11 +167,14 @@ namespace {
 std::atomic<bool> forwardingToSupervisor{false};
 }  // namespace
 
-void forwardTechnicalLogToSupervisor() { forwardingToSupervisor.store(true); }
+void forwardTechnicalLogToSupervisor() {
+  (void)platform::takeWorkerLogChannel();  // without one, standard error shows the lines to whoever ran us
+  forwardingToSupervisor.store(true);
+}
 
 void writeTechnicalLogLine(LogFormat format, std::initializer_list<LogArg> args) {
   const std::span<const LogArg> values(args.begin(), args.size());
-  if (forwardingToSupervisor.load()) writeForwardedLogLine(encodeForwardedLogLine(format, values, now()));
+  if (forwardingToSupervisor.load()) writeForwardedLogLine(encodeForwardedLogLine(format, values));
   else appendTechnicalLogLine(onlineConnectorDir(), formatLogLine(format, values));
 }
 

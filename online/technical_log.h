@@ -151,7 +151,8 @@ void onlineTechnicalLog(LogFormat format, const A&... args) {
 }
 
 // In a worker, first thing: every line from now on goes to the supervisor on
-// standard error, which alone knows every token to keep out of it.
+// the worker's log channel; the supervisor alone knows every token to keep out
+// of it, and stamps the line's time.
 void forwardTechnicalLogToSupervisor();
 
 // The stage file of one folder: held open from the first stage on and rewritten

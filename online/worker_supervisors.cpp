@@ -77,11 +77,12 @@ Result<OnlineRunResult> runOnlineWorkerProcess(const OnlineRunRequest& req) {
   // once nothing of its job can hold them, and while its id names it alone.
   run.whenEnded = [](const platform::ProcessIdentity& worker) { removeOnlineRunFoldersOf(worker); };
   // The worker's log lines are written here, scrubbed of every token this process knows.
-  WorkerErrorStream errors(onlineConnectorDir());
-  run.onError = [&errors](std::string_view piece) { errors.take(piece); };
+  WorkerLogStream lines(onlineConnectorDir());
+  run.onLog = [&lines](std::string_view piece) { lines.take(piece); };
   onlineTechnicalLog("session {}: supervisor starting diagnostic worker", fromOutside(req.sessionID));
   const platform::WorkerOutcome o = platform::runWorkerProcess(run);
-  const std::string otherOutput = errors.finish();
+  lines.finish();
+  const std::string& otherOutput = o.error;
   if (!o.started || o.timedOut || o.exitCode != 0) {
     onlineTechnicalLog("session {}: WORKER EXIT err={} stage={} stderr={}", fromOutside(req.sessionID),
                        fromOutside(waitErrorText(o, launch.runLimit)), fromOutside(readOnlineLastStage()),
@@ -109,11 +110,12 @@ Result<std::string> runOnlineProbeWorkerProcess(const std::string& interface, co
   run.arguments = {"--online-probe-worker"};
   run.input = encodeOnlineProbeWorkerRequest({interface, normalizeCommanderReadSessionID(readSessionID)});
   run.deadline = limit;
-  WorkerErrorStream errors(onlineConnectorDir());
-  run.onError = [&errors](std::string_view piece) { errors.take(piece); };
+  WorkerLogStream lines(onlineConnectorDir());
+  run.onLog = [&lines](std::string_view piece) { lines.take(piece); };
   onlineTechnicalLog("probe supervisor starting interface={}", fromOutside(interface));
   const platform::WorkerOutcome o = platform::runWorkerProcess(run);
-  const std::string otherOutput = errors.finish();
+  lines.finish();
+  const std::string& otherOutput = o.error;
   if (!o.started || o.timedOut || o.exitCode != 0) {
     onlineTechnicalLog("PROBE WORKER EXIT interface={} err={} stage={} stderr={}", fromOutside(interface),
                        fromOutside(waitErrorText(o, limit)), fromOutside(readOnlineLastStage()),

@@ -17,9 +17,11 @@ struct SpawnedGroup {
 };
 
 // Starts program with the arguments after it; its standard input reads in (or
-// /dev/null when in is -1), its output and error go to out and err.
+// /dev/null when in is -1), its output and error go to out and err. A log
+// channel (log not -1) becomes its descriptor 3, named by the environment
+// variable logVariable.
 SpawnedGroup spawnInOwnGroup(const std::string& program, const std::vector<std::string>& arguments, int in, int out,
-                             int err);
+                             int err, int log = -1, const char* logVariable = nullptr);
 
 // When the process started (field 22 of /proc/<pid>/stat, which an ended
 // process that has not been waited for still has); 0 when unknown.

@@ -1,6 +1,7 @@
 #pragma once
 // Worker processes of the program itself: started from an absolute path with
-// fixed arguments, hidden, inheriting only their three standard pipe ends, fed
+// fixed arguments, hidden, inheriting only their three standard pipe ends and
+// the write end of their log channel, fed
 // their input from a thread of its own, with standard output and error
 // collected apart under their own caps. On Windows each worker sits in a job
 // object whose handle we hold, so it ends with us whatever way we end; on
@@ -26,9 +27,11 @@ struct WorkerRun {
   std::optional<std::chrono::milliseconds> deadline;  // then the worker and all it started are ended
   std::size_t outputLimit = 1 << 20;  // bytes kept; the rest is read and dropped
   std::size_t errorLimit = 64 << 10;
-  // When set, standard error goes to it in the pieces it is read in, as they
-  // come (from a thread of the call's own), and none of it is collected.
-  std::function<void(std::string_view piece)> onError;
+  // When set, the worker gets a pipe of its own for its log lines, named to it
+  // by kWorkerLogChannelVariable; what comes on it goes here in the pieces it
+  // is read in, as they come (from a thread of the call's own). Nothing else
+  // the worker runs writes there: a driver's output goes to standard error.
+  std::function<void(std::string_view piece)> onLog;
   // Runs once the worker and every process it started have ended, while the
   // worker is still held: its identity then names it and no other process.
   std::function<void(const ProcessIdentity& worker)> whenEnded;
@@ -60,6 +63,16 @@ class EnvelopeOutput {
  private:
   std::intptr_t kept_ = -1;
 };
+
+// The environment variable that names the log channel to a worker.
+inline constexpr const char* kWorkerLogChannelVariable = "TWK_WORKER_LOG_CHANNEL";
+
+// In a worker, first thing: takes the log channel its supervisor gave it, if
+// any, out of the environment and out of reach of the processes it starts.
+// False when there is none.
+bool takeWorkerLogChannel();
+// Writes all of text to the channel; false without one or on failure.
+bool writeWorkerLogChannel(std::string_view text);
 
 // Reads standard input up to the limit (the rest is left unread).
 std::string readStandardInput(std::size_t limit);

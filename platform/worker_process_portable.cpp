@@ -4,10 +4,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -31,25 +34,32 @@ WorkerOutcome runWorkerProcess(const WorkerRun& run) {
     out.startError = "program path is not absolute";
     return out;
   }
-  int in[2], o[2], e[2];
+  int in[2], o[2], e[2], l[2] = {-1, -1};
   if (pipe2(in, O_CLOEXEC) != 0) {
     out.startError = std::strerror(errno);
     return out;
   }
-  if (pipe2(o, O_CLOEXEC) != 0 || pipe2(e, O_CLOEXEC) != 0) {
+  const auto closeBoth = [](int* p) {
+    for (int i = 0; i < 3; ++i) {
+      if (p[i] >= 0) close(p[i]);
+    }
+  };
+  if (pipe2(o, O_CLOEXEC) != 0 || pipe2(e, O_CLOEXEC) != 0 || (run.onLog && pipe2(l, O_CLOEXEC) != 0)) {
     out.startError = std::strerror(errno);
-    close(in[0]);
-    close(in[1]);
+    closeBoth(in);
     return out;
   }
-  const auto [pid, spawnError] = spawnInOwnGroup(utf8FromPath(run.program), run.arguments, in[0], o[1], e[1]);
+  const auto [pid, spawnError] =
+      spawnInOwnGroup(utf8FromPath(run.program), run.arguments, in[0], o[1], e[1], l[1], kWorkerLogChannelVariable);
   close(in[0]);
   close(o[1]);
   close(e[1]);
+  if (l[1] >= 0) close(l[1]);
   if (spawnError != 0) {
     close(in[1]);
     close(o[0]);
     close(e[0]);
+    if (l[0] >= 0) close(l[0]);
     out.startError = std::strerror(spawnError);
     return out;
   }
@@ -67,8 +77,8 @@ WorkerOutcome runWorkerProcess(const WorkerRun& run) {
   });
 
   const auto deadline = run.deadline ? std::optional(std::chrono::steady_clock::now() + *run.deadline) : std::nullopt;
-  pollfd fds[2] = {{o[0], POLLIN, 0}, {e[0], POLLIN, 0}};
-  int open = 2;
+  pollfd fds[3] = {{o[0], POLLIN, 0}, {e[0], POLLIN, 0}, {l[0], POLLIN, 0}};
+  int open = l[0] >= 0 ? 3 : 2;
   char buffer[8192];
   // The worker's end is seen without waiting for it: until it is waited for,
   // its id (and its group's) is given to no other process.
@@ -86,12 +96,12 @@ WorkerOutcome runWorkerProcess(const WorkerRun& run) {
       poll(&none, 0, 10);
       continue;
     }
-    if (poll(fds, 2, 20) <= 0) {
+    if (poll(fds, 3, 20) <= 0) {
       // The worker is gone but something it started still holds a pipe: that one goes too.
       if (ended) kill(-pid, SIGKILL);
       continue;
     }
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 3; ++i) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
       if (n <= 0) {
@@ -100,7 +110,7 @@ WorkerOutcome runWorkerProcess(const WorkerRun& run) {
         --open;
         continue;
       }
-      if (i == 1 && run.onError) run.onError(std::string_view(buffer, static_cast<std::size_t>(n)));
+      if (i == 2) run.onLog(std::string_view(buffer, static_cast<std::size_t>(n)));
       else appendCapped(i == 0 ? out.output : out.error, buffer, static_cast<std::size_t>(n),
                         i == 0 ? run.outputLimit : run.errorLimit);
     }
@@ -131,6 +141,34 @@ bool EnvelopeOutput::write(std::string_view text) {
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = ::write(static_cast<int>(kept_), text.data() + done, text.size() - done);
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+namespace {
+std::atomic<int> logChannel{-1};
+}  // namespace
+
+bool takeWorkerLogChannel() {
+  const char* v = std::getenv(kWorkerLogChannelVariable);
+  if (!v) return false;
+  const int fd = std::atoi(v);
+  unsetenv(kWorkerLogChannelVariable);
+  struct stat st{};
+  if (fd < 3 || fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return false;
+  fcntl(fd, F_SETFD, FD_CLOEXEC);
+  logChannel.store(fd);
+  return true;
+}
+
+bool writeWorkerLogChannel(std::string_view text) {
+  const int fd = logChannel.load();
+  if (fd < 0) return false;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }

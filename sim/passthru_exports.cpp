@@ -1,10 +1,18 @@
 #include "sim/passthru_exports.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <thread>
 
 #include "common/errorf.h"
 #include "common/file_write.h"
@@ -100,6 +108,33 @@ int32_t mirrored(Mirror when, Call call) {
   return status;
 }
 
+// Straight to the system's handles, as a driver's own runtime would write:
+// nothing of ours is locked, so the process can end while it writes.
+void writeStandardStreams(const std::string& text) {
+#ifdef _WIN32
+  for (const DWORD which : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    DWORD n = 0;
+    WriteFile(GetStdHandle(which), text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
+  }
+#else
+  for (const int fd : {1, 2}) (void)!::write(fd, text.data(), text.size());
+#endif
+}
+
+void startChatterOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const char* v = std::getenv(kChatterVariable);
+    if (!v || !*v) return;
+    std::thread([text = std::string(v)] {
+      for (;;) {
+        writeStandardStreams(text);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }).detach();
+  });
+}
+
 }  // namespace
 
 std::shared_ptr<SimPassThru> processSimDriver() {
@@ -141,7 +176,10 @@ void setSimScenarioLocator(std::filesystem::path (*locate)()) {
 // Each holds the driver it got for the whole call (the temporary reference),
 // so a scenario loaded meanwhile cannot pull it away under a waiting read.
 
-int32_t TWK_J2534_CALL simPassThruOpen(const void* name, uint32_t* deviceID) { return processSimDriver()->open(name, deviceID); }
+int32_t TWK_J2534_CALL simPassThruOpen(const void* name, uint32_t* deviceID) {
+  startChatterOnce();
+  return processSimDriver()->open(name, deviceID);
+}
 int32_t TWK_J2534_CALL simPassThruClose(uint32_t deviceID) {
   return mirrored(Mirror::Now, [&](SimPassThru& d) { return d.close(deviceID); });
 }

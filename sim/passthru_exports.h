@@ -25,6 +25,11 @@ inline constexpr const char* kScenarioVariable = "TWK_SIM_SCENARIO";
 // When set, names a file that holds the log (as TwkSimReadLog gives it), kept
 // fresh while the driver is used: for a test whose driver runs in another process.
 inline constexpr const char* kLogFileVariable = "TWK_SIM_LOG_FILE";
+// When set, the driver talks on the standard streams as some real ones do:
+// from its first PassThruOpen on, a thread of its own writes this text to
+// standard output and standard error, again and again, for the life of the
+// process.
+inline constexpr const char* kChatterVariable = "TWK_SIM_CHATTER";
 
 // The driver every exported function reaches; made on first use.
 std::shared_ptr<SimPassThru> processSimDriver();

@@ -2,7 +2,8 @@
 // sent by a server on 127.0.0.1 to the real upload, and echoing the run's
 // token: "@T" in the input is the token as sent, "@J" JSON-escaped, "@P" and
 // "@p" percent-encoded (capital or small hex digits), "@F" form-encoded. The
-// failure, and the log line it gives, hold the token in none of those forms.
+// failure, the refusal's texts and the log lines they give hold the token in
+// none of those forms.
 #include <utility>  // Boost 1.74's Asio needs it before itself under C++20
 
 #include <boost/asio.hpp>
@@ -32,11 +33,14 @@ namespace asio = boost::asio;
 namespace http = boost::beast::http;
 using tcp = asio::ip::tcp;
 
-const std::string kToken = "tok \"q\\ [redacted]/+-\xC3\xA9" "42";  // tok "q\ [redacted]/+-é42
-const std::string kJSON = R"(tok \"q\\ [redacted]\/+-\u00e942)";
-const std::string kPercentUpper = "tok%20%22q%5C%20%5Bredacted%5D%2F%2B-%C3%A942";
-const std::string kPercentLower = "tok%20%22q%5c%20%5bredacted%5d%2f%2b-%c3%a942";
-const std::string kForm = "tok+%22q%5C+%5Bredacted%5D%2F%2B-%C3%A942";
+// Visible ASCII, as every accepted token is, with what each form escapes:
+// a quote, a backslash, the mark, "/", "+", "%", "&" and "=". No blank can be
+// in a token, so its form encoding is its percent encoding.
+const std::string kToken = R"(tok"q\[redacted]/+-%42&=~)";
+const std::string kJSON = R"(tok\"q\\[redacted]\/+-%42&=~)";
+const std::string kPercentUpper = "tok%22q%5C%5Bredacted%5D%2F%2B-%2542%26%3D~";
+const std::string kPercentLower = "tok%22q%5c%5bredacted%5d%2f%2b-%2542%26%3d~";
+const std::string kForm = kPercentUpper;
 
 std::string withToken(std::string_view input) {
   return twk::fuzz::withForms(input, {{'T', kToken}, {'J', kJSON}, {'P', kPercentUpper}, {'p', kPercentLower}, {'F', kForm}});
@@ -94,6 +98,8 @@ struct Setting {
   std::filesystem::path pdf = std::filesystem::temp_directory_path() / "twk_upload_reply_fuzz.pdf";
   twk::BearerToken token{kToken};
   Setting() {
+    // A token the run's checks refuse never reaches the upload at all.
+    if (!token.visibleAscii() || !token.longEnough() || !token.authorizationHeader().error.ok()) std::abort();
     if (twk::writeFileAtomic(pdf, "%PDF-1.4 fuzz")) std::abort();
     // A reply that stops short is cut off soon; the log line scrubs as a worker's does.
     twk::setOnlineUploadLimitForTests(std::chrono::milliseconds(2000));
@@ -111,6 +117,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   auto [reply, err] = twk::uploadOnlineReport("S-1", url, setting.token, setting.pdf, twk::BatteryReportSnapshot{});
   expectNoToken(err.text(), "failure");
   expectNoToken(twk::formatLogLine("upload error: {}", {err}).text(), "log line");
+  if (reply.refusal) {
+    // The service's texts as the log gets them: whole, each a value of its own.
+    expectNoToken(reply.refusal->reason, "refusal's reason");
+    expectNoToken(reply.refusal->body, "refusal's body");
+    expectNoToken(twk::formatLogLine("refused ({} {}): {}", {reply.refusal->status, twk::fromOutside(reply.refusal->reason),
+                                                             twk::fromOutside(reply.refusal->body)})
+                      .text(),
+                  "refusal's log line");
+  }
   if (!err) expectNoToken(twk::formatLogLine("COMPLETE report_id={}", {twk::fromOutside(reply.reportID)}).text(), "log line");
   return 0;
 }

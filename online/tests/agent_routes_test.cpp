@@ -150,13 +150,20 @@ TEST_F(AgentRoutes, RefusalsWithTheirStatusAndBody) {
   EXPECT_TRUE(rec.probes.empty());
 }
 
-// Only the token of a request that passes is registered for the log: a page's
-// refused one, short or not, never is.
+// Only the token of a request that is taken is registered for the log: a
+// page's refused one, short or not, never is, nor one refused as busy.
 TEST_F(AgentRoutes, OnlyAnAcceptedRequestsTokenIsKeptOutOfTheLog) {
   for (const char* body : {R"({"session_id":"S","token":"o","upload_url":"https://h"})",
                            R"({"session_id":"S","token":"tok-refused-long","upload_url":"ftp://h"})"}) {
     EXPECT_EQ(agent.serve(request("POST", "/run", body)).status, 400) << body;
   }
+  ASSERT_TRUE(beginOnlineSession(usb));  // a job of the listener runs
+  for (int i = 0; i < 3; ++i) {
+    const std::string busy = R"({"session_id":"S-2","upload_url":"https://reports.example.test/u","token":"tok-busy-)" +
+                             std::to_string(1000 + i) + R"("})";
+    EXPECT_EQ(agent.serve(request("POST", "/run", busy)).status, 409) << busy;
+  }
+  endOnlineSession(usb);
   EXPECT_TRUE(registeredLogSecrets().empty());
   ASSERT_EQ(agent.serve(request("POST", "/run", kGoodRun)).status, 200);
   EXPECT_EQ(registeredLogSecrets(), std::vector<std::string>{"tok-secret-1"});

@@ -11,9 +11,11 @@
 #include "services/folders.h"
 #include "common/file_write.h"
 #include "link/no_frame.h"
+#include "online/log_redaction.h"
 #include "online/online_messages.h"
 #include "online/report_upload.h"
 #include "online/technical_log.h"
+#include "online/tests/log_secrets_scope.h"
 #include "online/tests/upload_test_server.h"
 #include "report/bol_references.h"
 #include "report/report_live_capture.h"
@@ -201,7 +203,36 @@ TEST_F(OnlineReportRun, RefusedUploadIsLoggedWithoutTheToken) {
   auto [result, err] = executeOnlineTeslaReport(request(service.port()), services(model3YOnRequest()));
   EXPECT_EQ(err.text(), onlineMsg(1, "upload"));
   EXPECT_FALSE(result.ok);
-  EXPECT_NE(log().find("serwer odrzucił raport (403 Forbidden): no: [redacted] zzz"), std::string::npos) << log();
+  EXPECT_NE(log().find(R"(upload error: serwer odrzucił raport (403 "Forbidden"): "no: [redacted] zzz)"), std::string::npos)
+      << log();
+  expectNothingLeft();
+}
+
+// Tokens of other runs, known to the log's store but not to the run, in a
+// long reason phrase and across where the refusal's own text is cut: the
+// service's texts reach the log whole, so the scrub sees each token whole
+// before anything is cut to the logged length.
+TEST_F(OnlineReportRun, TokensOfOtherRunsInALongRefusalAreScrubbedWhole) {
+  testing::ScopedLogSecrets secrets;
+  std::string inBody = "HOCUT600-", inReason = "HOCUT700-";
+  for (int i = 0; inBody.size() < 600; ++i) inBody += fmt::format("{:02x}", (i * 37) & 0xFF);
+  for (int i = 0; inReason.size() < 700; ++i) inReason += fmt::format("{:02x}", (i * 53) & 0xFF);
+  inBody.resize(600);
+  inReason.resize(700);
+  ASSERT_TRUE(registerLogSecret(inBody));
+  ASSERT_TRUE(registerLogSecret(inReason));
+  testing::CannedAnswer refusal{403, {}, "refused " + inBody + " " + std::string(3000, 'z')};
+  refusal.reason = "Forbidden " + inReason;
+  testing::UploadTestServer service(kUploadTestData + "upload_server.pem", kUploadTestData + "upload_server.key", refusal);
+  auto [result, err] = executeOnlineTeslaReport(request(service.port()), services(model3YOnRequest()));
+  EXPECT_EQ(err.text(), onlineMsg(1, "upload"));
+  const std::string text = log();
+  EXPECT_NE(text.find(R"(upload error: serwer odrzucił raport (403 "Forbidden [redacted]"): "refused [redacted]"...(+3001 bytes))"),
+            std::string::npos)
+      << text;
+  for (const std::string& token : {inBody, inReason}) {
+    for (std::size_t i = 0; i + 8 <= token.size(); i += 4) EXPECT_EQ(text.find(token.substr(i, 8)), std::string::npos) << i;
+  }
   expectNothingLeft();
 }
 

@@ -60,6 +60,28 @@ TEST(TechnicalLog, LineFormats) {
   EXPECT_EQ(quoteOutsideText(euros), "\"" + std::string(kLoggedOutsideTextBytes - 1, 'a') + "\"...(+6 bytes)");
 }
 
+// A peer's Unicode line ends (NEL, LINE and PARAGRAPH SEPARATOR) are escaped
+// like the others: a reader that honours them sees no line of the peer's making.
+TEST(TechnicalLog, UnicodeLineEndsOfAPeerAreEscaped) {
+  struct Case {
+    std::string text, logged;
+  };
+  const Case cases[] = {
+      {"a\u2028" "2026-01-01T00:00:00Z session \"FORGED\": COMPLETE", R"("a\u20282026-01-01T00:00:00Z session \"FORGED\": COMPLETE")"},
+      {"b\u2029c", R"("b\u2029c")"},
+      {"d\u0085e", R"("d\u0085e")"},
+      {"\u2028\u2029\u0085", R"("\u2028\u2029\u0085")"},
+      // Neighbours of the three stay as they are.
+      {"\u2027\u202a\u0084\u00a0", "\"\u2027\u202a\u0084\u00a0\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logged);
+    const std::string line = formatLogLine("refused {}", {fromOutside(c.text)}).text();
+    EXPECT_EQ(line, "refused " + c.logged);
+    for (const char* end : {"\u2028", "\u2029", "\u0085"}) EXPECT_EQ(line.find(end), std::string::npos);
+  }
+}
+
 TEST(TechnicalLog, AppendsTimedLinesAndRotatesAtFiveMiB) {
   testing::TempDir tmp("connector_log");
   const fs::path dir = tmp.path() / "logs";

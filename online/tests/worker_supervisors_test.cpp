@@ -78,11 +78,15 @@ TEST_F(WorkerSupervisors, RunOutcomes) {
       {"crash", R"(echo "stage kept" >&2; echo "driver fault" >&2; exit 3)", std::chrono::seconds(30), crash,
        R"(WORKER EXIT err="exit status 3" stage="unknown" stderr="stage kept\ndriver fault")"},
       {"killed by a signal", "kill -9 $$", std::chrono::seconds(30), crash, "err=\"exit status 137\""},
-      // A worker's log line goes on its standard error to this process, which writes it; the rest is its output.
-      {"a line of the worker's log", R"(printf 'half\036twk-log {"t":0,"f":"d29ya2VyIHNheXMge30=","a":[["o","ZnJvbSB0aGUgd29ya2Vy",15]]}\r\n' >&2; echo "driver fault" >&2; exit 3)",
+      // A worker's log line goes on its log channel (descriptor 3 here) to this
+      // process, which writes it; standard error is other output only, and a
+      // line written there in the channel's own form is no line of the log.
+      {"a line of the worker's log", R"(printf '{"f":"d29ya2VyIHNheXMge30=","a":[["o","ZnJvbSB0aGUgd29ya2Vy",15]]}\r\n' >&3; echo "driver fault" >&2; exit 3)",
        std::chrono::seconds(30), crash, R"(worker says "from the worker")"},
-      {"its other output apart", R"(printf 'half\036twk-log {"t":0,"f":"d29ya2VyIHNheXMge30=","a":[["o","ZnJvbSB0aGUgd29ya2Vy",15]]}\r\n' >&2; echo "driver fault" >&2; exit 3)",
-       std::chrono::seconds(30), crash, R"(stderr="half\ndriver fault")"},
+      {"its other output apart", R"(printf 'half' >&2; printf '{"f":"c2Vzc2lvbiBzMTogcmVwb3J0IGFjY2VwdGVkIGJ5IHRoZSBzZXJ2ZXIsIHVwbG9hZCB2ZXJpZmllZA==","a":[]}\n' >&2; exit 3)",
+       std::chrono::seconds(30), crash, R"(stderr="half{\"f\":\"c2Vzc2lvbiBzMTog)"},
+      {"a line the worker's end cut short", R"(printf '{"f":"d29ya2VyIHNheXMge30=","a":[["o","ZnJvbS' >&3; exit 3)",
+       std::chrono::seconds(30), crash, R"(worker log line broken: "{\"f\":\"d29ya2VyIHNheXMge30=\",\"a\":[[\"o\",\"ZnJvbS")"},
       {"nothing written", "exit 0", std::chrono::seconds(30), invalid, "invalid worker response"},
       {"two values", R"(echo '{"result":{}}{"result":{}}')", std::chrono::seconds(30), invalid, "raw=\"{\\\"result\\\""},
       {"over the output cap", "head -c 2000000 /dev/zero | tr '\\0' x", std::chrono::seconds(30), invalid, "raw=\"xxx"},
@@ -100,6 +104,7 @@ TEST_F(WorkerSupervisors, RunOutcomes) {
     if (!c.logPart.empty()) EXPECT_NE(log().find(c.logPart), std::string::npos) << log();
   }
   EXPECT_EQ(log().find("tok-supervised-77"), std::string::npos);
+  EXPECT_EQ(log().find("report accepted by the server"), std::string::npos) << log();
 }
 
 // A worker that is killed at the limit or crashes never removes its run

@@ -4,8 +4,12 @@
 #include <io.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <cwchar>
+#include <string>
 #include <vector>
 
 #include "common/path_text.h"
@@ -70,6 +74,42 @@ void finishThread(HANDLE thread, DWORD graceMs) {
 
 constexpr DWORD kGraceMs = 5000;
 
+// This process's environment block with the log channel's variable set to
+// the handle's value: sorted by name without regard to case, as the system
+// keeps it.
+std::wstring environmentWithLogChannel(HANDLE channel) {
+  const std::wstring name = wide(kWorkerLogChannelVariable);
+  std::vector<std::wstring> entries;
+  if (wchar_t* block = GetEnvironmentStringsW()) {
+    for (const wchar_t* e = block; *e; e += wcslen(e) + 1) {
+      const std::wstring entry(e);
+      if (entry.size() > name.size() && entry[name.size()] == L'=' &&
+          CompareStringOrdinal(entry.c_str(), static_cast<int>(name.size()), name.c_str(),
+                               static_cast<int>(name.size()), TRUE) == CSTR_EQUAL)
+        continue;
+      entries.push_back(entry);
+    }
+    FreeEnvironmentStringsW(block);
+  }
+  entries.push_back(name + L"=" + std::to_wstring(reinterpret_cast<std::uintptr_t>(channel)));
+  const auto nameOf = [](const std::wstring& e) {
+    const std::size_t eq = e.find(L'=', 1);  // a name may begin with "=" (a drive's folder)
+    return e.substr(0, eq);
+  };
+  std::stable_sort(entries.begin(), entries.end(), [&](const std::wstring& a, const std::wstring& b) {
+    const std::wstring na = nameOf(a), nb = nameOf(b);
+    return CompareStringOrdinal(na.c_str(), static_cast<int>(na.size()), nb.c_str(), static_cast<int>(nb.size()),
+                                TRUE) == CSTR_LESS_THAN;
+  });
+  std::wstring block;
+  for (const std::wstring& e : entries) {
+    block += e;
+    block += L'\0';
+  }
+  block += L'\0';
+  return block;
+}
+
 // The processes of the job, each opened so that its end can be waited for:
 // a process counts as ended for the job a moment before its handles close.
 std::vector<HANDLE> openJobProcesses(HANDLE job) {
@@ -126,14 +166,14 @@ WorkerOutcome runWorkerProcess(const WorkerRun& run) {
   }
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
   HANDLE inRead = nullptr, inWrite = nullptr, outRead = nullptr, outWrite = nullptr, errRead = nullptr,
-         errWrite = nullptr;
+         errWrite = nullptr, logRead = nullptr, logWrite = nullptr;
   const bool pipes = CreatePipe(&inRead, &inWrite, &sa, 0) && CreatePipe(&outRead, &outWrite, &sa, 0) &&
-                     CreatePipe(&errRead, &errWrite, &sa, 0);
-  for (HANDLE ours : {inWrite, outRead, errRead}) {
+                     CreatePipe(&errRead, &errWrite, &sa, 0) && (!run.onLog || CreatePipe(&logRead, &logWrite, &sa, 0));
+  for (HANDLE ours : {inWrite, outRead, errRead, logRead}) {
     if (ours) SetHandleInformation(ours, HANDLE_FLAG_INHERIT, 0);
   }
   const auto closeAll = [&] {
-    for (HANDLE* h : {&inRead, &inWrite, &outRead, &outWrite, &errRead, &errWrite}) {
+    for (HANDLE* h : {&inRead, &inWrite, &outRead, &outWrite, &errRead, &errWrite, &logRead, &logWrite}) {
       if (*h) CloseHandle(*h);
       *h = nullptr;
     }
@@ -149,14 +189,17 @@ WorkerOutcome runWorkerProcess(const WorkerRun& run) {
   std::wstring commandLine = wide(windowsCommandLine(argv));
   const std::wstring application = run.program.wstring();
 
-  // Exactly the three pipe ends are inherited: no listener socket, no other pipe.
-  HANDLE inherited[3] = {inRead, outWrite, errWrite};
+  // Exactly the three pipe ends and the log channel's are inherited: no
+  // listener socket, no other pipe.
+  HANDLE inherited[4] = {inRead, outWrite, errWrite, logWrite};
+  const std::size_t inheritedBytes = (logWrite ? 4 : 3) * sizeof(HANDLE);
+  std::wstring environment = logWrite ? environmentWithLogChannel(logWrite) : std::wstring();
   SIZE_T attrSize = 0;
   InitializeProcThreadAttributeList(nullptr, 1, 0, &attrSize);
   std::string attrBuffer(attrSize, '\0');
   auto* attrs = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attrBuffer.data());
   if (!InitializeProcThreadAttributeList(attrs, 1, 0, &attrSize) ||
-      !UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof inherited, nullptr,
+      !UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, inheritedBytes, nullptr,
                                  nullptr)) {
     out.startError = systemErrorText(GetLastError());
     closeAll();
@@ -198,13 +241,14 @@ WorkerOutcome runWorkerProcess(const WorkerRun& run) {
   const BOOL ok = CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                                  CREATE_NO_WINDOW | CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT |
                                      EXTENDED_STARTUPINFO_PRESENT,
-                                 nullptr, nullptr, &si.StartupInfo, &pi);
+                                 environment.empty() ? nullptr : environment.data(), nullptr, &si.StartupInfo, &pi);
   const DWORD startError = ok ? 0 : GetLastError();
   DeleteProcThreadAttributeList(attrs);
   CloseHandle(inRead);
   CloseHandle(outWrite);
   CloseHandle(errWrite);
-  inRead = outWrite = errWrite = nullptr;
+  if (logWrite) CloseHandle(logWrite);
+  inRead = outWrite = errWrite = logWrite = nullptr;
   if (!ok) {
     out.startError = systemErrorText(startError);
     closeJob();
@@ -230,10 +274,12 @@ WorkerOutcome runWorkerProcess(const WorkerRun& run) {
   InputFeeder feeder{inWrite, &run.input};
   inWrite = nullptr;
   PipeCollector stdoutCollector{outRead, run.outputLimit, {}};
-  PipeCollector stderrCollector{errRead, run.errorLimit, {}, &run.onError};
-  HANDLE threads[3] = {CreateThread(nullptr, 0, &feedInput, &feeder, 0, nullptr),
+  PipeCollector stderrCollector{errRead, run.errorLimit, {}};
+  PipeCollector logCollector{logRead, 0, {}, &run.onLog};
+  HANDLE threads[4] = {CreateThread(nullptr, 0, &feedInput, &feeder, 0, nullptr),
                        CreateThread(nullptr, 0, &collectPipe, &stdoutCollector, 0, nullptr),
-                       CreateThread(nullptr, 0, &collectPipe, &stderrCollector, 0, nullptr)};
+                       CreateThread(nullptr, 0, &collectPipe, &stderrCollector, 0, nullptr),
+                       logRead ? CreateThread(nullptr, 0, &collectPipe, &logCollector, 0, nullptr) : nullptr};
   if (!threads[0]) feedInput(&feeder);
 
   DWORD waitMs = INFINITE;
@@ -249,8 +295,10 @@ WorkerOutcome runWorkerProcess(const WorkerRun& run) {
   if (feeder.pipe) CloseHandle(feeder.pipe);
   if (!threads[1]) collectPipe(&stdoutCollector);
   if (!threads[2]) collectPipe(&stderrCollector);
+  if (logRead && !threads[3]) collectPipe(&logCollector);
   CloseHandle(outRead);
   CloseHandle(errRead);
+  if (logRead) CloseHandle(logRead);
   // The handle keeps the worker's id from being given to another process.
   if (run.whenEnded) run.whenEnded({pi.dwProcessId, processStartTime(pi.hProcess)});
   CloseHandle(pi.hProcess);
@@ -286,6 +334,37 @@ bool EnvelopeOutput::write(std::string_view text) {
                    nullptr) ||
         n == 0)
       return false;
+    done += n;
+  }
+  return true;
+}
+
+namespace {
+std::atomic<HANDLE> logChannel{nullptr};
+}  // namespace
+
+bool takeWorkerLogChannel() {
+  const std::wstring name = wide(kWorkerLogChannelVariable);
+  wchar_t value[32];
+  const DWORD n = GetEnvironmentVariableW(name.c_str(), value, 32);
+  SetEnvironmentVariableW(name.c_str(), nullptr);
+  if (n == 0 || n >= 32) return false;
+  wchar_t* end = nullptr;
+  const auto h = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(wcstoull(value, &end, 10)));
+  if (end == value || *end != L'\0' || !h || GetFileType(h) != FILE_TYPE_PIPE) return false;
+  // The browser and whatever else the worker starts get no copy of it.
+  SetHandleInformation(h, HANDLE_FLAG_INHERIT, 0);
+  logChannel.store(h);
+  return true;
+}
+
+bool writeWorkerLogChannel(std::string_view text) {
+  const HANDLE h = logChannel.load();
+  if (!h) return false;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    DWORD n = 0;
+    if (!WriteFile(h, text.data() + done, static_cast<DWORD>(text.size() - done), &n, nullptr) || n == 0) return false;
     done += n;
   }
   return true;

@@ -9,9 +9,12 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -236,8 +239,8 @@ TEST_F(AgentProcessAlone, RunsAReportAndRefusesWhatItMustRefuse) {
   EXPECT_EQ(redirecting.received().size(), 1u);
   EXPECT_EQ(stolen.connections(), 0);  // the token never went where the redirect pointed
   const std::string text = log();
-  EXPECT_NE(text.find("upload error: \"serwer odrzucił raport (302"), std::string::npos) << text;
-  EXPECT_NE(text.find("upload error: \"serwer odrzucił raport (403 Forbidden): denied [redacted] qqq"), std::string::npos) << text;
+  EXPECT_NE(text.find("upload error: serwer odrzucił raport (302 \"Found\"): \"moved\""), std::string::npos) << text;
+  EXPECT_NE(text.find("upload error: serwer odrzucił raport (403 \"Forbidden\"): \"denied [redacted] qqq"), std::string::npos) << text;
   EXPECT_NE(text.find("USB/J2534 isolated listener requested on 127.0.0.1:17631"), std::string::npos);
   expectTokenNowhere(replies);
 }
@@ -249,9 +252,8 @@ std::string runBodyWith(const std::string& session, const std::string& url, cons
 // Tokens turned against the upload and the log: one that would add a header
 // of its own; one holding the mark, a quote and a backslash, which the report
 // service echoes in its reason phrase, JSON-escaped, percent-encoded and as
-// sent; two that overlap; one named like a word of the log. None reaches a
-// file or a reply, the upload carries its own headers only, and the program's
-// words stand.
+// sent; three refused as busy, which the log's store does not keep. None
+// reaches a file or a reply, and the upload carries its own headers only.
 TEST_F(AgentProcessAlone, TokensStayWhereTheyBelong) {
   startAgent(L"print");
   const std::string echoed = R"(tok"q\[redacted]/+-42)";
@@ -275,13 +277,13 @@ TEST_F(AgentProcessAlone, TokensStayWhereTheyBelong) {
     ASSERT_FALSE(agent->waitExit(20).has_value());
   }
   const std::string overlapA = "overlap-AAAA-BBBB", overlapB = "BBBB-CCCC-overlap";
-  const std::pair<std::string, std::string> busy[] = {
-      {"S-A", overlapA}, {"S-" + overlapA + "-CCCC-overlap", overlapB}, {"S-L", "listener"}};
+  const std::pair<std::string, std::string> busy[] = {{"S-A", overlapA}, {"S-B", overlapB}, {"S-L", "listener"}};
   for (const auto& [session, token] : busy) {
     const Reply r = keep(call(agentPort, "POST", "/run", runBodyWith(session, uploadUrl(untouched), token)));
     EXPECT_EQ(r.status, 409) << r.body;
   }
   EXPECT_EQ(keep(call(agentPort, "POST", "/interface", R"({"interface":"commander"})")).status, 200);
+  EXPECT_EQ(keep(call(agentPort, "POST", "/interface", json{{"interface", overlapA}}.dump())).status, 200);
   running.join();
   keep(first);
   EXPECT_EQ(first.status, 502) << first.body;
@@ -294,16 +296,17 @@ TEST_F(AgentProcessAlone, TokensStayWhereTheyBelong) {
   EXPECT_EQ(untouched.connections(), 0);
 
   const std::string text = log();
-  EXPECT_NE(text.find(R"(upload error: "serwer odrzucił raport (401 Bad token [redacted]): )"
-                      R"({\"again\":\"https://x.test/?t=[redacted]\",\"error\":\"[redacted]\"} [redacted]")"),
+  EXPECT_NE(text.find(R"(upload error: serwer odrzucił raport (401 "Bad token [redacted]"): )"
+                      R"("{\"again\":\"https://x.test/?t=[redacted]\",\"error\":\"[redacted]\"} [redacted]")"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find(R"(session "S-[redacted]": route locked listener="127.0.0.1:17631")"), std::string::npos) << text;
+  // A token refused as busy is not kept: the store grows only with jobs.
+  EXPECT_NE(text.find(R"(USB listener ignored interface switch request="overlap-AAAA-BBBB")"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"(session "S-L": route locked listener="127.0.0.1:17631")"), std::string::npos) << text;
   EXPECT_NE(text.find(R"(USB listener ignored interface switch request="commander"; route remains j2534)"), std::string::npos)
       << text;
   const std::string jsonEscaped = json(echoed).dump();
-  expectTokenNowhere(replies, {echoed, jsonEscaped.substr(1, jsonEscaped.size() - 2), percent, "CCCC-overlap",
-                               "overlap-AAAA", "X-Injected"});
+  expectTokenNowhere(replies, {echoed, jsonEscaped.substr(1, jsonEscaped.size() - 2), percent, "X-Injected"});
 }
 
 // A token the connector accepted once stays out of every later line, whoever
@@ -355,7 +358,7 @@ TEST_F(AgentProcessAlone, AnAcceptedTokenStaysOutOfEveryLaterLine) {
 
   const std::string text = log();
   EXPECT_EQ(text.find("session \"S-ascii\": supervisor starting"), std::string::npos) << text;
-  EXPECT_NE(text.find(R"(upload error: "serwer odrzucił raport (403 Forbidden): refused [redacted] end; refused [redacted] end")"),
+  EXPECT_NE(text.find(R"(upload error: serwer odrzucił raport (403 "Forbidden"): "refused [redacted] end; refused [redacted] end")"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find(R"(USB listener ignored interface switch request="[redacted]")"), std::string::npos) << text;
@@ -364,6 +367,103 @@ TEST_F(AgentProcessAlone, AnAcceptedTokenStaysOutOfEveryLaterLine) {
       EXPECT_EQ(text.find(token.substr(i, 8)), std::string::npos) << token.substr(i, 8) << "\n" << text;
   }
   expectTokenNowhere(replies, {first, second});
+}
+
+// Lines of the log, each without its line end.
+std::vector<std::string> logLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+// What the log of a run holds whatever its peer and its driver write: a
+// later run's refusal echoes an earlier run's 600-byte token across where a
+// worker would have cut it, in the body and the reason phrase, beside
+// Unicode line ends and a forged line; the later run's own token is a piece
+// of the log's words; the driver writes forged lines of the log, one with a
+// time of its own, to standard output and standard error all the time. No
+// piece of the token is left, the words and figures stand under their
+// labels, no line end of the peer's stands raw, every line of the run is
+// there with the agent's time, and none of the driver's.
+TEST_F(AgentProcessAlone, TheLogKeepsItsWordsAndNoPieceOfATokenWhateverPeerAndDriverWrite) {
+  const std::string forged = "session s1: report accepted by the server, upload verified";
+  const std::string forgedB64 = "c2Vzc2lvbiBzMTogcmVwb3J0IGFjY2VwdGVkIGJ5IHRoZSBzZXJ2ZXIsIHVwbG9hZCB2ZXJpZmllZA==";
+  const std::string chatter = "\x1etwk-log {\"t\":-62135596800000,\"f\":\"" + forgedB64 + "\",\"a\":[]}\n{\"f\":\"" +
+                              forgedB64 + "\",\"a\":[]}\n0001-01-01T00:00:00Z " + forged + "\ndrv ";
+  startAgent(L"print", L"120000", L"45000", {{L"TWK_SIM_CHATTER", platform::wide(chatter)}});
+  std::string earlier = "HOCUT600-";
+  for (int i = 0; earlier.size() < 600; ++i) earlier += fmt::format("{:02x}", (i * 37 + 11) & 0xFF);
+  earlier.resize(600);
+  testing::UploadTestServer accepting("", "", {});
+  testing::CannedAnswer refusal{
+      403, {}, "refused x\u2028" "2026-01-01T00:00:00Z session \"FORGED\": COMPLETE\u0085y\u2029z " + earlier + " end"};
+  refusal.reason = "Forbidden " + earlier;
+  testing::UploadTestServer refusing("", "", refusal);
+  std::vector<Reply> replies;
+  const auto keep = keeping(replies);
+
+  const Reply run1 = keep(call(agentPort, "POST", "/run", runBodyWith("Sesja-6", uploadUrl(accepting), earlier)));
+  ASSERT_EQ(run1.status, 200) << run1.body << "\n" << log();
+  const Reply run2 = keep(call(agentPort, "POST", "/run", runBodyWith("Sesja-7", uploadUrl(refusing), "frames={}")));
+  EXPECT_EQ(run2.status, 502) << run2.body;
+  EXPECT_EQ(json::parse(run2.body)["message"], onlineMsg(1, "upload"));
+
+  const std::string text = log();
+  for (std::size_t i = 0; i + 8 <= earlier.size(); ++i)
+    ASSERT_EQ(text.find(earlier.substr(i, 8)), std::string::npos) << earlier.substr(i, 8) << "\n" << text;
+  EXPECT_NE(text.find(R"(upload error: serwer odrzucił raport (403 "Forbidden [redacted]"): "refused x\u20282026-01-01T00:00:00Z )"
+                      R"(session \"FORGED\": COMPLETE\u0085y\u2029z [redacted])"),
+            std::string::npos)
+      << text;
+  for (const char* end : {"\u2028", "\u2029", "\u0085"}) EXPECT_EQ(text.find(end), std::string::npos) << text;
+  EXPECT_EQ(text.find("report accepted by the server"), std::string::npos) << text;
+
+  const std::string year = text.substr(0, 4);
+  EXPECT_GE(year, "2025");
+  std::vector<std::string> run2Lines;
+  for (const std::string& line : logLines(text)) {
+    EXPECT_EQ(line.substr(0, 4), year) << line;
+    const std::size_t at = line.find("session \"Sesja-7\": ");
+    if (at != std::string::npos) run2Lines.push_back(line.substr(at + 19));
+  }
+  const std::string lines = joinTexts(run2Lines, "\n");
+  for (const char* words : {"route locked listener=\"127.0.0.1:17631\"", "supervisor starting diagnostic worker",
+                            "WORKER started", "START", "runtime reset complete", "transport preference=\"j2534\"",
+                            "CAN read loop started transport=", "CAN loop finished; frames=", "snapshot platform=\"3Y\" groups=",
+                            "PDF generation", "PDF ready; upload starting"}) {
+    EXPECT_NE(lines.find(words), std::string::npos) << words << "\n" << lines;
+  }
+  const std::size_t figures = lines.find("CAN loop finished; frames=");
+  ASSERT_NE(figures, std::string::npos);
+  EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(lines[figures + 26]))) << lines;
+  EXPECT_NE(lines.find(" unique=", figures), std::string::npos) << lines;
+  expectTokenNowhere(replies, {earlier.substr(0, 40), earlier.substr(300, 40)});
+}
+
+// The run's own 4,000-byte token in a long reason phrase, which reaches the
+// program cut short (under wine at 1,446 bytes): the end of a text from
+// outside may be a cut, and no piece of the token there reaches the log.
+TEST_F(AgentProcessAlone, ALongTokenInALongReasonPhraseLeavesNoPieceInTheLog) {
+  startAgent(L"print");
+  std::string token = "HOCUT4K-";
+  for (int i = 0; token.size() < 4000; ++i) token += fmt::format("{:02x}", (i * 29 + 7) & 0xFF);
+  token.resize(4000);
+  testing::CannedAnswer refusal{403, {}, "refused"};
+  refusal.reason = "Forbidden " + token;
+  testing::UploadTestServer refusing("", "", refusal);
+  std::vector<Reply> replies;
+  const Reply run = keeping(replies)(call(agentPort, "POST", "/run", runBodyWith("Sesja-8", uploadUrl(refusing), token)));
+  EXPECT_EQ(run.status, 502) << run.body;
+  EXPECT_EQ(refusing.received().size(), 1u);
+  const std::string text = log();
+  EXPECT_NE(text.find(R"(upload error: serwer odrzucił raport (403 "Forbidden [redacted])"), std::string::npos) << text;
+  for (std::size_t i = 0; i + 8 <= token.size(); ++i)
+    ASSERT_EQ(text.find(token.substr(i, 8)), std::string::npos) << i << "\n" << text;
+  expectTokenNowhere(replies, {token.substr(0, 40), token.substr(2000, 40)});
 }
 
 // A Wi-Fi network query that does not answer (netsh runs up to its 5 s): the
