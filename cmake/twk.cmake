@@ -148,7 +148,8 @@ function(twk_tests name)
     endforeach()
     list(REMOVE_DUPLICATES _suites)
     foreach(_suite IN LISTS _suites)
-      add_test(NAME ${name}.${_suite} COMMAND ${name} "--gtest_filter=${_suite}.*"
+      # A parameterised suite's cases are named <prefix>/<suite>.<case>.
+      add_test(NAME ${name}.${_suite} COMMAND ${name} "--gtest_filter=${_suite}.*:*/${_suite}.*"
         "--gtest_output=json:${_results}/${name}.${_suite}.json"
         WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
       set_tests_properties(${name}.${_suite} PROPERTIES RUN_SERIAL TRUE

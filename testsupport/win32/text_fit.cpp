@@ -429,7 +429,8 @@ std::vector<std::string> batteryPartsOutOfSight() {
 // The battery page of each command (the Tesla workspace's two views, or the
 // one of a make) at every width from the least the window lets a person drag
 // it to up to the width as made, at most 50 pixels apart, at the least height
-// and as made, in every language: each view once, however many commands show it.
+// in every language and as made in Polish: each view once, however many
+// commands show it.
 void walkBatteryWidths(DesktopSession& s, const std::string& make, Findings& found, const std::vector<int>& commands) {
   RECT created{}, least{};
   s.onWindowThread([&] {
@@ -461,6 +462,8 @@ void walkBatteryWidths(DesktopSession& s, const std::string& make, Findings& fou
       if (std::find(walked.begin(), walked.end(), view) != walked.end()) continue;
       walked.push_back(view);
       for (int height : heights) {
+        // A taller window only moves things down: its widths are looked at in Polish alone.
+        if (height != leastHeight && language != 0) continue;
         for (int width : widths) {
           s.onWindowThread([&] { SetWindowPos(s.window(), nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER); });
           s.waitForPostedMessages(10000);

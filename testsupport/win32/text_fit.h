@@ -73,7 +73,7 @@ std::vector<std::string> textsThatDoNotFit(DesktopSession& s, const std::string&
 // The battery page of a sidebar command (1002, or 1003 for the Tesla
 // workspace's legacy S/X view) at every width from the least the window lets
 // a person drag it to up to the width as made, at most 50 pixels apart, at the
-// least height and as made, in every language: every text that does not fit,
+// least height in every language and as made in Polish: every text that does not fit,
 // every control outside the window or over another (a tile under the next
 // column's, say), every character without a glyph and every tile or caption of
 // the view not shown. Ends with the window as made, in Polish, on that page.
