@@ -74,6 +74,11 @@ std::vector<Crafted> craftedTexts(std::size_t bytes) {
       {"mark_start", "AAAAAAAA[redac", std::string(bytes - 10, 'A') + "[redacted]"},
       {"long_token", token, repeatedTo(nearMiss, bytes)},
       {"long_token_percent", token, repeatedTo(percentEncoded(nearMiss), bytes)},
+      // Runs of escapes that never complete, beside marks, and a token that
+      // begins with the mark's end and goes on with the same escape.
+      {"percent_runs", "dacted]%%%", repeatedTo("[redacted]" + std::string(64, '%'), bytes)},
+      {"percent4_runs", "dacted]%4%4", repeatedTo("[redacted]" + repeatedTo("%4", 64), bytes)},
+      {"json_unit_runs", "dacted]\\u00\\u00", repeatedTo("[redacted]" + repeatedTo("\\u00", 64), bytes)},
   };
 }
 
@@ -165,7 +170,73 @@ void registerSmtpCases() {
   }
 }
 
-const bool registered = (registerCases(), registerSmtpCases(), true);
+// The technical log's store full of tokens (`count` of `bytes` each, up to
+// kLogSecretsBytes together), and the first log line of a 64 KiB field after
+// one more token: the line pays for whatever the new token left to be done.
+void registerStoreCase(const char* name, std::size_t count, std::size_t bytes) {
+  benchmark::RegisterBenchmark(name, [name, count, bytes](benchmark::State& state) {
+    const std::string key = bench::promiseFigure(std::string(name) + "_ms", "ms");
+    const std::vector<std::string> saved = registeredLogSecrets();
+    std::vector<std::string> tokens;
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+      std::string t = "tok" + std::to_string(i) + "-";
+      while (t.size() < bytes) t += static_cast<char>('!' + (i * 31 + t.size() * 7) % 94);
+      tokens.push_back(t);
+    }
+    const std::string field = repeatedTo(tokens.front().substr(0, bytes - 1) + "\x01", kLogFieldBytes);
+    uint64_t round = 0;
+    double total = 0;
+    int64_t runs = 0;
+    for (auto _ : state) {
+      state.PauseTiming();
+      restoreLogSecrets(tokens);
+      (void)quoteOutsideText("warm");
+      std::string fresh = "new" + std::to_string(round++) + "-";
+      fresh.resize(bytes, 'N');
+      registerLogSecret(fresh);
+      state.ResumeTiming();
+      const auto start = Clock::now();
+      benchmark::DoNotOptimize(quoteOutsideText(field));
+      total += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      ++runs;
+    }
+    state.counters[key] = total / static_cast<double>(runs);
+    restoreLogSecrets(saved);
+  })->Unit(benchmark::kMillisecond);
+}
+
+// Registering one more token in a store of 4,095: what the agent's serving thread pays.
+void registerTokenCase() {
+  benchmark::RegisterBenchmark("log_store_register_4096", [](benchmark::State& state) {
+    const std::string key = bench::promiseFigure("log_store_register_4096_ms", "ms");
+    const std::vector<std::string> saved = registeredLogSecrets();
+    std::vector<std::string> tokens;
+    for (std::size_t i = 0; i + 1 < 4096; ++i) tokens.push_back("tok" + std::to_string(i) + std::string(56, 'x'));
+    uint64_t round = 0;
+    double total = 0;
+    int64_t runs = 0;
+    for (auto _ : state) {
+      state.PauseTiming();
+      restoreLogSecrets(tokens);
+      (void)quoteOutsideText("warm");
+      std::string fresh = "new" + std::to_string(round++) + "-";
+      fresh.resize(64, 'N');
+      state.ResumeTiming();
+      const auto start = Clock::now();
+      registerLogSecret(fresh);
+      (void)quoteOutsideText("line");
+      total += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      ++runs;
+    }
+    state.counters[key] = total / static_cast<double>(runs);
+    restoreLogSecrets(saved);
+  })->Unit(benchmark::kMillisecond);
+}
+
+const bool registered = (registerCases(), registerSmtpCases(),
+                         registerStoreCase("log_first_line_after_token_4096x64", 4096, 64),
+                         registerStoreCase("log_first_line_after_token_16x16k", 16, kTokenBytes), registerTokenCase(),
+                         true);
 
 }  // namespace
 }  // namespace twk
