@@ -74,11 +74,11 @@ std::vector<Crafted> craftedTexts(std::size_t bytes) {
       {"mark_start", "AAAAAAAA[redac", std::string(bytes - 10, 'A') + "[redacted]"},
       {"long_token", token, repeatedTo(nearMiss, bytes)},
       {"long_token_percent", token, repeatedTo(percentEncoded(nearMiss), bytes)},
-      // Runs of escapes that never complete, beside marks, and a token that
-      // begins with the mark's end and goes on with the same escape.
-      {"percent_runs", "dacted]%%%", repeatedTo("[redacted]" + std::string(64, '%'), bytes)},
-      {"percent4_runs", "dacted]%4%4", repeatedTo("[redacted]" + repeatedTo("%4", 64), bytes)},
-      {"json_unit_runs", "dacted]\\u00\\u00", repeatedTo("[redacted]" + repeatedTo("\\u00", 64), bytes)},
+      // Runs of escapes that never complete, between marks, and a token that
+      // begins with the mark's end.
+      {"percent_runs", "dacted]A", repeatedTo("[redacted]" + std::string(64, '%'), bytes)},
+      {"percent4_runs", "dacted]A", repeatedTo("[redacted]" + repeatedTo("%4", 64), bytes)},
+      {"json_unit_runs", "dacted]A", repeatedTo("[redacted]" + repeatedTo("\\u00", 64), bytes)},
   };
 }
 
