@@ -68,16 +68,20 @@ class Pass {
       for (std::size_t i = 0; i < readings_.size(); ++i) {
         if (readings_[i].at == x) standing.push_back(i);
       }
-      if (standing.empty()) {
-        readings_.push_back({x, kStart, {}});
-        standing.push_back(readings_.size() - 1);
-      } else if (standing.size() > 1) {
-        settle(standing);
-      }
+      if (standing.size() > 1) settle(standing);
       piecesAt(x, boundaries, nb);
       if (x == last) break;
       forks_.clear();
       for (const std::size_t i : standing) step(readings_[i], x);
+      if (standing.empty() && beginsHere(x)) {
+        // Every byte is where a reading may begin: one begun here is kept
+        // only once it holds a beginning of a secret (until then one begun
+        // further on reads the same).
+        Reading fresh{x, kStart, spareEdges()};
+        step(fresh, x);
+        if (fresh.state != kStart) forks_.push_back(std::move(fresh));
+        else spare_.push_back(std::move(fresh.edge));
+      }
       for (Reading& f : forks_) readings_.push_back(std::move(f));
       x = Forward ? x + 1 : x - 1;
     }
@@ -109,7 +113,7 @@ class Pass {
     const State s = a_.next(r.state, c);
     const uint32_t d = a_.depth(s);
     if (d == 0) return;
-    Reading f{far, kStart, {}};
+    Reading f{far, kStart, spareEdges()};
     f.edge.assign(r.edge.end() - (d - 1), r.edge.end());
     f.state = r.state;
     taken(f, c, near, far);
@@ -133,7 +137,7 @@ class Pass {
       r.at = x + 1;
     } else {
       const auto c = static_cast<unsigned char>(text_[x - 1]);
-      const Escape e = escapeEndingAt(text_, x);
+      const Escape e = mayEndEscape(x) ? escapeEndingAt(text_, x) : Escape{};
       if (e.length != 0) {
         fork(r, c, x, x - 1);
         for (std::size_t k = e.count; k-- > 0;) taken(r, e.bytes[k], x, x);
@@ -144,6 +148,19 @@ class Pass {
       taken(r, c, x, x - 1);
       r.at = x - 1;
     }
+  }
+
+  // Whether a reading begun at x might hold a beginning of a secret after its
+  // first byte: no, when that byte is read only as itself and begins none.
+  bool beginsHere(uint32_t x) const {
+    const auto c = static_cast<unsigned char>(text_[Forward ? x : x - 1]);
+    if (kSpecial[c] || (!Forward && mayEndEscape(x))) return true;
+    return a_.next(kStart, c) != kStart;
+  }
+
+  // Whether an escape could end right before text_[x]: each begins with "%" or a backslash.
+  bool mayEndEscape(uint32_t x) const {
+    return (x >= 2 && text_[x - 2] == '\\') || (x >= 3 && text_[x - 3] == '%') || (x >= 6 && text_[x - 6] == '\\');
   }
 
   // The text from x on that one reading takes byte by byte, with no
@@ -168,9 +185,7 @@ class Pass {
       for (; x > stop; --x) {
         const auto c = static_cast<unsigned char>(text_[x - 1]);
         // A byte that may end an escape is read the slow way.
-        if (kSpecial[c] || (x >= 2 && text_[x - 2] == '\\') || (x >= 3 && text_[x - 3] == '%') ||
-            (x >= 6 && text_[x - 6] == '\\'))
-          break;
+        if (kSpecial[c] || mayEndEscape(x)) break;
         taken(r, c, x, x - 1);
       }
     }
@@ -184,7 +199,8 @@ class Pass {
   // either; one with no beginning of a secret is not needed beside another.
   void settle(std::vector<std::size_t>& standing) {
     const uint32_t x = readings_[standing.front()].at;
-    std::vector<std::size_t> kept;
+    std::vector<std::size_t>& kept = kept_;
+    kept.clear();
     for (const std::size_t i : standing) {
       Reading& r = readings_[i];
       const uint32_t d = a_.depth(r.state);
@@ -204,6 +220,13 @@ class Pass {
     for (const std::size_t k : kept) {
       if (kept.size() > 1 && readings_[k].state == kStart) readings_[k].at = kGone;
     }
+    bool gone = false;
+    for (Reading& r : readings_) {
+      if (r.at != kGone) continue;
+      spare_.push_back(std::move(r.edge));
+      gone = true;
+    }
+    if (!gone) return;
     std::erase_if(readings_, [](const Reading& r) { return r.at == kGone; });
     standing.clear();
     for (std::size_t i = 0; i < readings_.size(); ++i) {
@@ -249,6 +272,15 @@ class Pass {
     return 0;
   }
 
+  // An empty buffer for a reading's edges, one a gone reading left if there is one.
+  std::vector<uint32_t> spareEdges() {
+    if (spare_.empty()) return {};
+    std::vector<uint32_t> v = std::move(spare_.back());
+    spare_.pop_back();
+    v.clear();
+    return v;
+  }
+
   static constexpr uint32_t kGone = UINT32_MAX;
 
   const SecretAutomaton& a_;
@@ -258,6 +290,8 @@ class Pass {
   std::vector<Reading> readings_;
   std::vector<Reading> forks_;
   std::vector<std::size_t> standing_;
+  std::vector<std::vector<uint32_t>> spare_;
+  std::vector<std::size_t> kept_;
 };
 
 std::string base64Of(std::string_view bytes) {
