@@ -15,17 +15,6 @@ constexpr State kStart = SecretAutomaton::kStart;
 constexpr auto kMarkBytes = static_cast<uint32_t>(kRedactedMark.size());
 constexpr auto kPiece = static_cast<uint32_t>(kSecretPieceBytes);
 
-// Whether a mark could be part of an occurrence of this secret: the secret
-// holds the mark, or begins with the mark's end, or ends with its beginning.
-bool touchesMarkText(std::string_view s) {
-  if (s.size() > kRedactedMark.size() && s.find(kRedactedMark) != std::string_view::npos) return true;
-  for (std::size_t n = 1; n < kRedactedMark.size() && n < s.size(); ++n) {
-    if (s.substr(0, n) == kRedactedMark.substr(kRedactedMark.size() - n)) return true;
-    if (s.substr(s.size() - n) == kRedactedMark.substr(0, n)) return true;
-  }
-  return false;
-}
-
 // Bytes that a reading cannot take as they stand without looking further.
 constexpr std::array<bool, 256> kSpecial = [] {
   std::array<bool, 256> t{};
@@ -62,7 +51,8 @@ class Pass {
     // Boundaries in reading order.
     std::size_t nb = Forward ? 0 : boundaries.size();
     for (uint32_t x = first;;) {
-      if (readings_.size() == 1 && readings_[0].at == x && x != last) x = readPlain(x, last, boundaries, nb);
+      if (readings_.size() == 1 && readings_[0].at == x && x != last && !held() && !sink_)
+        x = readPlain(x, last, boundaries, nb);
       std::vector<std::size_t>& standing = standing_;
       standing.clear();
       for (std::size_t i = 0; i < readings_.size(); ++i) {
@@ -70,10 +60,22 @@ class Pass {
       }
       if (standing.size() > 1) settle(standing);
       piecesAt(x, boundaries, nb);
-      if (x == last) break;
+      if (sink_) {
+        for (const std::size_t i : standing) {
+          const uint32_t d = pieceBytes(readings_[i].state);
+          if (d == 0) continue;
+          uint32_t& v = (*sink_)[x];
+          v = Forward ? std::min(v, edgeOf(readings_[i], d)) : std::max(v, edgeOf(readings_[i], d));
+        }
+      }
+      if (x == last) {
+        ranOut_ = held() && holding(x);
+        break;
+      }
+      if (held() && !holding(x)) break;
       forks_.clear();
       for (const std::size_t i : standing) step(readings_[i], x);
-      if (standing.empty() && beginsHere(x)) {
+      if (standing.empty() && !held() && beginsHere(x)) {
         // Every byte is where a reading may begin: one begun here is kept
         // only once it holds a beginning of a secret (until then one begun
         // further on reads the same).
@@ -87,7 +89,27 @@ class Pass {
     }
   }
 
+  // Reading stops once it is past `at` and no reading holds anything begun
+  // before it (after it, read backward): what is read further is no matter.
+  void holdOnlyUntil(uint32_t at) { hold_ = at; }
+  // Occurrences read backward are found too.
+  void findOccurrencesBackward() { occurrencesBackward_ = true; }
+  // For each place, the widest piece a reading standing there holds
+  // (forward: the least start, UINT32_MAX for none; backward: the greatest end, 0).
+  void piecesAtEachPlace(std::vector<uint32_t>& sink) { sink_ = &sink; }
+  // Whether the text ended while a reading still held something begun before the place held to.
+  bool ranOut() const { return ranOut_; }
+
  private:
+  bool held() const { return hold_ != kGone; }
+  bool holding(uint32_t x) const {
+    if (Forward ? x < hold_ : x > hold_) return true;
+    return std::any_of(readings_.begin(), readings_.end(), [this](const Reading& r) {
+      const uint32_t d = a_.depth(r.state);
+      return d > 0 && (Forward ? edgeOf(r, d) < hold_ : edgeOf(r, d) > hold_);
+    });
+  }
+
   void report(uint32_t from, uint32_t to) {
     if (!marks_.empty()) {
       auto it = std::upper_bound(marks_.begin(), marks_.end(), from);
@@ -104,6 +126,8 @@ class Pass {
     r.edge.push_back(near);
     if (Forward) {
       if (const uint32_t n = a_.longestEnding(r.state)) report(edgeOf(r, n), far);
+    } else if (occurrencesBackward_) {
+      if (const uint32_t n = a_.longestEnding(r.state)) report(far, edgeOf(r, n));
     }
   }
 
@@ -140,7 +164,7 @@ class Pass {
       const Escape e = mayEndEscape(x) ? escapeEndingAt(text_, x) : Escape{};
       if (e.length != 0) {
         fork(r, c, x, x - 1);
-        for (std::size_t k = e.count; k-- > 0;) taken(r, e.bytes[k], x, x);
+        for (std::size_t k = e.count; k-- > 0;) taken(r, e.bytes[k], x, static_cast<uint32_t>(x - e.length));
         r.at = static_cast<uint32_t>(x - e.length);
         return;
       }
@@ -292,6 +316,10 @@ class Pass {
   std::vector<std::size_t> standing_;
   std::vector<std::vector<uint32_t>> spare_;
   std::vector<std::size_t> kept_;
+  uint32_t hold_ = kGone;
+  bool ranOut_ = false;
+  bool occurrencesBackward_ = false;
+  std::vector<uint32_t>* sink_ = nullptr;
 };
 
 std::string base64Of(std::string_view bytes) {
@@ -331,13 +359,13 @@ struct SecretMatcher::Forms {
   std::vector<std::string> forward, backward;
   std::vector<std::string_view> forwardViews, backwardViews;
   std::size_t longestSecret = 0;
-  bool touchesMark = false;
+  bool holdsMark = false;
 
   explicit Forms(std::span<const std::string_view> secrets) {
     for (const std::string_view s : secrets) {
       longestSecret = std::max(longestSecret, s.size());
       for (std::string& f : secretForms(s)) {
-        touchesMark = touchesMark || touchesMarkText(f);
+        holdsMark = holdsMark || f.find(kRedactedMark) != std::string::npos;
         backward.emplace_back(f.rbegin(), f.rend());
         forward.push_back(std::move(f));
       }
@@ -357,7 +385,7 @@ SecretMatcher::SecretMatcher(const Forms& forms)
     : forward_(forms.forwardViews),
       backward_(forms.backwardViews),
       longestSecret_(forms.longestSecret),
-      touchesMark_(forms.touchesMark) {}
+      holdsMark_(forms.holdsMark) {}
 
 void SecretMatcher::find(std::string_view text, std::span<const uint32_t> marks, bool startIsCut, bool endIsCut,
                          std::vector<SecretSpan>& out) const {
@@ -383,6 +411,55 @@ void SecretMatcher::find(std::string_view text, std::span<const uint32_t> marks,
     back.run(lo, hi, std::span(starts).subspan(k, j - k));
     k = j;
   }
+}
+
+bool SecretMatcher::findFromMark(std::string_view text, std::span<const uint32_t> marks, uint32_t mark, bool endIsCut,
+                                 std::vector<SecretSpan>& out) const {
+  if (empty()) return false;
+  const auto n = static_cast<uint32_t>(text.size());
+  std::vector<uint32_t> ends;
+  for (const uint32_t m : marks) {
+    if (m > mark) ends.push_back(m);
+  }
+  if (endIsCut) ends.push_back(n);
+  Pass<true> pass(forward_, text, marks, out);
+  pass.holdOnlyUntil(mark + kMarkBytes);
+  pass.run(mark, n, ends);
+  return pass.ranOut();
+}
+
+bool SecretMatcher::findUpToMark(std::string_view text, std::span<const uint32_t> marks, uint32_t mark, bool startIsCut,
+                                 std::vector<SecretSpan>& out) const {
+  if (empty()) return false;
+  std::vector<uint32_t> starts;
+  if (startIsCut) starts.push_back(0);
+  for (const uint32_t m : marks) {
+    if (m < mark) starts.push_back(m + kMarkBytes);
+  }
+  Pass<false> pass(backward_, text, marks, out);
+  pass.holdOnlyUntil(mark);
+  pass.findOccurrencesBackward();
+  pass.run(0, mark + kMarkBytes, starts);
+  return pass.ranOut();
+}
+
+void SecretMatcher::piecesBefore(std::string_view text, std::span<const uint32_t> marks,
+                                 std::vector<uint32_t>& start) const {
+  start.assign(text.size() + 1, UINT32_MAX);
+  if (empty()) return;
+  std::vector<SecretSpan> out;
+  Pass<true> pass(forward_, text, marks, out);
+  pass.piecesAtEachPlace(start);
+  pass.run(0, static_cast<uint32_t>(text.size()), {});
+}
+
+void SecretMatcher::piecesAfter(std::string_view text, std::span<const uint32_t> marks, std::vector<uint32_t>& end) const {
+  end.assign(text.size() + 1, 0);
+  if (empty()) return;
+  std::vector<SecretSpan> out;
+  Pass<false> pass(backward_, text, marks, out);
+  pass.piecesAtEachPlace(end);
+  pass.run(0, static_cast<uint32_t>(text.size()), {});
 }
 
 }  // namespace twk

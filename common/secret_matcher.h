@@ -4,10 +4,11 @@
 // start of an escape and as itself, from every byte on, escapes of several
 // kinds in one form. What is found: every occurrence of a secret; and, where a
 // text may have been cut (its ends, and a mark "[redacted]" in it), a piece
-// of 8 bytes or more of a secret: its beginning at the end of the text or
-// before a mark, its end at the start of the text or after a mark (an escape
-// cut in part at an end of the text goes with it), with the mark. The secrets are looked for as given and as
-// Base64 at each of its three alignments (inside a longer Base64 text too).
+// of 8 bytes or more of a secret that goes on past it: its beginning at the
+// end of the text or before a mark, its end at the start of the text or after
+// a mark, with the mark (at an end of the text, with an escape cut there in
+// part). The secrets are looked for as given and as Base64 at each of its
+// three alignments (inside a longer Base64 text too).
 //
 // One pass each way over the text, whatever the number and length of the
 // secrets: readings that part at an escape go on side by side only as long as
@@ -55,14 +56,28 @@ class SecretMatcher {
   std::size_t longestForm() const { return longestSecret_ * kSecretFormBytesPerByte; }
   // The most bytes of text that anything found may take, beside a boundary.
   std::size_t reach() const { return forward_.longestString() * kSecretFormBytesPerByte + kLongestEscape; }
-  // Whether a mark could be part of an occurrence of some form.
-  bool touchesMark() const { return touchesMark_; }
 
   // Adds what it finds in the text to `out`, except what lies inside one
   // mark. marks: the starts of the marks in the text, ascending. A text that
   // starts (ends) where its whole did not is not cut there.
   void find(std::string_view text, std::span<const uint32_t> marks, bool startIsCut, bool endIsCut,
             std::vector<SecretSpan>& out) const;
+
+  // Whether some form holds a whole mark.
+  bool holdsMark() const { return holdsMark_; }
+  // What find() would find that begins in the mark at `mark` (one of marks)
+  // and goes past it; with no form holding a whole mark, all that the text
+  // after a mark can make with it. True when the text ended before all of it was read.
+  bool findFromMark(std::string_view text, std::span<const uint32_t> marks, uint32_t mark, bool endIsCut,
+                    std::vector<SecretSpan>& out) const;
+  // The same for what ends in the mark and begins before it.
+  bool findUpToMark(std::string_view text, std::span<const uint32_t> marks, uint32_t mark, bool startIsCut,
+                    std::vector<SecretSpan>& out) const;
+  // For each place p of the text, where the widest beginning of a secret that
+  // ends there begins (UINT32_MAX: none): what a mark at p would take with it.
+  void piecesBefore(std::string_view text, std::span<const uint32_t> marks, std::vector<uint32_t>& start) const;
+  // For each place p, where the widest end of a secret that begins there ends (0: none).
+  void piecesAfter(std::string_view text, std::span<const uint32_t> marks, std::vector<uint32_t>& end) const;
 
  private:
   struct Forms;
@@ -71,7 +86,7 @@ class SecretMatcher {
   SecretAutomaton forward_;
   SecretAutomaton backward_;  // the forms back to front
   std::size_t longestSecret_ = 0;
-  bool touchesMark_ = false;
+  bool holdsMark_ = false;
 };
 
 // The starts of the marks in a text, ascending.

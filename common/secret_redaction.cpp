@@ -1,6 +1,7 @@
 #include "common/secret_redaction.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "common/escaped_views.h"
 
@@ -15,7 +16,10 @@ class MarkClosure {
  public:
   MarkClosure(std::span<const std::shared_ptr<const SecretMatcher>> matchers, std::string_view text, bool endIsCut)
       : matchers_(matchers), text_(text), endIsCut_(endIsCut) {
-    for (const auto& m : matchers_) reach_ = std::max(reach_, m->reach());
+    for (const auto& m : matchers_) {
+      reach_ = std::max(reach_, m->reach());
+      holdsMark_ = holdsMark_ || m->holdsMark();
+    }
   }
 
   std::vector<SecretSpan> spans() {
@@ -24,13 +28,13 @@ class MarkClosure {
     std::vector<SecretSpan> found;
     for (const auto& m : matchers_) m->find(text_, marks, true, endIsCut_, found);
     std::sort(found.begin(), found.end(), [](const SecretSpan& x, const SecretSpan& y) { return x.from < y.from; });
-    std::vector<SecretSpan> changed;
+    std::vector<Change> changed;
     for (const SecretSpan& s : found) add(s, changed);
     // Only beside what changed can the text read otherwise than before.
     while (!changed.empty()) {
-      std::vector<SecretSpan> next;
+      std::vector<Change> next;
       SecretSpan last{1, 0};
-      for (const SecretSpan& c : changed) lookBeside(c, last, next);
+      for (const Change& c : changed) lookBeside(c, last, next);
       changed = std::move(next);
     }
     return std::move(spans_);
@@ -41,37 +45,55 @@ class MarkClosure {
   struct Origin {
     uint32_t from, to;
   };
+  // A span as it is now and the one span it grew from, if it grew from one alone.
+  struct Change {
+    SecretSpan now, was;
+    bool fromOne = false;  // was holds the one span it grew from
+  };
+  // The text around a span as it reads with its marks (slice_, origin_).
+  struct Slice {
+    std::vector<uint32_t> marks;  // in slice_
+    uint32_t markAt = 0;          // the span's own mark
+    bool startIsCut = false, endIsCut = false;
+    uint32_t from = 0, to = 0;  // the text it reads
+    std::vector<SecretSpan> others;  // the other spans it holds
+  };
+  // What a mark at each place beside a span would take with it, found once
+  // for many places: a span that eats the text beside it a little at a time
+  // looks it up there.
+  struct Pieces {
+    uint32_t from = 0, to = 0;       // the text the places were read in
+    std::vector<SecretSpan> others;  // the spans that text held
+    uint32_t first = 0;              // the first place
+    std::vector<uint32_t> reach;     // from each place on: where the widest piece ends (begins); none: the place
+  };
 
   // Puts s under a mark, with every span it overlaps; the new span goes to changed.
-  void add(SecretSpan s, std::vector<SecretSpan>& changed) {
+  void add(SecretSpan s, std::vector<Change>& changed) {
     auto first = std::lower_bound(spans_.begin(), spans_.end(), s.from,
                                   [](const SecretSpan& x, uint32_t v) { return x.to <= v; });
     auto last = first;
     while (last != spans_.end() && last->from < s.to) ++last;
     if (last - first == 1 && first->from <= s.from && s.to <= first->to) return;
     SecretSpan joined = s;
+    const bool fromOne = last - first == 1;
+    const SecretSpan was = fromOne ? *first : s;
     if (first != last) {
       joined.from = std::min(joined.from, first->from);
       joined.to = std::max(joined.to, std::prev(last)->to);
     }
     const auto at = spans_.erase(first, last);
     spans_.insert(at, joined);
-    changed.push_back(joined);
+    changed.push_back({joined, was, fromOne});
   }
 
-  // The text around the span c (which holds it now) as it reads with its marks,
-  // as far either way as anything touching c may reach; what is found there goes under marks.
-  // (last: the span looked beside before, not looked beside twice.)
-  void lookBeside(SecretSpan c, SecretSpan& last, std::vector<SecretSpan>& changed) {
-    const auto it = std::lower_bound(spans_.begin(), spans_.end(), c.from,
-                                     [](const SecretSpan& x, uint32_t v) { return x.to <= v; });
-    if (it == spans_.end() || it->from > c.from) return;
-    if (it->from == last.from && it->to == last.to) return;
-    last = *it;
-    const auto k = static_cast<std::size_t>(it - spans_.begin());
-    std::vector<SecretSpan> parts;  // of the text, as (from, to); a mark when it is one of spans_
-    // Leftwards.
-    std::size_t budget = reach_;
+  // The text around spans_[k], as far as `left` and `right` bytes of it as it reads with its marks.
+  Slice slice(std::size_t k, std::size_t left, std::size_t right) {
+    Slice out;
+    std::vector<SecretSpan>& parts = parts_;
+    parts.clear();
+    markParts_.clear();
+    std::size_t budget = left;
     uint32_t at = spans_[k].from;
     std::size_t j = k;
     while (budget > 0 && at > 0) {
@@ -79,6 +101,7 @@ class MarkClosure {
         --j;
         parts.push_back(spans_[j]);
         markParts_.push_back(true);
+        out.others.push_back(spans_[j]);
         budget -= std::min<std::size_t>(budget, kMarkLength);
         at = spans_[j].from;
         continue;
@@ -90,12 +113,15 @@ class MarkClosure {
       budget -= take;
       at -= take;
     }
-    const bool startIsCut = at == 0;
+    out.startIsCut = at == 0;
+    out.from = at;
     std::reverse(parts.begin(), parts.end());
     std::reverse(markParts_.begin(), markParts_.end());
+    std::reverse(out.others.begin(), out.others.end());
+    const std::size_t own = parts.size();
     parts.push_back(spans_[k]);
     markParts_.push_back(true);
-    budget = reach_;
+    budget = right;
     at = spans_[k].to;
     j = k + 1;
     const auto n = static_cast<uint32_t>(text_.size());
@@ -103,6 +129,7 @@ class MarkClosure {
       if (j < spans_.size() && spans_[j].from == at) {
         parts.push_back(spans_[j]);
         markParts_.push_back(true);
+        out.others.push_back(spans_[j]);
         budget -= std::min<std::size_t>(budget, kMarkLength);
         at = spans_[j].to;
         ++j;
@@ -115,37 +142,157 @@ class MarkClosure {
       budget -= take;
       at += take;
     }
-    const bool endIsCut = at == n && endIsCut_;
+    out.endIsCut = at == n && endIsCut_;
+    out.to = at;
     slice_.clear();
     origin_.clear();
-    std::vector<uint32_t> marks;
     for (std::size_t p = 0; p < parts.size(); ++p) {
-      const SecretSpan s = parts[p];
+      const SecretSpan x = parts[p];
       if (markParts_[p]) {
-        marks.push_back(static_cast<uint32_t>(slice_.size()));
+        if (p == own) out.markAt = static_cast<uint32_t>(slice_.size());
+        out.marks.push_back(static_cast<uint32_t>(slice_.size()));
         slice_ += kRedactedMark;
-        origin_.insert(origin_.end(), kMarkLength, Origin{s.from, s.to});
+        origin_.insert(origin_.end(), kMarkLength, Origin{x.from, x.to});
       } else {
-        slice_.append(text_.substr(s.from, s.to - s.from));
-        for (uint32_t x = s.from; x < s.to; ++x) origin_.push_back({x, x + 1});
+        slice_.append(text_.substr(x.from, x.to - x.from));
+        for (uint32_t y = x.from; y < x.to; ++y) origin_.push_back({y, y + 1});
       }
     }
-    markParts_.clear();
-    found_.clear();
-    for (const auto& m : matchers_) m->find(slice_, marks, startIsCut, endIsCut, found_);
+    return out;
+  }
+
+  void addFound(std::vector<Change>& changed) {
     std::sort(found_.begin(), found_.end(), [](const SecretSpan& x, const SecretSpan& y) { return x.from < y.from; });
     for (const SecretSpan& f : found_) add({origin_[f.from].from, origin_[f.to - 1].to}, changed);
+    found_.clear();
   }
+
+  // The spans other than spans_[k] that hold text of [from, to).
+  bool sameOthers(std::size_t k, const Pieces& p) const {
+    std::size_t lo = k, hi = k + 1;
+    while (lo > 0 && spans_[lo - 1].to > p.from) --lo;
+    while (hi < spans_.size() && spans_[hi].from < p.to) ++hi;
+    std::size_t count = 0;
+    for (std::size_t j = lo; j < hi; ++j) {
+      if (j == k) continue;
+      if (count >= p.others.size() || spans_[j].from != p.others[count].from || spans_[j].to != p.others[count].to)
+        return false;
+      ++count;
+    }
+    return count == p.others.size();
+  }
+
+  // Where the widest end of a secret that begins right after spans_[k] ends (its end if none).
+  uint32_t pieceAfter(std::size_t k) {
+    const SecretSpan c = spans_[k];
+    Pieces& p = after_[c.from];
+    const auto n = static_cast<uint32_t>(text_.size());
+    const bool valid = !p.reach.empty() && p.first <= c.to && c.to - p.first < p.reach.size() &&
+                       (p.to == n || c.to + reach_ <= p.to) && sameOthers(k, p);
+    if (!valid) {
+      const Slice sl = slice(k, 0, kAhead * reach_);
+      std::vector<uint32_t> best(slice_.size() + 1, 0), ends;
+      for (const auto& m : matchers_) {
+        m->piecesAfter(slice_, sl.marks, ends);
+        for (std::size_t i = 0; i < best.size(); ++i) best[i] = std::max(best[i], ends[i]);
+      }
+      p = {sl.from, sl.to, sl.others, c.to, {}};
+      for (std::size_t i = sl.markAt + kMarkLength; i < slice_.size() && origin_[i].to == origin_[i].from + 1; ++i)
+        p.reach.push_back(best[i] > i ? origin_[best[i] - 1].to : origin_[i].from);
+    }
+    const std::size_t at = c.to - p.first;
+    return at < p.reach.size() ? p.reach[at] : c.to;
+  }
+
+  // Where the widest beginning of a secret that ends right before spans_[k] begins (its start if none).
+  uint32_t pieceBefore(std::size_t k) {
+    const SecretSpan c = spans_[k];
+    Pieces& p = before_[c.to];
+    const bool valid = !p.reach.empty() && c.from <= p.first && p.first - c.from < p.reach.size() &&
+                       (p.from == 0 || p.from + reach_ <= c.from) && sameOthers(k, p);
+    if (!valid) {
+      const Slice sl = slice(k, kAhead * reach_, 0);
+      std::vector<uint32_t> best(slice_.size() + 1, UINT32_MAX), starts;
+      for (const auto& m : matchers_) {
+        m->piecesBefore(slice_, sl.marks, starts);
+        for (std::size_t i = 0; i < best.size(); ++i) best[i] = std::min(best[i], starts[i]);
+      }
+      p = {sl.from, sl.to, sl.others, c.from, {}};
+      for (std::size_t i = sl.markAt; i > 0 && origin_[i - 1].to == origin_[i - 1].from + 1; --i)
+        p.reach.push_back(best[i] < i ? origin_[best[i]].from : origin_[i - 1].to);
+    }
+    const std::size_t at = p.first - c.from;
+    return at < p.reach.size() ? p.reach[at] : c.from;
+  }
+
+  // The text around the span c (which holds it now) as it reads with its marks,
+  // as far either way as anything touching c may reach; what is found there goes under marks.
+  // (last: the span looked beside before, not looked beside twice.)
+  void lookBeside(const Change& change, SecretSpan& last, std::vector<Change>& changed) {
+    const SecretSpan c = change.now;
+    const auto it = std::lower_bound(spans_.begin(), spans_.end(), c.from,
+                                     [](const SecretSpan& x, uint32_t v) { return x.to <= v; });
+    if (it == spans_.end() || it->from > c.from) return;
+    if (it->from == last.from && it->to == last.to) return;
+    last = *it;
+    const auto k = static_cast<std::size_t>(it - spans_.begin());
+    const bool same = it->from == c.from && it->to == c.to;
+    // A span that only grew one way, where no secret holds a whole mark: only
+    // what begins (ends) in its mark, and the piece beside its new end, are new.
+    if (same && !holdsMark_ && change.fromOne && change.was.from == c.from && change.was.to < c.to) {
+      // Read as far as something begun in the mark goes: a little, mostly.
+      for (std::size_t ahead = kFirstLook;; ahead *= 2) {
+        const Slice sl = slice(k, 0, std::min(ahead, reach_));
+        bool more = false;
+        for (const auto& m : matchers_) more = m->findFromMark(slice_, sl.marks, sl.markAt, sl.endIsCut, found_) || more;
+        if (!more || ahead >= reach_ || sl.to == text_.size()) break;
+        found_.clear();
+      }
+      addFound(changed);
+      const auto kk = static_cast<std::size_t>(std::lower_bound(spans_.begin(), spans_.end(), c.from, [](const SecretSpan& x, uint32_t v) { return x.to <= v; }) - spans_.begin());
+      if (spans_[kk].from == c.from && spans_[kk].to == c.to) {
+        if (const uint32_t e = pieceAfter(kk); e > c.to) add({c.from, e}, changed);
+      }
+      return;
+    }
+    if (same && !holdsMark_ && change.fromOne && change.was.to == c.to && change.was.from > c.from) {
+      for (std::size_t back = kFirstLook;; back *= 2) {
+        const Slice sl = slice(k, std::min(back, reach_), 0);
+        bool more = false;
+        for (const auto& m : matchers_) more = m->findUpToMark(slice_, sl.marks, sl.markAt, sl.startIsCut, found_) || more;
+        if (!more || back >= reach_ || sl.from == 0) break;
+        found_.clear();
+      }
+      addFound(changed);
+      const auto kk = static_cast<std::size_t>(std::lower_bound(spans_.begin(), spans_.end(), c.from, [](const SecretSpan& x, uint32_t v) { return x.to <= v; }) - spans_.begin());
+      if (spans_[kk].from == c.from && spans_[kk].to == c.to) {
+        if (const uint32_t b = pieceBefore(kk); b < c.from) add({b, c.to}, changed);
+      }
+      return;
+    }
+    const Slice sl = slice(k, reach_, reach_);
+    for (const auto& m : matchers_) m->find(slice_, sl.marks, sl.startIsCut, sl.endIsCut, found_);
+    addFound(changed);
+  }
+
+  // How far ahead of a span eating its neighbour the pieces beside it are found at once, in reaches.
+  static constexpr std::size_t kAhead = 8;
+  // How far past a mark the text is read first for what begins in it.
+  static constexpr std::size_t kFirstLook = 32;
 
   std::span<const std::shared_ptr<const SecretMatcher>> matchers_;
   std::string_view text_;
   bool endIsCut_;
   std::size_t reach_ = 0;
+  bool holdsMark_ = false;
   std::vector<SecretSpan> spans_;
+  std::vector<SecretSpan> parts_;
   std::vector<bool> markParts_;
   std::string slice_;
   std::vector<Origin> origin_;
   std::vector<SecretSpan> found_;
+  std::unordered_map<uint32_t, Pieces> after_;   // by the start of the span
+  std::unordered_map<uint32_t, Pieces> before_;  // by its end
 };
 
 // Where a cut at `end` would split an escape or a mark, the cut goes back to

@@ -10,8 +10,9 @@
 // is that mark and stays; ones side by side stay two. The marks made are
 // looked beside again, as the text they make with their neighbours reads,
 // until nothing more is found: what is left is a text in which nothing would
-// be found. The time is linear in the text's length for any set of secrets,
-// and a peer's text is cut to what is kept before it is scrubbed.
+// be found. The text is read in a pass each way whatever the secrets, and
+// beside each mark made only as far as a secret's form reaches; a peer's text
+// is cut to what is kept before it is scrubbed.
 #include <cstddef>
 #include <memory>
 #include <span>

@@ -185,50 +185,53 @@ inline std::vector<Span> find(std::string_view t, const std::vector<std::string>
   std::vector<std::vector<Unit>> units(n);
   for (std::size_t p = 0; p < n; ++p) units[p] = unitsAt(t, p);
   std::vector<Span> found;
+  std::vector<std::size_t> firstAt, lastAt;
   for (const std::string& f : forms) {
     const std::size_t m = f.size();
-    // first[p][j]: the earliest start of a path that ends at p and spells f[0, j).
-    std::vector<std::vector<std::size_t>> first(n + 1, std::vector<std::size_t>(m + 1, kNone));
+    // first(p, j): the earliest start of a path that ends at p and spells f[0, j).
+    firstAt.assign((n + 1) * (m + 1), kNone);
+    const auto first = [&](std::size_t p, std::size_t j) -> std::size_t& { return firstAt[p * (m + 1) + j]; };
     for (std::size_t p = 0; p <= n; ++p) {
-      first[p][0] = p;
+      first(p, 0) = p;
       if (p == n) break;
       for (const Unit& u : units[p]) {
         for (std::size_t j = 0; j + u.bytes.size() <= m; ++j) {
-          if (first[p][j] == kNone || f.compare(j, u.bytes.size(), u.bytes) != 0) continue;
-          std::size_t& to = first[p + u.length][j + u.bytes.size()];
-          to = std::min(to, first[p][j]);
+          if (first(p, j) == kNone || f.compare(j, u.bytes.size(), u.bytes) != 0) continue;
+          std::size_t& to = first(p + u.length, j + u.bytes.size());
+          to = std::min(to, first(p, j));
         }
       }
     }
-    // last[p][j]: the latest end of a path from p that spells f[j, m).
-    std::vector<std::vector<std::size_t>> last(n + 1, std::vector<std::size_t>(m + 1, kNone));
+    // last(p, j): the latest end of a path from p that spells f[j, m).
+    lastAt.assign((n + 1) * (m + 1), kNone);
+    const auto last = [&](std::size_t p, std::size_t j) -> std::size_t& { return lastAt[p * (m + 1) + j]; };
     for (std::size_t p = n + 1; p-- > 0;) {
-      last[p][m] = p;
+      last(p, m) = p;
       if (p == n) continue;
       for (const Unit& u : units[p]) {
         for (std::size_t j = 0; j + u.bytes.size() <= m; ++j) {
-          const std::size_t end = last[p + u.length][j + u.bytes.size()];
+          const std::size_t end = last(p + u.length, j + u.bytes.size());
           if (end == kNone || f.compare(j, u.bytes.size(), u.bytes) != 0) continue;
-          if (last[p][j] == kNone || end > last[p][j]) last[p][j] = end;
+          if (last(p, j) == kNone || end > last(p, j)) last(p, j) = end;
         }
       }
     }
     for (std::size_t p = 0; p <= n; ++p) {
-      if (first[p][m] != kNone && p > first[p][m]) found.push_back({first[p][m], p});
+      if (first(p, m) != kNone && p > first(p, m)) found.push_back({first(p, m), p});
     }
     // Beginnings before a mark and at the end; ends after a mark and at the start.
     for (std::size_t j = kPiece; j < m; ++j) {
       for (const std::size_t mk : marks) {
-        if (first[mk][j] != kNone) found.push_back({first[mk][j], mk + kMark.size()});
+        if (first(mk, j) != kNone) found.push_back({first(mk, j), mk + kMark.size()});
         const std::size_t e = mk + kMark.size(), k = m - j;
-        if (last[e][k] != kNone) found.push_back({mk, last[e][k]});
+        if (last(e, k) != kNone) found.push_back({mk, last(e, k)});
       }
       for (std::size_t p = n >= 11 ? n - 11 : 0; endIsCut && p <= n; ++p) {
-        if (first[p][j] != kNone && partOfEscape(t.substr(p), false)) found.push_back({first[p][j], n});
+        if (first(p, j) != kNone && partOfEscape(t.substr(p), false)) found.push_back({first(p, j), n});
       }
       for (std::size_t p = 0; p <= n && p <= 11; ++p) {
         const std::size_t k = m - j;
-        if (last[p][k] != kNone && partOfEscape(t.substr(0, p), true)) found.push_back({0, last[p][k]});
+        if (last(p, k) != kNone && partOfEscape(t.substr(0, p), true)) found.push_back({0, last(p, k)});
       }
     }
   }
