@@ -6,6 +6,7 @@
 // percent-encoded echo. Each figure is the milliseconds of one call.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -170,73 +171,46 @@ void registerSmtpCases() {
   }
 }
 
-// The technical log's store full of tokens (`count` of `bytes` each, up to
-// kLogSecretsBytes together), and the first log line of a 64 KiB field after
-// one more token: the line pays for whatever the new token left to be done.
-void registerStoreCase(const char* name, std::size_t count, std::size_t bytes) {
-  benchmark::RegisterBenchmark(name, [name, count, bytes](benchmark::State& state) {
-    const std::string key = bench::promiseFigure(std::string(name) + "_ms", "ms");
+// The technical log's store filled token by token as the agent fills it
+// (`count` tokens of `bytes` each, kLogSecretsBytes together), and then the
+// first log line of a 64 KiB field: the line pays for whatever the last token
+// left to be done. Also what a registration and the line of its request cost
+// the agent's serving thread, on the mean and at most.
+void registerStoreCase(const std::string& name, std::size_t count, std::size_t bytes) {
+  benchmark::RegisterBenchmark(name.c_str(), [name, count, bytes](benchmark::State& state) {
+    const std::string lineKey = bench::promiseFigure("log_first_line_after_token_" + name + "_ms", "ms");
+    const std::string meanKey = bench::promiseFigure("log_register_token_mean_" + name + "_ms", "ms");
+    const std::string mostKey = bench::promiseFigure("log_register_token_most_" + name + "_ms", "ms");
     const std::vector<std::string> saved = registeredLogSecrets();
-    std::vector<std::string> tokens;
-    for (std::size_t i = 0; i + 1 < count; ++i) {
-      std::string t = "tok" + std::to_string(i) + "-";
-      while (t.size() < bytes) t += static_cast<char>('!' + (i * 31 + t.size() * 7) % 94);
-      tokens.push_back(t);
-    }
-    const std::string field = repeatedTo(tokens.front().substr(0, bytes - 1) + "\x01", kLogFieldBytes);
-    uint64_t round = 0;
-    double total = 0;
-    int64_t runs = 0;
     for (auto _ : state) {
-      state.PauseTiming();
-      restoreLogSecrets(tokens);
-      (void)quoteOutsideText("warm");
-      std::string fresh = "new" + std::to_string(round++) + "-";
-      fresh.resize(bytes, 'N');
-      registerLogSecret(fresh);
-      state.ResumeTiming();
+      restoreLogSecrets({});
+      std::string first;
+      double total = 0, most = 0;
+      for (std::size_t i = 0; i < count; ++i) {
+        std::string t = "tok" + std::to_string(i) + "-";
+        while (t.size() < bytes) t += static_cast<char>('!' + (i * 31 + t.size() * 7) % 94);
+        if (i == 0) first = t;
+        // The agent logs the request whose token it registers.
+        const auto start = Clock::now();
+        registerLogSecret(t);
+        benchmark::DoNotOptimize(quoteOutsideText("POST /run"));
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        total += ms;
+        most = std::max(most, ms);
+      }
+      const std::string field = repeatedTo(first.substr(0, bytes - 1) + "\x01", kLogFieldBytes);
       const auto start = Clock::now();
       benchmark::DoNotOptimize(quoteOutsideText(field));
-      total += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-      ++runs;
+      state.counters[lineKey] = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      state.counters[meanKey] = total / static_cast<double>(count);
+      state.counters[mostKey] = most;
     }
-    state.counters[key] = total / static_cast<double>(runs);
     restoreLogSecrets(saved);
-  })->Unit(benchmark::kMillisecond);
+  })->Unit(benchmark::kMillisecond)->Iterations(1);
 }
 
-// Registering one more token in a store of 4,095: what the agent's serving thread pays.
-void registerTokenCase() {
-  benchmark::RegisterBenchmark("log_store_register_4096", [](benchmark::State& state) {
-    const std::string key = bench::promiseFigure("log_store_register_4096_ms", "ms");
-    const std::vector<std::string> saved = registeredLogSecrets();
-    std::vector<std::string> tokens;
-    for (std::size_t i = 0; i + 1 < 4096; ++i) tokens.push_back("tok" + std::to_string(i) + std::string(56, 'x'));
-    uint64_t round = 0;
-    double total = 0;
-    int64_t runs = 0;
-    for (auto _ : state) {
-      state.PauseTiming();
-      restoreLogSecrets(tokens);
-      (void)quoteOutsideText("warm");
-      std::string fresh = "new" + std::to_string(round++) + "-";
-      fresh.resize(64, 'N');
-      state.ResumeTiming();
-      const auto start = Clock::now();
-      registerLogSecret(fresh);
-      (void)quoteOutsideText("line");
-      total += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-      ++runs;
-    }
-    state.counters[key] = total / static_cast<double>(runs);
-    restoreLogSecrets(saved);
-  })->Unit(benchmark::kMillisecond);
-}
-
-const bool registered = (registerCases(), registerSmtpCases(),
-                         registerStoreCase("log_first_line_after_token_4096x64", 4096, 64),
-                         registerStoreCase("log_first_line_after_token_16x16k", 16, kTokenBytes), registerTokenCase(),
-                         true);
+const bool registered = (registerCases(), registerSmtpCases(), registerStoreCase("4096x64", 4096, 64),
+                         registerStoreCase("16x16k", 16, kTokenBytes), true);
 
 }  // namespace
 }  // namespace twk
