@@ -385,7 +385,11 @@ SecretMatcher::SecretMatcher(const Forms& forms)
     : forward_(forms.forwardViews),
       backward_(forms.backwardViews),
       longestSecret_(forms.longestSecret),
-      holdsMark_(forms.holdsMark) {}
+      holdsMark_(forms.holdsMark) {
+  for (const char c : kRedactedMark) afterMark_ = forward_.next(afterMark_, static_cast<unsigned char>(c));
+  for (std::size_t i = kRedactedMark.size(); i-- > 0;)
+    beforeMark_ = backward_.next(beforeMark_, static_cast<unsigned char>(kRedactedMark[i]));
+}
 
 void SecretMatcher::find(std::string_view text, std::span<const uint32_t> marks, bool startIsCut, bool endIsCut,
                          std::vector<SecretSpan>& out) const {
@@ -460,6 +464,35 @@ void SecretMatcher::piecesAfter(std::string_view text, std::span<const uint32_t>
   Pass<false> pass(backward_, text, marks, out);
   pass.piecesAtEachPlace(end);
   pass.run(0, static_cast<uint32_t>(text.size()), {});
+}
+
+uint32_t SecretMatcher::eatenAfterMark(std::string_view text, uint32_t from, uint32_t bound) const {
+  State s = afterMark_;
+  uint32_t end = from;
+  for (uint32_t x = from, read = 0;; ++x) {
+    if (forward_.depth(s) <= read) return end;
+    if (x + kLongestEscape >= bound) return kUndecided;
+    const auto c = static_cast<unsigned char>(text[x]);
+    if (kSpecial[c]) return kUndecided;
+    s = forward_.next(s, c);
+    ++read;
+    if (forward_.longestEnding(s) > read) end = x + 1;
+  }
+}
+
+uint32_t SecretMatcher::eatenBeforeMark(std::string_view text, uint32_t to, uint32_t bound) const {
+  State s = beforeMark_;
+  uint32_t start = to;
+  for (uint32_t x = to, read = 0;; --x) {
+    if (backward_.depth(s) <= read) return start;
+    if (x < bound + kLongestEscape + 1) return kUndecided;
+    const auto c = static_cast<unsigned char>(text[x - 1]);
+    // A byte that might end an escape (each begins with "%" or a backslash at most 6 bytes before).
+    if (kSpecial[c] || text[x - 2] == '\\' || text[x - 3] == '%' || text[x - 6] == '\\') return kUndecided;
+    s = backward_.next(s, c);
+    ++read;
+    if (backward_.longestEnding(s) > read) start = x - 1;
+  }
 }
 
 }  // namespace twk

@@ -73,6 +73,14 @@ class SecretMatcher {
   // The same for what ends in the mark and begins before it.
   bool findUpToMark(std::string_view text, std::span<const uint32_t> marks, uint32_t mark, bool startIsCut,
                     std::vector<SecretSpan>& out) const;
+  // Read on from a mark ending at `from` as long as something begun in the
+  // mark is held: where the farthest occurrence that begins in the mark ends
+  // (`from` for none); kUndecided where a byte could be read otherwise than as
+  // it stands or `bound` (where the text or a mark begins) comes near.
+  static constexpr uint32_t kUndecided = UINT32_MAX;
+  uint32_t eatenAfterMark(std::string_view text, uint32_t from, uint32_t bound) const;
+  // The same back from a mark beginning at `to`: where the farthest occurrence that ends in it begins.
+  uint32_t eatenBeforeMark(std::string_view text, uint32_t to, uint32_t bound) const;
   // For each place p of the text, where the widest beginning of a secret that
   // ends there begins (UINT32_MAX: none): what a mark at p would take with it.
   void piecesBefore(std::string_view text, std::span<const uint32_t> marks, std::vector<uint32_t>& start) const;
@@ -87,6 +95,8 @@ class SecretMatcher {
   SecretAutomaton backward_;  // the forms back to front
   std::size_t longestSecret_ = 0;
   bool holdsMark_ = false;
+  SecretAutomaton::State afterMark_ = SecretAutomaton::kStart;   // of a mark read from the start
+  SecretAutomaton::State beforeMark_ = SecretAutomaton::kStart;  // of one read back from its end
 };
 
 // The starts of the marks in a text, ascending.

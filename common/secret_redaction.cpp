@@ -229,7 +229,7 @@ class MarkClosure {
   // as far either way as anything touching c may reach; what is found there goes under marks.
   // (last: the span looked beside before, not looked beside twice.)
   void lookBeside(const Change& change, SecretSpan& last, std::vector<Change>& changed) {
-    const SecretSpan c = change.now;
+    SecretSpan c = change.now;
     const auto it = std::lower_bound(spans_.begin(), spans_.end(), c.from,
                                      [](const SecretSpan& x, uint32_t v) { return x.to <= v; });
     if (it == spans_.end() || it->from > c.from) return;
@@ -239,7 +239,12 @@ class MarkClosure {
     const bool same = it->from == c.from && it->to == c.to;
     // A span that only grew one way, where no secret holds a whole mark: only
     // what begins (ends) in its mark, and the piece beside its new end, are new.
-    if (same && !holdsMark_ && change.fromOne && change.was.from == c.from && change.was.to < c.to) {
+    const bool onward = same && !holdsMark_ && change.fromOne && change.was.from == c.from && change.was.to < c.to;
+    const bool backward = same && !holdsMark_ && change.fromOne && change.was.to == c.to && change.was.from > c.from;
+    if ((onward && eatOnward(k)) || (backward && eatBackward(k))) return;
+    c = spans_[k];
+    last = c;
+    if (onward) {
       // Read as far as something begun in the mark goes: a little, mostly.
       for (std::size_t ahead = kFirstLook;; ahead *= 2) {
         const Slice sl = slice(k, 0, std::min(ahead, reach_));
@@ -255,7 +260,7 @@ class MarkClosure {
       }
       return;
     }
-    if (same && !holdsMark_ && change.fromOne && change.was.to == c.to && change.was.from > c.from) {
+    if (backward) {
       for (std::size_t back = kFirstLook;; back *= 2) {
         const Slice sl = slice(k, std::min(back, reach_), 0);
         bool more = false;
@@ -273,6 +278,47 @@ class MarkClosure {
     const Slice sl = slice(k, reach_, reach_);
     for (const auto& m : matchers_) m->find(slice_, sl.marks, sl.startIsCut, sl.endIsCut, found_);
     addFound(changed);
+  }
+
+  // A span that only grew onward and eats the text after it a little at a
+  // time, each bite what its mark and the text make (or the piece beside its
+  // end): bitten here, one after another, as long as each needs no more than
+  // the text read as it stands. False: the span as it is now is to be looked
+  // beside as usual.
+  bool eatOnward(std::size_t k) {
+    const auto n = static_cast<uint32_t>(text_.size());
+    for (;;) {
+      const SecretSpan cur = spans_[k];
+      const uint32_t bound = k + 1 < spans_.size() ? spans_[k + 1].from : n;
+      uint32_t to = cur.to;
+      for (const auto& m : matchers_) {
+        const uint32_t e = m->eatenAfterMark(text_, cur.to, bound);
+        if (e == SecretMatcher::kUndecided) return false;
+        to = std::max(to, e);
+      }
+      to = std::max(to, pieceAfter(k));
+      if (to == cur.to) return true;
+      if (to + kLongestEscape >= bound) return false;
+      spans_[k].to = to;
+    }
+  }
+
+  // The same for a span that only grew backward.
+  bool eatBackward(std::size_t k) {
+    for (;;) {
+      const SecretSpan cur = spans_[k];
+      const uint32_t bound = k > 0 ? spans_[k - 1].to : 0;
+      uint32_t from = cur.from;
+      for (const auto& m : matchers_) {
+        const uint32_t b = m->eatenBeforeMark(text_, cur.from, bound);
+        if (b == SecretMatcher::kUndecided) return false;
+        from = std::min(from, b);
+      }
+      from = std::min(from, pieceBefore(k));
+      if (from == cur.from) return true;
+      if (from < bound + kLongestEscape + 1) return false;
+      spans_[k].from = from;
+    }
   }
 
   // How far ahead of a span eating its neighbour the pieces beside it are found at once, in reaches.
@@ -295,8 +341,8 @@ class MarkClosure {
   std::unordered_map<uint32_t, Pieces> before_;  // by its end
 };
 
-// Where a cut at `end` would split an escape or a mark, the cut goes back to
-// its start; and to the start of a character it would split.
+// Where a cut at `end` would split a character, an escape as a decoder reads
+// the text from its start, or a mark, the cut goes back to its start.
 std::size_t wholeCut(std::string_view text, std::size_t end) {
   const auto continues = [&text](std::size_t at) { return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; };
   // Whole characters: back to the first byte of the one cut (of no more than
@@ -304,22 +350,16 @@ std::size_t wholeCut(std::string_view text, std::size_t end) {
   std::size_t lead = end;
   while (lead > 0 && end - lead < 3 && continues(lead)) --lead;
   if (!continues(lead)) end = lead;
-  const std::vector<uint32_t> marks = markStarts(text.substr(0, std::min(text.size(), end + kMarkLength)));
-  for (bool moved = true; moved;) {
-    moved = false;
-    for (std::size_t from = end > kLongestEscape ? end - kLongestEscape : 0; from < end; ++from) {
-      if (from + escapeAt(text, from).length > end) {
-        end = from;
-        moved = true;
-        break;
-      }
+  for (std::size_t at = 0; at < end;) {
+    const std::size_t length = escapeAt(text, at).length;
+    if (at + length > end) {
+      end = at;
+      break;
     }
-    for (const uint32_t m : marks) {
-      if (m < end && end < m + kMarkLength) {
-        end = m;
-        moved = true;
-      }
-    }
+    at += std::max<std::size_t>(length, 1);
+  }
+  for (const uint32_t m : markStarts(text.substr(0, std::min(text.size(), end + kMarkLength)))) {
+    if (m < end && end < m + kMarkLength) end = m;
   }
   return end;
 }

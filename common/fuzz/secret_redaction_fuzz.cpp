@@ -98,30 +98,24 @@ std::string filler(twk::fuzz::Input& in) {
 [[noreturn]] void mismatch() { std::abort(); }
 
 // Where a cut at `keep` goes: back to the start of a character, of an escape
-// or of a mark it would split.
+// a decoder reading from the start takes, or of a mark it would split.
 std::size_t cutAt(std::string_view text, std::size_t keep) {
   std::size_t end = keep;
   const auto continues = [&](std::size_t at) { return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; };
   std::size_t lead = end;
   while (lead > 0 && end - lead < 3 && continues(lead)) --lead;
   if (!continues(lead)) end = lead;
-  for (bool moved = true; moved;) {
-    moved = false;
-    for (std::size_t from = 0; from < end && !moved; ++from) {
-      for (const auto& u : twk::reference::escapesAt(text, from)) {
-        if (from + u.length > end) {
-          end = from;
-          moved = true;
-          break;
-        }
-      }
+  for (std::size_t at = 0; at < end;) {
+    const std::vector<twk::reference::Unit> escapes = twk::reference::escapesAt(text, at);
+    const std::size_t length = escapes.empty() ? 1 : escapes.front().length;
+    if (at + length > end) {
+      end = at;
+      break;
     }
-    for (const std::size_t m : twk::reference::marksIn(text)) {
-      if (m < end && end < m + kRedactedMark.size()) {
-        end = m;
-        moved = true;
-      }
-    }
+    at += length;
+  }
+  for (const std::size_t m : twk::reference::marksIn(text)) {
+    if (m < end && end < m + kRedactedMark.size()) end = m;
   }
   return end;
 }
@@ -207,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   const std::size_t keep = in.u16() % (text.size() + 1);
   const twk::RedactedPrefix prefix = redactor.redactPrefix(text, keep);
-  if (prefix.textBytes > text.size() || (keep < text.size() && prefix.textBytes + twk::kLongestEscape < keep)) mismatch();
+  if (prefix.textBytes > text.size() || (keep < text.size() && prefix.textBytes + 16 < keep)) mismatch();
   if (keep < text.size()) {
     const twk::RedactedPrefix expected = referencePrefix(text, views, keep, cutAt(text, keep));
     if (prefix.text != expected.text || prefix.textBytes != expected.textBytes) mismatch();
