@@ -10,6 +10,13 @@ int hexValue(unsigned char c) {
   return -1;
 }
 
+bool allHex(std::string_view s) {
+  for (const char c : s) {
+    if (hexValue(static_cast<unsigned char>(c)) < 0) return false;
+  }
+  return true;
+}
+
 unsigned char shortEscape(unsigned char c) {
   switch (c) {
     case '"': return '"';
@@ -22,6 +29,44 @@ unsigned char shortEscape(unsigned char c) {
     case 't': return '\t';
     default: return 0;
   }
+}
+
+// The value of four hexadecimal digits, or -1.
+long hex4(std::string_view s) {
+  if (s.size() != 4 || !allHex(s)) return -1;
+  long v = 0;
+  for (const char c : s) v = v * 16 + hexValue(static_cast<unsigned char>(c));
+  return v;
+}
+
+bool highSurrogate(long v) { return v >= 0xD800 && v <= 0xDBFF; }
+bool lowSurrogate(long v) { return v >= 0xDC00 && v <= 0xDFFF; }
+
+// Whether some four digits that hold these at their beginning (or at their
+// end) are a value the test accepts. What a value is depends only on whether
+// its first digit is D and on which quarter its second digit is in.
+template <class Accept>
+bool digitsMay(std::string_view digits, bool atEnd, Accept accept) {
+  if (!allHex(digits) || digits.size() > 4) return false;
+  static constexpr char kClasses[] = {'0', '8', 'C', 'D'};
+  const std::size_t unknown = 4 - digits.size();
+  std::size_t combinations = 1;
+  for (std::size_t i = 0; i < unknown; ++i) combinations *= 4;
+  for (std::size_t k = 0; k < combinations; ++k) {
+    char v[4];
+    std::size_t code = k;
+    for (std::size_t i = 0, d = 0; i < 4; ++i) {
+      const bool given = atEnd ? i >= unknown : i < digits.size();
+      if (given) {
+        v[i] = digits[d++];
+      } else {
+        v[i] = kClasses[code % 4];
+        code /= 4;
+      }
+    }
+    if (accept(hex4(std::string_view(v, 4)))) return true;
+  }
+  return false;
 }
 
 std::size_t utf8Bytes(char32_t cp, unsigned char (&out)[4]) {
@@ -47,113 +92,86 @@ std::size_t utf8Bytes(char32_t cp, unsigned char (&out)[4]) {
   return 4;
 }
 
+const auto notSurrogate = [](long v) { return v >= 0 && !highSurrogate(v) && !lowSurrogate(v); };
+const auto isHigh = [](long v) { return highSurrogate(v); };
+const auto isLow = [](long v) { return lowSurrogate(v); };
+
 }  // namespace
 
-std::vector<EscapedView> viewsThatDecode(std::string_view text) {
-  std::vector<EscapedView> views;
-  if (text.find('%') != std::string_view::npos) views.push_back(EscapedView::Percent);
-  if (text.find('+') != std::string_view::npos) views.push_back(EscapedView::Form);
-  if (text.find('\\') != std::string_view::npos) views.push_back(EscapedView::Json);
-  if (text.find("\\u") != std::string_view::npos) views.push_back(EscapedView::JsonShort);
-  return views;
-}
-
-// Whether the pending bytes make one escape (its decoded bytes and its length),
-// may still make one, or cannot.
-ViewDecoder::Parse ViewDecoder::parse(std::string_view p, bool atEnd, unsigned char (&bytes)[4], std::size_t& count,
-                                      std::size_t& length) const {
-  const auto more = [atEnd] { return atEnd ? Parse::Not : Parse::More; };
-  // Hexadecimal digits p[from, from + n), or -1 (more needed: -2).
-  const auto hexAt = [&p](std::size_t from, std::size_t n) -> long {
-    long v = 0;
-    for (std::size_t i = from; i < from + n; ++i) {
-      if (i >= p.size()) return -2;
-      const int d = hexValue(static_cast<unsigned char>(p[i]));
-      if (d < 0) return -1;
-      v = v * 16 + d;
-    }
-    return v;
-  };
-  if (view_ == EscapedView::Percent || view_ == EscapedView::Form) {
-    const long v = hexAt(1, 2);
-    if (v == -2) return more();
-    if (v < 0) return Parse::Not;
-    bytes[0] = static_cast<unsigned char>(v);
-    count = 1;
-    length = 3;
-    return Parse::Done;
+Escape escapeAt(std::string_view t, std::size_t at) {
+  Escape e;
+  if (at >= t.size()) return e;
+  const auto c = static_cast<unsigned char>(t[at]);
+  if (c == '%') {
+    if (at + 3 > t.size()) return e;
+    const int h = hexValue(static_cast<unsigned char>(t[at + 1])), l = hexValue(static_cast<unsigned char>(t[at + 2]));
+    if (h < 0 || l < 0) return e;
+    e.bytes[0] = static_cast<unsigned char>(h * 16 + l);
+    e.count = 1;
+    e.length = 3;
+    return e;
   }
-  if (p.size() < 2) return more();
-  const auto second = static_cast<unsigned char>(p[1]);
-  if (const unsigned char e = shortEscape(second)) {
-    bytes[0] = e;
-    count = 1;
-    length = 2;
-    return Parse::Done;
+  if (c != '\\' || at + 2 > t.size()) return e;
+  if (const unsigned char s = shortEscape(static_cast<unsigned char>(t[at + 1]))) {
+    e.bytes[0] = s;
+    e.count = 1;
+    e.length = 2;
+    return e;
   }
-  if (second != 'u' || view_ == EscapedView::JsonShort) return Parse::Not;
-  const long unit = hexAt(2, 4);
-  if (unit == -2) return more();
-  if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) return Parse::Not;  // a low surrogate alone is no character
-  char32_t cp = static_cast<char32_t>(unit);
-  length = 6;
-  if (unit >= 0xD800 && unit <= 0xDBFF) {
-    if (p.size() < 7) return more();
-    if (p[6] != '\\') return Parse::Not;
-    if (p.size() < 8) return more();
-    if (p[7] != 'u') return Parse::Not;
-    const long low = hexAt(8, 4);
-    if (low == -2) return more();
-    if (low < 0xDC00 || low > 0xDFFF) return Parse::Not;
-    cp = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00);
+  if (t[at + 1] != 'u' || at + 6 > t.size()) return e;
+  const long v = hex4(t.substr(at + 2, 4));
+  if (v < 0 || lowSurrogate(v)) return e;
+  char32_t cp = static_cast<char32_t>(v);
+  std::size_t length = 6;
+  if (highSurrogate(v)) {
+    if (at + 12 > t.size() || t[at + 6] != '\\' || t[at + 7] != 'u') return e;
+    const long low = hex4(t.substr(at + 8, 4));
+    if (!lowSurrogate(low)) return e;
+    cp = 0x10000 + ((static_cast<char32_t>(v) - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00);
     length = 12;
   }
-  count = utf8Bytes(cp, bytes);
-  return Parse::Done;
+  e.count = utf8Bytes(cp, e.bytes);
+  e.length = length;
+  return e;
 }
 
-void ViewDecoder::drain(std::string_view text, bool atEnd, std::vector<ViewByte>& out) {
-  while (waiting_ > 0) {
-    const auto first = static_cast<unsigned char>(text[start_]);
-    const auto from = static_cast<uint32_t>(start_);
-    if (!begins(first)) {
-      out.push_back({view_ == EscapedView::Form && first == '+' ? static_cast<unsigned char>(' ') : first, from, from + 1});
-      ++start_;
-      --waiting_;
-      continue;
-    }
-    unsigned char bytes[4];
-    std::size_t count = 0, length = 0;
-    switch (parse(text.substr(start_, waiting_), atEnd, bytes, count, length)) {
-      case Parse::More: return;
-      case Parse::Not:
-        out.push_back({first, from, from + 1});
-        ++start_;
-        --waiting_;
-        break;
-      case Parse::Done:
-        for (std::size_t i = 0; i < count; ++i) out.push_back({bytes[i], from, static_cast<uint32_t>(from + length)});
-        start_ += length;
-        waiting_ -= length;
-        break;
-    }
+Escape escapeEndingAt(std::string_view t, std::size_t end) {
+  for (const std::size_t length : {std::size_t{2}, std::size_t{3}, std::size_t{6}, std::size_t{12}}) {
+    if (end < length) break;
+    const Escape e = escapeAt(t.substr(0, end), end - length);
+    if (e.length == length) return e;
   }
+  return {};
 }
 
-void ViewDecoder::take(std::string_view text, std::size_t at, std::vector<ViewByte>& out) {
-  if (waiting_ == 0) {
-    const auto c = static_cast<unsigned char>(text[at]);
-    const auto from = static_cast<uint32_t>(at);
-    if (!begins(c)) {
-      out.push_back({view_ == EscapedView::Form && c == '+' ? static_cast<unsigned char>(' ') : c, from, from + 1});
-      return;
-    }
-    start_ = at;
+bool beginsEscape(std::string_view s) {
+  if (s.empty()) return true;
+  if (s[0] == '%') return s.size() == 1 || (s.size() == 2 && allHex(s.substr(1)));
+  if (s[0] != '\\') return false;
+  if (s.size() == 1) return true;
+  if (s[1] != 'u') return false;
+  if (s.size() <= 5) return digitsMay(s.substr(2), false, [](long v) { return v >= 0 && !lowSurrogate(v); });
+  // A high surrogate waits for its low half.
+  if (!isHigh(hex4(s.substr(2, 4))) || s.size() >= 12) return false;
+  const std::string_view low = "\\u";
+  for (std::size_t i = 6; i < s.size() && i < 8; ++i) {
+    if (s[i] != low[i - 6]) return false;
   }
-  ++waiting_;
-  drain(text, false, out);
+  return s.size() <= 8 || digitsMay(s.substr(8), false, isLow);
 }
 
-void ViewDecoder::finish(std::string_view text, std::vector<ViewByte>& out) { drain(text, true, out); }
+bool endsEscape(std::string_view s) {
+  const std::size_t n = s.size();
+  if (n == 0) return true;
+  if (n == 1 && shortEscape(static_cast<unsigned char>(s[0]))) return true;
+  if (n <= 2 && allHex(s)) return true;  // of %XX
+  if (n <= 4) return digitsMay(s, true, notSurrogate) || digitsMay(s, true, isLow);
+  if (n == 5) return s[0] == 'u' && (notSurrogate(hex4(s.substr(1))) || isLow(hex4(s.substr(1))));
+  // The end of a surrogate pair: "\uLLLL" and what came before of its high half.
+  if (n >= 12 || !isLow(hex4(s.substr(n - 4))) || s[n - 5] != 'u' || s[n - 6] != '\\') return false;
+  const std::string_view high = s.substr(0, n - 6);
+  if (high.size() == 5) return high[0] == 'u' && isHigh(hex4(high.substr(1)));
+  return digitsMay(high, true, isHigh);
+}
 
 }  // namespace twk

@@ -39,6 +39,10 @@ class SecretAutomaton {
   uint32_t longestEnding(State s) const { return nodes_[s].longest; }
   // Bytes of the longest beginning of a string that ends where this state stands.
   uint32_t depth(State s) const { return nodes_[s].depth; }
+  // The state of the longest shorter beginning that ends where this one does.
+  State shorter(State s) const { return nodes_[s].fail; }
+  // Whether a longer string begins with this state's beginning.
+  bool goesOn(State s) const { return nodes_[s].edges > 0; }
   bool empty() const { return longestString_ == 0; }
   std::size_t longestString() const { return longestString_; }
 

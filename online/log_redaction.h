@@ -2,8 +2,10 @@
 // Secrets the technical log must never hold. The bearer token of every run
 // request that was accepted is registered, for the life of the process; every
 // value that goes into a log line is scrubbed of all registered secrets, in
-// every form a peer may write them (common/secret_redaction.h). Only the
-// agent knows every token: its workers hand their lines to it
+// every form a peer may write them, Base64 among them (common/
+// secret_matcher.h). Registering costs time in the token's own length, not
+// in the store's: tokens are kept in a few matchers, not one of them all.
+// Only the agent knows every token: its workers hand their lines to it
 // (online/log_forwarding.h).
 #include <cstddef>
 #include <memory>

@@ -61,12 +61,68 @@ TEST(SecretRedaction, EveryFormAndEveryOverlapGoesWhole) {
        {"cted]A", "cted]AAAA"}, "[redacted][redacted]"},
       {"a form that shows once the secret before it is under its mark", "e0-tok%ne0-tok%25n", {"e0-tok%n"},
        "[redacted][redacted]"},
+      // Read as JSON, the secret takes the backslash the next form begins with: the two overlap.
       {"a secret ending in a backslash, then its JSON form", R"(tok-end\\u0074\u006fk-end\\ x)", {R"(tok-end\)"},
-       "[redacted][redacted] x"},
+       "[redacted] x"},
       {"a secret's JSON form ending the text in a mark that may begin another secret", R"(tok-end\\[redacted])",
        {R"(tok-end\)", "dacted]-and-more"}, "[redacted][redacted]"},
   };
   for (const Case& c : cases) EXPECT_EQ(redacted(c.text, c.secrets), c.expected) << c.what;
+}
+
+// Every reading a decoder may give the text: an escape character of the
+// peer's own just before a form, escapes of two kinds in one form, a "%" of
+// the secret's own written as it is amid escapes, a backslash that one
+// secret's form ends with and the next one's \u00XX begins with, and Base64
+// at each alignment, inside a longer Base64 text.
+TEST(SecretRedaction, EveryReadingOfTheTextIsLookedIn) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string_view> secrets;
+    std::string expected;
+  };
+  const std::string_view b64Token = R"(HOQ2"a\b/c%d+e=f&g<h>-75bce788)";
+  const Case cases[] = {
+      {"a percent of the peer's own before a percent form", "quota 100%deadbeef%2FTarnwick-secret-42",
+       {"deadbeef/Tarnwick-secret-42"}, "quota 100%[redacted]"},
+      {"a backslash of the peer's own before a JSON form", R"({"error":"C:\tok\/Tarnwick-secret-42"})",
+       {"tok/Tarnwick-secret-42"}, R"({"error":"C:\[redacted]"})"},
+      {"JSON and percent escapes in one form", R"(deadbeef\u0026Tarnwick%2Fsecret-42)", {"deadbeef&Tarnwick/secret-42"},
+       "[redacted]"},
+      {"a percent of the secret's own amid percent escapes", "k=ab%41cd%2Fef-gh;", {"ab%41cd/ef-gh"}, "k=[redacted];"},
+      {"a backslash the next form's \\u00XX begins with", R"(abcdefg\\u0054arnwick-secret-42-end.)",
+       {R"(abcdefg\)", "Tarnwick-secret-42-end"}, "[redacted]."},
+      {"Base64 as it stands", "refused SE9RMiJhXGIvYyVkK2U9ZiZnPGg+LTc1YmNlNzg4 end", {b64Token}, "refused [redacted] end"},
+      {"Base64 after one byte", "refused eEhPUTIiYVxiL2MlZCtlPWYmZzxoPi03NWJjZTc4OHl6 end", {b64Token},
+       "refused eE[redacted]Hl6 end"},
+      {"Base64 after two bytes", "refused eHlIT1EyImFcYi9jJWQrZT1mJmc8aD4tNzViY2U3ODh6 end", {b64Token},
+       "refused eHl[redacted]h6 end"},
+      {"Base64 percent-encoded", "r=SE9RMiJhXGIvYyVkK2U9ZiZnPGg%2BLTc1YmNlNzg4&s", {b64Token}, "r=[redacted]&s"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(redacted(c.text, c.secrets), c.expected) << c.what;
+}
+
+// Whoever cut a text, a piece of 8 bytes or more of a secret at the cut goes:
+// a text that ends with a secret's beginning, in any form, or begins with its
+// end, an escape cut in part there with it; a shorter piece stays.
+TEST(SecretRedaction, APieceOfASecretAtEitherEndOfTheTextGoes) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string expected;
+  };
+  const std::vector<std::string_view> secrets = {"HOCUT600-50d90b79/85da68c5-end"};
+  const Case cases[] = {
+      {"its beginning at the end", "refused HOCUT600-50d90b79", "refused [redacted]"},
+      {"its end at the start", "85da68c5-end (+343 bytes)", "[redacted] (+343 bytes)"},
+      {"its beginning percent-encoded, cut inside an escape", "refused HOCUT600-50d90b79%2", "refused [redacted]"},
+      {"its end after an escape cut in part", "2F85da68c5-end x", "[redacted] x"},
+      {"its beginning JSON-escaped, cut after the backslash", R"(e=HOCUT600\u002d50d90b79\)", "e=[redacted]"},
+      {"seven bytes stay", "refused HOCUT60 and 8da68c5-end", "refused HOCUT60 and 8da68c5-end"},
+      {"a piece inside the text stays", "x HOCUT600-50d90b79 y", "x HOCUT600-50d90b79 y"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(redacted(c.text, secrets), c.expected) << c.what;
 }
 
 // The beginning of a text, scrubbed: a secret written across the cut goes

@@ -6,6 +6,7 @@
 // percent-encoded echo. Each figure is the milliseconds of one call.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -74,6 +75,11 @@ std::vector<Crafted> craftedTexts(std::size_t bytes) {
       {"mark_start", "AAAAAAAA[redac", std::string(bytes - 10, 'A') + "[redacted]"},
       {"long_token", token, repeatedTo(nearMiss, bytes)},
       {"long_token_percent", token, repeatedTo(percentEncoded(nearMiss), bytes)},
+      // Runs of escapes that never complete, between marks, and a token that
+      // begins with the mark's end.
+      {"percent_runs", "dacted]A", repeatedTo("[redacted]" + std::string(64, '%'), bytes)},
+      {"percent4_runs", "dacted]A", repeatedTo("[redacted]" + repeatedTo("%4", 64), bytes)},
+      {"json_unit_runs", "dacted]A", repeatedTo("[redacted]" + repeatedTo("\\u00", 64), bytes)},
   };
 }
 
@@ -165,7 +171,46 @@ void registerSmtpCases() {
   }
 }
 
-const bool registered = (registerCases(), registerSmtpCases(), true);
+// The technical log's store filled token by token as the agent fills it
+// (`count` tokens of `bytes` each, kLogSecretsBytes together), and then the
+// first log line of a 64 KiB field: the line pays for whatever the last token
+// left to be done. Also what a registration and the line of its request cost
+// the agent's serving thread, on the mean and at most.
+void registerStoreCase(const std::string& name, std::size_t count, std::size_t bytes) {
+  benchmark::RegisterBenchmark(name.c_str(), [name, count, bytes](benchmark::State& state) {
+    const std::string lineKey = bench::promiseFigure("log_first_line_after_token_" + name + "_ms", "ms");
+    const std::string meanKey = bench::promiseFigure("log_register_token_mean_" + name + "_ms", "ms");
+    const std::string mostKey = bench::promiseFigure("log_register_token_most_" + name + "_ms", "ms");
+    const std::vector<std::string> saved = registeredLogSecrets();
+    for (auto _ : state) {
+      restoreLogSecrets({});
+      std::string first;
+      double total = 0, most = 0;
+      for (std::size_t i = 0; i < count; ++i) {
+        std::string t = "tok" + std::to_string(i) + "-";
+        while (t.size() < bytes) t += static_cast<char>('!' + (i * 31 + t.size() * 7) % 94);
+        if (i == 0) first = t;
+        // The agent logs the request whose token it registers.
+        const auto start = Clock::now();
+        registerLogSecret(t);
+        benchmark::DoNotOptimize(quoteOutsideText("POST /run"));
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        total += ms;
+        most = std::max(most, ms);
+      }
+      const std::string field = repeatedTo(first.substr(0, bytes - 1) + "\x01", kLogFieldBytes);
+      const auto start = Clock::now();
+      benchmark::DoNotOptimize(quoteOutsideText(field));
+      state.counters[lineKey] = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      state.counters[meanKey] = total / static_cast<double>(count);
+      state.counters[mostKey] = most;
+    }
+    restoreLogSecrets(saved);
+  })->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+
+const bool registered = (registerCases(), registerSmtpCases(), registerStoreCase("4096x64", 4096, 64),
+                         registerStoreCase("16x16k", 16, kTokenBytes), true);
 
 }  // namespace
 }  // namespace twk

@@ -212,6 +212,23 @@ TEST(TechnicalLog, ValuesLoseEveryFormOfEveryTokenAndTheProgramsWordsStand) {
   for (const Case& c : cases) EXPECT_EQ(c.line.text(), c.expected);
 }
 
+// A token's Base64, at each of its alignments inside a longer Base64 text,
+// goes as its other forms do: the store keeps every form the scrub knows.
+TEST(TechnicalLog, ATokensBase64GoesAtEachAlignment) {
+  testing::ScopedLogSecrets secrets;
+  ASSERT_TRUE(registerLogSecret(R"(HOQ2"a\b/c%d+e=f&g<h>-75bce788)"));
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"refused SE9RMiJhXGIvYyVkK2U9ZiZnPGg+LTc1YmNlNzg4 end", R"(refused "refused [redacted] end")"},
+      {"refused eEhPUTIiYVxiL2MlZCtlPWYmZzxoPi03NWJjZTc4OHl6 end", R"(refused "refused eE[redacted]Hl6 end")"},
+      {"refused eHlIT1EyImFcYi9jJWQrZT1mJmc8aD4tNzViY2U3ODh6 end", R"(refused "refused eHl[redacted]h6 end")"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(formatLogLine("refused {}", {fromOutside(c.text)}).text(), c.expected);
+}
+
 // However many requests come after a token (each answered 409, say, with a
 // token of its own), the first stays out of every later line.
 TEST(TechnicalLog, ATokenStaysOutHoweverManyRequestsComeAfterIt) {

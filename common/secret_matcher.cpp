@@ -1,0 +1,498 @@
+#include "common/secret_matcher.h"
+
+#include <algorithm>
+#include <array>
+
+#include "common/base64.h"
+#include "common/escaped_views.h"
+#include "common/secret_text.h"
+
+namespace twk {
+namespace {
+
+using State = SecretAutomaton::State;
+constexpr State kStart = SecretAutomaton::kStart;
+constexpr auto kMarkBytes = static_cast<uint32_t>(kRedactedMark.size());
+constexpr auto kPiece = static_cast<uint32_t>(kSecretPieceBytes);
+
+// Bytes that a reading cannot take as they stand without looking further.
+constexpr std::array<bool, 256> kSpecial = [] {
+  std::array<bool, 256> t{};
+  t['%'] = t['\\'] = t['+'] = true;
+  return t;
+}();
+
+// One reading of the text: where it stands, the automaton's state there, and
+// for each byte it decoded the far edge of the text that byte stands for (its
+// start read forward, its end read backward); only the last depth() count.
+struct Reading {
+  uint32_t at = 0;
+  State state = kStart;
+  std::vector<uint32_t> edge;
+};
+
+// A pass over the text in one direction: Forward finds occurrences and the
+// beginnings of secrets before boundaries; backward, the ends after them.
+template <bool Forward>
+class Pass {
+ public:
+  Pass(const SecretAutomaton& a, std::string_view text, std::span<const uint32_t> marks,
+       std::vector<SecretSpan>& out)
+      : a_(a), text_(text), marks_(marks), out_(out) {}
+
+  // Reads text [lo, hi) from its far end (hi forward... lo backward) to the
+  // other; boundaries: where pieces count (ascending).
+  void run(uint32_t lo, uint32_t hi, std::span<const uint32_t> boundaries) {
+    readings_.clear();
+    readings_.push_back({Forward ? lo : hi, kStart, {}});
+    readings_.front().edge.reserve(hi - lo);
+    const uint32_t first = Forward ? lo : hi;
+    const uint32_t last = Forward ? hi : lo;
+    // Boundaries in reading order.
+    std::size_t nb = Forward ? 0 : boundaries.size();
+    for (uint32_t x = first;;) {
+      if (readings_.size() == 1 && readings_[0].at == x && x != last && !held() && !sink_)
+        x = readPlain(x, last, boundaries, nb);
+      std::vector<std::size_t>& standing = standing_;
+      standing.clear();
+      for (std::size_t i = 0; i < readings_.size(); ++i) {
+        if (readings_[i].at == x) standing.push_back(i);
+      }
+      if (standing.size() > 1) settle(standing);
+      piecesAt(x, boundaries, nb);
+      if (sink_) {
+        for (const std::size_t i : standing) {
+          const uint32_t d = pieceBytes(readings_[i].state);
+          if (d == 0) continue;
+          uint32_t& v = (*sink_)[x];
+          v = Forward ? std::min(v, edgeOf(readings_[i], d)) : std::max(v, edgeOf(readings_[i], d));
+        }
+      }
+      if (x == last) {
+        ranOut_ = held() && holding(x);
+        break;
+      }
+      if (held() && !holding(x)) break;
+      forks_.clear();
+      for (const std::size_t i : standing) step(readings_[i], x);
+      if (standing.empty() && !held() && beginsHere(x)) {
+        // Every byte is where a reading may begin: one begun here is kept
+        // only once it holds a beginning of a secret (until then one begun
+        // further on reads the same).
+        Reading fresh{x, kStart, spareEdges()};
+        step(fresh, x);
+        if (fresh.state != kStart) forks_.push_back(std::move(fresh));
+        else spare_.push_back(std::move(fresh.edge));
+      }
+      for (Reading& f : forks_) readings_.push_back(std::move(f));
+      x = Forward ? x + 1 : x - 1;
+    }
+  }
+
+  // Reading stops once it is past `at` and no reading holds anything begun
+  // before it (after it, read backward): what is read further is no matter.
+  void holdOnlyUntil(uint32_t at) { hold_ = at; }
+  // Occurrences read backward are found too.
+  void findOccurrencesBackward() { occurrencesBackward_ = true; }
+  // For each place, the widest piece a reading standing there holds
+  // (forward: the least start, UINT32_MAX for none; backward: the greatest end, 0).
+  void piecesAtEachPlace(std::vector<uint32_t>& sink) { sink_ = &sink; }
+  // Whether the text ended while a reading still held something begun before the place held to.
+  bool ranOut() const { return ranOut_; }
+
+ private:
+  bool held() const { return hold_ != kGone; }
+  bool holding(uint32_t x) const {
+    if (Forward ? x < hold_ : x > hold_) return true;
+    return std::any_of(readings_.begin(), readings_.end(), [this](const Reading& r) {
+      const uint32_t d = a_.depth(r.state);
+      return d > 0 && (Forward ? edgeOf(r, d) < hold_ : edgeOf(r, d) > hold_);
+    });
+  }
+
+  void report(uint32_t from, uint32_t to) {
+    if (!marks_.empty()) {
+      auto it = std::upper_bound(marks_.begin(), marks_.end(), from);
+      if (it != marks_.begin() && to <= *std::prev(it) + kMarkBytes) return;  // inside one mark
+    }
+    out_.push_back({from, to});
+  }
+
+  // What the reading holds of its last n bytes: where they begin (end).
+  uint32_t edgeOf(const Reading& r, uint32_t n) const { return r.edge[r.edge.size() - n]; }
+
+  void taken(Reading& r, unsigned char c, uint32_t near, uint32_t far) {
+    r.state = a_.next(r.state, c);
+    r.edge.push_back(near);
+    if (Forward) {
+      if (const uint32_t n = a_.longestEnding(r.state)) report(edgeOf(r, n), far);
+    } else if (occurrencesBackward_) {
+      if (const uint32_t n = a_.longestEnding(r.state)) report(far, edgeOf(r, n));
+    }
+  }
+
+  // Reading c as it stands where another reading took an escape (or "+" as a
+  // blank): only worth a reading of its own where it goes on with a secret.
+  void fork(const Reading& r, unsigned char c, uint32_t near, uint32_t far) {
+    const State s = a_.next(r.state, c);
+    const uint32_t d = a_.depth(s);
+    if (d == 0) return;
+    Reading f{far, kStart, spareEdges()};
+    f.edge.assign(r.edge.end() - (d - 1), r.edge.end());
+    f.state = r.state;
+    taken(f, c, near, far);
+    f.state = s;
+    forks_.push_back(std::move(f));
+  }
+
+  void step(Reading& r, uint32_t x) {
+    if (Forward) {
+      const auto c = static_cast<unsigned char>(text_[x]);
+      const Escape e = c == '%' || c == '\\' ? escapeAt(text_, x) : Escape{};
+      if (e.length != 0) {
+        fork(r, c, x, x + 1);
+        const auto end = static_cast<uint32_t>(x + e.length);
+        for (std::size_t k = 0; k < e.count; ++k) taken(r, e.bytes[k], x, end);
+        r.at = end;
+        return;
+      }
+      if (c == '+') fork(r, ' ', x, x + 1);
+      taken(r, c, x, x + 1);
+      r.at = x + 1;
+    } else {
+      const auto c = static_cast<unsigned char>(text_[x - 1]);
+      const Escape e = mayEndEscape(x) ? escapeEndingAt(text_, x) : Escape{};
+      if (e.length != 0) {
+        fork(r, c, x, x - 1);
+        for (std::size_t k = e.count; k-- > 0;) taken(r, e.bytes[k], x, static_cast<uint32_t>(x - e.length));
+        r.at = static_cast<uint32_t>(x - e.length);
+        return;
+      }
+      if (c == '+') fork(r, ' ', x, x - 1);
+      taken(r, c, x, x - 1);
+      r.at = x - 1;
+    }
+  }
+
+  // Whether a reading begun at x might hold a beginning of a secret after its
+  // first byte: no, when that byte is read only as itself and begins none.
+  bool beginsHere(uint32_t x) const {
+    const auto c = static_cast<unsigned char>(text_[Forward ? x : x - 1]);
+    if (kSpecial[c] || (!Forward && mayEndEscape(x))) return true;
+    return a_.next(kStart, c) != kStart;
+  }
+
+  // Whether an escape could end right before text_[x]: each begins with "%" or a backslash.
+  bool mayEndEscape(uint32_t x) const {
+    return (x >= 2 && text_[x - 2] == '\\') || (x >= 3 && text_[x - 3] == '%') || (x >= 6 && text_[x - 6] == '\\');
+  }
+
+  // The text from x on that one reading takes byte by byte, with no
+  // boundary near: gives where it stops.
+  uint32_t readPlain(uint32_t x, uint32_t last, std::span<const uint32_t> boundaries, std::size_t nb) {
+    Reading& r = readings_[0];
+    // Pieces are looked for from kLongestEscape bytes before a boundary.
+    uint32_t stop = last;
+    if (Forward) {
+      while (nb < boundaries.size() && boundaries[nb] < x) ++nb;
+      if (nb < boundaries.size()) stop = std::min<uint32_t>(stop, boundaries[nb] > kLongestEscape ? boundaries[nb] - kLongestEscape : 0);
+      if (stop <= x) return x;
+      for (; x < stop; ++x) {
+        const auto c = static_cast<unsigned char>(text_[x]);
+        if (kSpecial[c]) break;
+        taken(r, c, x, x + 1);
+      }
+    } else {
+      while (nb > 0 && boundaries[nb - 1] > x) --nb;
+      if (nb > 0) stop = std::max<uint32_t>(stop, boundaries[nb - 1] + kLongestEscape);
+      if (stop >= x) return x;
+      for (; x > stop; --x) {
+        const auto c = static_cast<unsigned char>(text_[x - 1]);
+        // A byte that may end an escape is read the slow way.
+        if (kSpecial[c] || mayEndEscape(x)) break;
+        taken(r, c, x, x - 1);
+      }
+    }
+    if (a_.depth(r.state) == 0) r.edge.clear();
+    r.at = x;
+    return x;
+  }
+
+  // Readings standing at one place read alike from there on: of two in the
+  // same state one will do, whose every byte stands for the widest text of
+  // either; one with no beginning of a secret is not needed beside another.
+  void settle(std::vector<std::size_t>& standing) {
+    const uint32_t x = readings_[standing.front()].at;
+    std::vector<std::size_t>& kept = kept_;
+    kept.clear();
+    for (const std::size_t i : standing) {
+      Reading& r = readings_[i];
+      const uint32_t d = a_.depth(r.state);
+      const auto same = std::find_if(kept.begin(), kept.end(), [&](std::size_t k) { return readings_[k].state == r.state; });
+      if (same == kept.end()) {
+        kept.push_back(i);
+        continue;
+      }
+      Reading& o = readings_[*same];
+      for (uint32_t j = 1; j <= d; ++j) {
+        uint32_t& mine = o.edge[o.edge.size() - j];
+        const uint32_t theirs = r.edge[r.edge.size() - j];
+        mine = Forward ? std::min(mine, theirs) : std::max(mine, theirs);
+      }
+      r.at = kGone;
+    }
+    for (const std::size_t k : kept) {
+      if (kept.size() > 1 && readings_[k].state == kStart) readings_[k].at = kGone;
+    }
+    bool gone = false;
+    for (Reading& r : readings_) {
+      if (r.at != kGone) continue;
+      spare_.push_back(std::move(r.edge));
+      gone = true;
+    }
+    if (!gone) return;
+    std::erase_if(readings_, [](const Reading& r) { return r.at == kGone; });
+    standing.clear();
+    for (std::size_t i = 0; i < readings_.size(); ++i) {
+      if (readings_[i].at == x) standing.push_back(i);
+    }
+  }
+
+  // A piece before (after) a boundary; at an end of the text, an escape cut
+  // there in part may lie between the reading and the end.
+  void piecesAt(uint32_t x, std::span<const uint32_t> boundaries, std::size_t& nb) {
+    if (Forward) {
+      while (nb < boundaries.size() && boundaries[nb] < x) ++nb;
+      for (std::size_t k = nb; k < boundaries.size() && boundaries[k] - x < kLongestEscape; ++k) {
+        const uint32_t m = boundaries[k];
+        if (m == text_.size() ? !beginsEscape(text_.substr(x, m - x)) : m != x) continue;
+        // The piece and the mark it stands before as one.
+        const uint32_t to = m == text_.size() ? m : m + kMarkBytes;
+        for (const std::size_t i : standing_) {
+          const Reading& r = readings_[i];
+          if (const uint32_t d = pieceBytes(r.state)) report(edgeOf(r, d), to);
+        }
+      }
+    } else {
+      while (nb > 0 && boundaries[nb - 1] > x) --nb;
+      for (std::size_t k = nb; k-- > 0 && x - boundaries[k] < kLongestEscape;) {
+        const uint32_t e = boundaries[k];
+        if (e == 0 ? !endsEscape(text_.substr(e, x - e)) : e != x) continue;
+        const uint32_t from = e == 0 ? 0 : e - kMarkBytes;
+        for (const std::size_t i : standing_) {
+          const Reading& r = readings_[i];
+          if (const uint32_t d = pieceBytes(r.state)) report(from, edgeOf(r, d));
+        }
+      }
+    }
+  }
+
+  // Bytes of the longest piece that ends where the state stands: a beginning of
+  // kPiece bytes or more that some secret goes on from; 0 for none.
+  uint32_t pieceBytes(State s) const {
+    for (; a_.depth(s) >= kPiece; s = a_.shorter(s)) {
+      if (a_.goesOn(s)) return a_.depth(s);
+    }
+    return 0;
+  }
+
+  // An empty buffer for a reading's edges, one a gone reading left if there is one.
+  std::vector<uint32_t> spareEdges() {
+    if (spare_.empty()) return {};
+    std::vector<uint32_t> v = std::move(spare_.back());
+    spare_.pop_back();
+    v.clear();
+    return v;
+  }
+
+  static constexpr uint32_t kGone = UINT32_MAX;
+
+  const SecretAutomaton& a_;
+  std::string_view text_;
+  std::span<const uint32_t> marks_;
+  std::vector<SecretSpan>& out_;
+  std::vector<Reading> readings_;
+  std::vector<Reading> forks_;
+  std::vector<std::size_t> standing_;
+  std::vector<std::vector<uint32_t>> spare_;
+  std::vector<std::size_t> kept_;
+  uint32_t hold_ = kGone;
+  bool ranOut_ = false;
+  bool occurrencesBackward_ = false;
+  std::vector<uint32_t>* sink_ = nullptr;
+};
+
+std::string base64Of(std::string_view bytes) {
+  return base64Encode(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
+}  // namespace
+
+std::vector<uint32_t> markStarts(std::string_view text) {
+  std::vector<uint32_t> starts;  // marks cannot overlap: "[" and "]" differ
+  for (std::size_t at = text.find(kRedactedMark); at != std::string_view::npos;
+       at = text.find(kRedactedMark, at + kMarkBytes))
+    starts.push_back(static_cast<uint32_t>(at));
+  return starts;
+}
+
+std::vector<std::string> secretForms(std::string_view secret) {
+  std::vector<std::string> forms;
+  if (secret.empty()) return forms;
+  forms.emplace_back(secret);
+  for (std::size_t align = 0; align < 3; ++align) {
+    std::string padded(align, '\0');
+    padded.append(secret);
+    std::string b64 = base64Of(padded);
+    wipeText(padded);
+    // Characters that hang on bytes before the secret or after it are left out.
+    const std::size_t first = align == 0 ? 0 : align + 1;
+    const std::size_t end = 8 * (align + secret.size()) / 6;
+    if (end > first && end - first >= kSecretPieceBytes) forms.push_back(b64.substr(first, end - first));
+    wipeText(b64);
+  }
+  return forms;
+}
+
+// The forms of all secrets, and each back to front, as the automata take them.
+struct SecretMatcher::Forms {
+  std::vector<std::string> forward, backward;
+  std::vector<std::string_view> forwardViews, backwardViews;
+  std::size_t longestSecret = 0;
+  bool holdsMark = false;
+
+  explicit Forms(std::span<const std::string_view> secrets) {
+    for (const std::string_view s : secrets) {
+      longestSecret = std::max(longestSecret, s.size());
+      for (std::string& f : secretForms(s)) {
+        holdsMark = holdsMark || f.find(kRedactedMark) != std::string::npos;
+        backward.emplace_back(f.rbegin(), f.rend());
+        forward.push_back(std::move(f));
+      }
+    }
+    forwardViews.assign(forward.begin(), forward.end());
+    backwardViews.assign(backward.begin(), backward.end());
+  }
+  ~Forms() {
+    for (std::string& f : forward) wipeText(f);
+    for (std::string& f : backward) wipeText(f);
+  }
+};
+
+SecretMatcher::SecretMatcher(std::span<const std::string_view> secrets) : SecretMatcher(Forms(secrets)) {}
+
+SecretMatcher::SecretMatcher(const Forms& forms)
+    : forward_(forms.forwardViews),
+      backward_(forms.backwardViews),
+      longestSecret_(forms.longestSecret),
+      holdsMark_(forms.holdsMark) {
+  for (const char c : kRedactedMark) afterMark_ = forward_.next(afterMark_, static_cast<unsigned char>(c));
+  for (std::size_t i = kRedactedMark.size(); i-- > 0;)
+    beforeMark_ = backward_.next(beforeMark_, static_cast<unsigned char>(kRedactedMark[i]));
+}
+
+void SecretMatcher::find(std::string_view text, std::span<const uint32_t> marks, bool startIsCut, bool endIsCut,
+                         std::vector<SecretSpan>& out) const {
+  if (empty() || text.empty()) return;
+  const auto n = static_cast<uint32_t>(text.size());
+  std::vector<uint32_t> ends(marks.begin(), marks.end());
+  if (endIsCut) ends.push_back(n);
+  Pass<true>(forward_, text, marks, out).run(0, n, ends);
+  // The ends of secrets are looked for only as far from each place they may begin as the longest form reaches.
+  std::vector<uint32_t> starts;
+  if (startIsCut) starts.push_back(0);
+  for (const uint32_t m : marks) starts.push_back(m + kMarkBytes);
+  const std::size_t far = reach();
+  Pass<false> back(backward_, text, marks, out);
+  for (std::size_t k = 0; k < starts.size();) {
+    const uint32_t lo = starts[k];
+    uint32_t hi = static_cast<uint32_t>(std::min<std::size_t>(n, lo + far));
+    std::size_t j = k + 1;
+    while (j < starts.size() && starts[j] <= hi) {
+      hi = static_cast<uint32_t>(std::min<std::size_t>(n, starts[j] + far));
+      ++j;
+    }
+    back.run(lo, hi, std::span(starts).subspan(k, j - k));
+    k = j;
+  }
+}
+
+bool SecretMatcher::findFromMark(std::string_view text, std::span<const uint32_t> marks, uint32_t mark, bool endIsCut,
+                                 std::vector<SecretSpan>& out) const {
+  if (empty()) return false;
+  const auto n = static_cast<uint32_t>(text.size());
+  std::vector<uint32_t> ends;
+  for (const uint32_t m : marks) {
+    if (m > mark) ends.push_back(m);
+  }
+  if (endIsCut) ends.push_back(n);
+  Pass<true> pass(forward_, text, marks, out);
+  pass.holdOnlyUntil(mark + kMarkBytes);
+  pass.run(mark, n, ends);
+  return pass.ranOut();
+}
+
+bool SecretMatcher::findUpToMark(std::string_view text, std::span<const uint32_t> marks, uint32_t mark, bool startIsCut,
+                                 std::vector<SecretSpan>& out) const {
+  if (empty()) return false;
+  std::vector<uint32_t> starts;
+  if (startIsCut) starts.push_back(0);
+  for (const uint32_t m : marks) {
+    if (m < mark) starts.push_back(m + kMarkBytes);
+  }
+  Pass<false> pass(backward_, text, marks, out);
+  pass.holdOnlyUntil(mark);
+  pass.findOccurrencesBackward();
+  pass.run(0, mark + kMarkBytes, starts);
+  return pass.ranOut();
+}
+
+void SecretMatcher::piecesBefore(std::string_view text, std::span<const uint32_t> marks,
+                                 std::vector<uint32_t>& start) const {
+  start.assign(text.size() + 1, UINT32_MAX);
+  if (empty()) return;
+  std::vector<SecretSpan> out;
+  Pass<true> pass(forward_, text, marks, out);
+  pass.piecesAtEachPlace(start);
+  pass.run(0, static_cast<uint32_t>(text.size()), {});
+}
+
+void SecretMatcher::piecesAfter(std::string_view text, std::span<const uint32_t> marks, std::vector<uint32_t>& end) const {
+  end.assign(text.size() + 1, 0);
+  if (empty()) return;
+  std::vector<SecretSpan> out;
+  Pass<false> pass(backward_, text, marks, out);
+  pass.piecesAtEachPlace(end);
+  pass.run(0, static_cast<uint32_t>(text.size()), {});
+}
+
+uint32_t SecretMatcher::eatenAfterMark(std::string_view text, uint32_t from, uint32_t bound) const {
+  State s = afterMark_;
+  uint32_t end = from;
+  for (uint32_t x = from, read = 0;; ++x) {
+    if (forward_.depth(s) <= read) return end;
+    if (x + kLongestEscape >= bound) return kUndecided;
+    const auto c = static_cast<unsigned char>(text[x]);
+    if (kSpecial[c]) return kUndecided;
+    s = forward_.next(s, c);
+    ++read;
+    if (forward_.longestEnding(s) > read) end = x + 1;
+  }
+}
+
+uint32_t SecretMatcher::eatenBeforeMark(std::string_view text, uint32_t to, uint32_t bound) const {
+  State s = beforeMark_;
+  uint32_t start = to;
+  for (uint32_t x = to, read = 0;; --x) {
+    if (backward_.depth(s) <= read) return start;
+    if (x < bound + kLongestEscape + 1) return kUndecided;
+    const auto c = static_cast<unsigned char>(text[x - 1]);
+    // A byte that might end an escape (each begins with "%" or a backslash at most 6 bytes before).
+    if (kSpecial[c] || text[x - 2] == '\\' || text[x - 3] == '%' || text[x - 6] == '\\') return kUndecided;
+    s = backward_.next(s, c);
+    ++read;
+    if (backward_.longestEnding(s) > read) start = x - 1;
+  }
+}
+
+}  // namespace twk
