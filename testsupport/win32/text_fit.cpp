@@ -371,16 +371,6 @@ class Findings {
   std::map<std::tuple<std::string, int, std::string>, std::pair<std::string, int>> seen_;
 };
 
-// Every text that does not fit, control outside the window or over another
-// and character without a glyph, as the window shows it now.
-std::vector<std::string> faultsShown(HWND window) {
-  std::vector<std::string> found;
-  for (const TextMisfit& m : misfitTexts(window)) found.push_back(describeMisfit(m));
-  for (std::string& line : misplacedControls(window)) found.push_back(std::move(line));
-  for (std::string& line : textsWithMissingGlyphs(window)) found.push_back(std::move(line));
-  return found;
-}
-
 std::string clientSize(HWND window) {
   RECT client{};
   GetClientRect(window, &client);
@@ -471,7 +461,7 @@ void walkBatteryWidths(DesktopSession& s, const std::string& make, Findings& fou
           std::vector<std::string> faults;
           s.onWindowThread([&] {
             size = clientSize(s.window());
-            faults = faultsShown(s.window());
+            faults = faultsInSight(s.window());
             for (std::string& line : batteryPartsOutOfSight()) faults.push_back(std::move(line));
           });
           for (const std::string& what : faults) found.add(size, language, view, what);
@@ -504,7 +494,7 @@ std::vector<std::string> textsThatDoNotFit(DesktopSession& s, const std::string&
     std::vector<std::string> found;
     s.onWindowThread([&] {
       if (state) state->enter();
-      found = faultsShown(s.window());
+      found = faultsInSight(s.window());
       if (state) state->leave();
     });
     for (const std::string& what : found) findings.add(size, language, page, what);
