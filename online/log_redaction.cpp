@@ -1,6 +1,7 @@
 #include "online/log_redaction.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 
@@ -68,6 +69,7 @@ struct LogSecretStore {
   Layers layers;                               // guarded by mu
   std::shared_ptr<const SecretRedactor> redactor = redactorOf({});  // guarded by mu: of layers
   bool joining = false;                        // guarded by mu: the join task runs
+  std::condition_variable joined;              // joining became false
 };
 
 // Never destroyed: the join task may still run as the process ends.
@@ -93,6 +95,7 @@ void joinLayers() {
       layers = s.layers;
       if (joinFrom(layers) + 1 >= layers.size()) {
         s.joining = false;
+        s.joined.notify_all();
         return;
       }
     }
@@ -180,6 +183,12 @@ void restoreLogSecrets(std::vector<std::string> saved) {
   s.bytes = bytes;
   s.withheld = false;
   setLayersLocked(s, std::move(layers), std::move(redactor));
+}
+
+bool waitLogSecretJoins(std::chrono::milliseconds limit) {
+  LogSecretStore& s = store();
+  std::unique_lock lock(s.mu);
+  return s.joined.wait_for(lock, limit, [&] { return !s.joining; });
 }
 
 BearerToken::BearerToken(std::string value) : value_(std::move(value)) {}
