@@ -7,6 +7,7 @@
 // in the store's: tokens are kept in a few matchers, not one of them all.
 // Only the agent knows every token: its workers hand their lines to it
 // (online/log_forwarding.h).
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -47,5 +48,7 @@ std::string redactLogSecrets(std::string_view text);
 // lets outside texts into the log again).
 std::vector<std::string> registeredLogSecrets();
 void restoreLogSecrets(std::vector<std::string> saved);
+// Tests: true once no join of layers runs, within the limit.
+bool waitLogSecretJoins(std::chrono::milliseconds limit);
 
 }  // namespace twk

@@ -1,13 +1,12 @@
 #include "report/smtp_client.h"
 
 #include <algorithm>
-#include <array>
 
-#include "common/base64.h"
 #include "common/errorf.h"
 #include "common/secret_redaction.h"
 #include "common/text.h"
 #include "report/mail_recipient.h"
+#include "report/smtp_password_forms.h"
 #include "report/smtp_reply.h"
 
 namespace twk {
@@ -19,26 +18,6 @@ using SteadyClock = std::chrono::steady_clock;
 
 Deadline within(std::chrono::milliseconds limit, Deadline outer) { return std::min(SteadyClock::now() + limit, outer); }
 
-SecretText base64Secret(std::string_view text) {
-  return SecretText(base64Encode(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())));
-}
-
-// The AUTH PLAIN token: an empty authorisation identity, the login name and the password, in Base64.
-SecretText plainLoginToken(std::string_view login, const SecretText& password) {
-  const std::string_view nul("\0", 1);
-  const SecretText plain = SecretText::joined({nul, login, nul, password.reveal()});
-  return base64Secret(plain.reveal());
-}
-
-// The password as a reply shows it once its control characters are blanks.
-SecretText blanked(const SecretText& password) {
-  std::string text(password.reveal());
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  }
-  return SecretText(std::move(text));
-}
-
 // What is kept of a reply in an error: enough for any server's words.
 constexpr std::size_t kSaidReplyBytes = 512;
 
@@ -47,15 +26,10 @@ class Conversation {
   Conversation(std::unique_ptr<platform::MailConnection> connection, const SmtpRoute& route, const SecretText& password)
       : connection_(std::move(connection)),
         route_(route),
-        password_(password),
-        blankedPassword_(blanked(password)),
-        passwordBase64_(base64Secret(password.reveal())),
-        loginToken_(plainLoginToken(route.settings.senderAddress, password)),
-        redactor_(std::array<std::string_view, 4>{password.reveal(), blankedPassword_.reveal(),
-                                                  loginToken_.reveal(), passwordBase64_.reveal()}) {}
+        forms_(smtpPasswordForms(password, route.settings.senderAddress)) {}
   ~Conversation() { connection_->close(); }
 
-  const SecretText& loginToken() const { return loginToken_; }
+  const SecretText& loginToken() const { return forms_->loginToken; }
 
   // A reply as it may go into an error, and from there into the delivery log
   // or a message box: a server may repeat the login in any later reply, on
@@ -68,7 +42,7 @@ class Conversation {
     for (char& c : text) {
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
     }
-    RedactedPrefix kept = redactor_.redactPrefix(text, kSaidReplyBytes);
+    RedactedPrefix kept = forms_->redactor.redactPrefix(text, kSaidReplyBytes);
     if (kept.textBytes < text.size()) kept.text += "\xE2\x80\xA6";  // an ellipsis
     return std::move(kept.text);
   }
@@ -127,11 +101,7 @@ class Conversation {
  private:
   std::unique_ptr<platform::MailConnection> connection_;
   const SmtpRoute& route_;
-  const SecretText& password_;
-  const SecretText blankedPassword_;
-  const SecretText passwordBase64_;
-  const SecretText loginToken_;
-  const SecretRedactor redactor_;
+  const std::shared_ptr<const SmtpPasswordForms> forms_;
   SmtpReplyReader reader_;
 };
 

@@ -273,6 +273,34 @@ TEST(TechnicalLog, RedactionLeavesTextWithoutSecretsAlone) {
   EXPECT_EQ(redactLogSecrets("abcdefg habcdefg"), "abcdefg habcdefg");
 }
 
+// Tokens come faster than their layers are joined: each is found from the
+// moment it is registered, none is lost by a join, and a join that ends after
+// the store was put back brings none of the earlier tokens back.
+TEST(TechnicalLog, EveryTokenIsFoundWhileLayersAreJoined) {
+  testing::ScopedLogSecrets secrets;
+  const auto tokenOf = [](int round, int i) { return "tok-" + std::to_string(round) + "-" + std::to_string(i) + "-abcdefgh"; };
+  for (int round = 0; round < 2; ++round) {
+    std::string all;
+    for (int i = 0; i < 300; ++i) {
+      ASSERT_TRUE(registerLogSecret(tokenOf(round, i)));
+      ASSERT_EQ(redactLogSecrets("a " + tokenOf(round, i) + " b"), "a [redacted] b") << i;
+      all += tokenOf(round, i) + " ";
+    }
+    if (round == 0) {
+      restoreLogSecrets({});
+      ASSERT_TRUE(waitLogSecretJoins(std::chrono::seconds(30)));
+      EXPECT_TRUE(registeredLogSecrets().empty());
+      EXPECT_EQ(redactLogSecrets(all), all);
+    } else {
+      ASSERT_TRUE(waitLogSecretJoins(std::chrono::seconds(30)));
+      std::string expected;
+      for (int i = 0; i < 300; ++i) expected += "[redacted] ";
+      EXPECT_EQ(redactLogSecrets(all), expected);
+      EXPECT_EQ(registeredLogSecrets().size(), 300u);
+    }
+  }
+}
+
 TEST(StageFile, HoldsOnlyTheLastStageOfASequence) {
   testing::TempDir tmp("stage");
   const fs::path dir = tmp.path() / "logs";

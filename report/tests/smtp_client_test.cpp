@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <span>
+#include <utility>
 
+#include "common/base64.h"
 #include "report/smtp_reply.h"
 
 namespace twk {
@@ -155,6 +158,25 @@ TEST(SmtpDialogue, NoLaterReplyRepeatsTheSecret) {
   s.replies = {"554 sekret\x16haslo 2\r\n"};
   EXPECT_EQ(smtpSendSSL(routeTo(s), SecretText("sekret haslo 2"), {"m", "m"}, "a@example.com").text(),
             "powitanie serwera SMTP: 554 [redacted]");
+}
+
+// Sends one after another, each with its own login or password, each
+// refused with its own secrets: none is scrubbed with the forms of another.
+TEST(SmtpDialogue, EachSendFindsTheSecretsOfItsOwnLogin) {
+  const std::pair<const char*, const char*> sends[] = {
+      {"raporty@example.com", "sekret-haslo"}, {"inny@example.com", "sekret-haslo"},
+      {"inny@example.com", "drugie-haslo"}, {"raporty@example.com", "sekret-haslo"}};
+  for (const auto& [login, password] : sends) {
+    const std::string plain = std::string(1, '\0') + login + '\0' + password;
+    const std::string token = base64Encode(std::span(reinterpret_cast<const uint8_t*>(plain.data()), plain.size()));
+    ScriptedServer::Shared s;
+    s.replies = {"220 hi\r\n", "250-x\r\n250 AUTH PLAIN\r\n", "535 bad " + token + " " + password + "\r\n"};
+    SmtpRoute route = routeTo(s);
+    route.settings.senderAddress = login;
+    const Error err = smtpSendSSL(route, SecretText(password), {"m", "m"}, "a@example.com");
+    EXPECT_EQ(err.text(), "logowanie SMTP odrzucone: 535 bad [redacted] [redacted]") << login << " " << password;
+    EXPECT_EQ(s.written[1], "tls:AUTH PLAIN " + token + "\r\n");
+  }
 }
 
 // A password holding a control character, repeated by the server, is found
