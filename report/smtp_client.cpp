@@ -26,10 +26,10 @@ class Conversation {
   Conversation(std::unique_ptr<platform::MailConnection> connection, const SmtpRoute& route, const SecretText& password)
       : connection_(std::move(connection)),
         route_(route),
-        forms_(smtpPasswordForms(password, route.settings.senderAddress)) {}
+        forms_(password, route.settings.senderAddress) {}
   ~Conversation() { connection_->close(); }
 
-  const SecretText& loginToken() const { return forms_->loginToken; }
+  const SecretText& loginToken() const { return forms_.loginToken; }
 
   // A reply as it may go into an error, and from there into the delivery log
   // or a message box: a server may repeat the login in any later reply, on
@@ -42,7 +42,7 @@ class Conversation {
     for (char& c : text) {
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
     }
-    RedactedPrefix kept = forms_->redactor.redactPrefix(text, kSaidReplyBytes);
+    RedactedPrefix kept = forms_.redactor.redactPrefix(text, kSaidReplyBytes);
     if (kept.textBytes < text.size()) kept.text += "\xE2\x80\xA6";  // an ellipsis
     return std::move(kept.text);
   }
@@ -101,7 +101,7 @@ class Conversation {
  private:
   std::unique_ptr<platform::MailConnection> connection_;
   const SmtpRoute& route_;
-  const std::shared_ptr<const SmtpPasswordForms> forms_;
+  const SmtpPasswordForms forms_;
   SmtpReplyReader reader_;
 };
 

@@ -1,7 +1,6 @@
 #include "report/smtp_password_forms.h"
 
 #include <array>
-#include <mutex>
 #include <span>
 #include <string>
 
@@ -29,16 +28,6 @@ SecretText blankedPassword(const SecretText& password) {
   return SecretText(std::move(text));
 }
 
-struct SmtpFormsCache {
-  std::mutex mu;
-  std::shared_ptr<const SmtpPasswordForms> last;  // guarded by mu
-};
-
-SmtpFormsCache& formsCache() {
-  static SmtpFormsCache c;
-  return c;
-}
-
 }  // namespace
 
 SmtpPasswordForms::SmtpPasswordForms(const SecretText& p, std::string_view login)
@@ -48,25 +37,5 @@ SmtpPasswordForms::SmtpPasswordForms(const SecretText& p, std::string_view login
       loginToken(plainLoginToken(login, p)),
       redactor(std::array<std::string_view, 4>{password.reveal(), blanked.reveal(), loginToken.reveal(),
                                                base64.reveal()}) {}
-
-std::shared_ptr<const SmtpPasswordForms> smtpPasswordForms(const SecretText& password, std::string_view login) {
-  SmtpFormsCache& c = formsCache();
-  const SecretText token = plainLoginToken(login, password);
-  {
-    std::lock_guard lock(c.mu);
-    // The login token holds both the login and the password.
-    if (c.last && c.last->password.reveal() == password.reveal() && c.last->loginToken.reveal() == token.reveal()) {
-      return c.last;
-    }
-  }
-  // Built outside the lock: another send does not wait for it.
-  auto forms = std::make_shared<const SmtpPasswordForms>(password, login);
-  std::shared_ptr<const SmtpPasswordForms> replaced;
-  {
-    std::lock_guard lock(c.mu);
-    replaced = std::exchange(c.last, forms);
-  }
-  return forms;  // the replaced forms are wiped as their last user lets them go
-}
 
 }  // namespace twk

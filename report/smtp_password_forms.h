@@ -1,9 +1,7 @@
 #pragma once
 // The forms a mail server may write the password back in, and the redactor
-// of them. Building that redactor costs far more than a conversation's
-// replies, so it is made once per password and login, not per conversation:
-// the last one made is kept, and wiped when another password takes its place.
-#include <memory>
+// of them, made for one conversation and wiped with it: the password is held
+// no longer than a send needs it.
 #include <string_view>
 
 #include "common/secret_redaction.h"
@@ -20,8 +18,5 @@ struct SmtpPasswordForms {
 
   SmtpPasswordForms(const SecretText& password, std::string_view login);
 };
-
-// Shared with any conversation that runs with the same password and login.
-std::shared_ptr<const SmtpPasswordForms> smtpPasswordForms(const SecretText& password, std::string_view login);
 
 }  // namespace twk
