@@ -13,95 +13,109 @@ const unsigned char* SecretAutomaton::findSorted(const unsigned char* first, con
   return at != last && *at == c ? at : last;
 }
 
-SecretAutomaton::SecretAutomaton(std::span<const std::string_view> strings) {
-  // The trie first, each node's children a list (no node holds a buffer of its own).
-  struct TrieNode {
-    uint32_t firstKid = 0;  // 0: none (the root is no one's child)
-    uint32_t nextSibling = 0;
-    uint32_t depth = 0;
-    unsigned char byte = 0;
-    bool ends = false;
-  };
+SecretAutomaton::State SecretAutomaton::child(State s, unsigned char c) const {
+  const Node& n = nodes_[s];
+  const unsigned char* first = edgeBytes_.data() + n.firstEdge;
+  const unsigned char* last = first + n.edges;
+  const unsigned char* at = findSorted(first, last, c);
+  return at != last ? edgeTargets_[n.firstEdge + static_cast<std::size_t>(at - first)] : kStart;
+}
+
+SecretAutomaton::SecretAutomaton(std::span<const std::string_view> strings, std::string_view quickBytes) {
+  // In byte order, the strings' beginnings come one after another as a walk
+  // of their tree meets them: each string adds the states past what it
+  // shares with the one before it.
+  std::vector<std::string_view> sorted;
+  sorted.reserve(strings.size());
   std::size_t total = 1;
-  for (std::string_view s : strings) total += s.size();
-  std::vector<TrieNode> trie(1);
-  trie.reserve(total);
-  for (std::string_view s : strings) {
+  for (const std::string_view s : strings) {
     if (s.empty()) continue;
+    sorted.push_back(s);
+    total += s.size();
     longestString_ = std::max(longestString_, s.size());
-    uint32_t at = 0;
-    for (const char ch : s) {
-      const auto c = static_cast<unsigned char>(ch);
-      uint32_t kid = trie[at].firstKid;
-      while (kid != 0 && trie[kid].byte != c) kid = trie[kid].nextSibling;
-      if (kid == 0) {
-        kid = static_cast<uint32_t>(trie.size());
-        TrieNode n;
-        n.byte = c;
-        n.depth = trie[at].depth + 1;
-        n.nextSibling = trie[at].firstKid;
-        trie.push_back(n);
-        trie[at].firstKid = kid;
-      }
-      at = kid;
+  }
+  std::sort(sorted.begin(), sorted.end());
+
+  // Until the failures are known, a state's fail holds its parent and its
+  // longest the byte that leads to it (and kEnds where a string ends there).
+  constexpr uint32_t kEnds = 0x100;
+  nodes_.reserve(total);
+  nodes_.emplace_back();
+  std::vector<State> path(longestString_ + 1, kStart);
+  std::string_view before;
+  for (const std::string_view s : sorted) {
+    const std::size_t shared =
+        static_cast<std::size_t>(std::mismatch(s.begin(), s.end(), before.begin(), before.end()).first - s.begin());
+    for (std::size_t d = shared; d < s.size(); ++d) {
+      Node n;
+      n.fail = path[d];
+      n.longest = static_cast<unsigned char>(s[d]);
+      n.depth = static_cast<uint32_t>(d + 1);
+      ++nodes_[path[d]].edges;
+      path[d + 1] = static_cast<State>(nodes_.size());
+      nodes_.push_back(n);
     }
-    trie[at].ends = true;
+    nodes_[path[s.size()]].longest |= kEnds;
+    before = s;
   }
 
-  // Breadth first, so that every node comes after the shorter ones its failure
-  // may lead to; each node's children in byte order.
-  std::vector<uint32_t> order{0};
-  order.reserve(trie.size());
-  std::vector<std::pair<unsigned char, uint32_t>> kids;  // every node's, in the order of the nodes
-  kids.reserve(trie.size());
-  std::vector<uint32_t> kidsAt(trie.size());
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    const uint32_t node = order[i];
-    const std::size_t first = kids.size();
-    kidsAt[node] = static_cast<uint32_t>(first);
-    for (uint32_t k = trie[node].firstKid; k != 0; k = trie[k].nextSibling) kids.emplace_back(trie[k].byte, k);
-    std::sort(kids.begin() + static_cast<std::ptrdiff_t>(first), kids.end());
-    for (std::size_t k = first; k < kids.size(); ++k) order.push_back(kids[k].second);
+  // Each state's edges together; its children come in byte order already.
+  const std::size_t count = nodes_.size();
+  uint32_t edges = 0;
+  for (Node& n : nodes_) {
+    n.firstEdge = edges;
+    edges += n.edges;
+    n.edges = 0;
   }
-  std::vector<uint32_t> renamed(trie.size());
-  for (std::size_t i = 0; i < order.size(); ++i) renamed[order[i]] = static_cast<uint32_t>(i);
-
-  nodes_.resize(trie.size());
-  edgeBytes_.reserve(trie.size());
-  edgeTargets_.reserve(trie.size());
+  edgeBytes_.resize(edges);
+  edgeTargets_.resize(edges);
+  for (std::size_t v = 1; v < count; ++v) {
+    Node& parent = nodes_[nodes_[v].fail];
+    const uint32_t e = parent.firstEdge + parent.edges++;
+    edgeBytes_[e] = static_cast<unsigned char>(nodes_[v].longest);
+    edgeTargets_[e] = static_cast<State>(v);
+  }
   fromStart_.fill(kStart);
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    const uint32_t node = order[i];
-    const TrieNode& t = trie[node];
-    Node& n = nodes_[i];
-    n.firstEdge = static_cast<uint32_t>(edgeBytes_.size());
-    n.depth = t.depth;
-    const std::size_t end = i + 1 < order.size() ? kidsAt[order[i + 1]] : kids.size();
-    n.edges = static_cast<uint32_t>(end - kidsAt[node]);
-    for (std::size_t k = kidsAt[node]; k < end; ++k) {
-      edgeBytes_.push_back(kids[k].first);
-      edgeTargets_.push_back(renamed[kids[k].second]);
-    }
-  }
-  for (uint32_t e = 0; e < nodes_[0].edges; ++e) fromStart_[edgeBytes_[e]] = edgeTargets_[e];
+  for (uint32_t e = 0; e < nodes_[kStart].edges; ++e) fromStart_[edgeBytes_[e]] = edgeTargets_[e];
 
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    const Node& n = nodes_[i];
-    for (uint32_t e = n.firstEdge; e < n.firstEdge + n.edges; ++e) {
-      const uint32_t kid = edgeTargets_[e];
-      Node& k = nodes_[kid];
-      k.fail = i == kStart ? kStart : next(n.fail, edgeBytes_[e]);
-      const TrieNode& t = trie[order[kid]];
-      k.longest = t.ends ? t.depth : nodes_[k.fail].longest;
+  quickIndex_.fill(-1);
+  for (const char q : quickBytes.substr(0, kMostQuickBytes)) {
+    if (quickIndex_[static_cast<unsigned char>(q)] < 0)
+      quickIndex_[static_cast<unsigned char>(q)] = static_cast<int8_t>(quickBytes_++);
+  }
+  std::vector<unsigned char> quick;
+  for (std::size_t c = 0; c < 256; ++c) {
+    if (quickIndex_[c] >= 0) quick.push_back(static_cast<unsigned char>(c));
+  }
+  std::sort(quick.begin(), quick.end(), [this](unsigned char x, unsigned char y) { return quickIndex_[x] < quickIndex_[y]; });
+  quick_.resize(count * quickBytes_);
+  for (std::size_t k = 0; k < quickBytes_; ++k) quick_[k] = fromStart_[quick[k]];
+
+  // Shorter states first: a state's failure and next states are of those.
+  std::vector<uint32_t> atDepth(longestString_ + 2, 0);
+  for (const Node& n : nodes_) ++atDepth[n.depth + 1];
+  for (std::size_t d = 1; d < atDepth.size(); ++d) atDepth[d] += atDepth[d - 1];
+  std::vector<State> order(count);
+  for (std::size_t v = 0; v < count; ++v) order[atDepth[nodes_[v].depth]++] = static_cast<State>(v);
+  for (std::size_t i = 1; i < count; ++i) {
+    const State v = order[i];
+    Node& n = nodes_[v];
+    const State parent = n.fail;
+    const auto c = static_cast<unsigned char>(n.longest);
+    n.fail = parent == kStart ? kStart : next(nodes_[parent].fail, c);
+    n.longest = (n.longest & kEnds) != 0 ? n.depth : nodes_[n.fail].longest;
+    for (std::size_t k = 0; k < quickBytes_; ++k) {
+      const State to = child(v, quick[k]);
+      quick_[v * quickBytes_ + k] = to != kStart ? to : quick_[n.fail * quickBytes_ + k];
     }
   }
-  wipeMemory(kids.data(), kids.size() * sizeof(kids[0]));
-  wipeMemory(trie.data(), trie.size() * sizeof(trie[0]));
+  wipeMemory(quick.data(), quick.size());
 }
 
 SecretAutomaton::~SecretAutomaton() {
   wipeMemory(edgeBytes_.data(), edgeBytes_.size());
   wipeMemory(fromStart_.data(), sizeof fromStart_);
+  wipeMemory(quick_.data(), quick_.size() * sizeof(State));
 }
 
 }  // namespace twk

@@ -3,6 +3,13 @@
 // number and length (Aho-Corasick): after each byte, the longest of them that
 // ends there. The tables spell the strings out, so they are wiped when the
 // automaton goes.
+//
+// The states are numbered in the order of a walk of the strings' tree, each
+// beginning before its longer ones: a string read on its way lies in memory
+// one state after the other. For a few bytes given at the start, the next
+// state is in a table of its own (nextQuick): a reading that forks at such a
+// byte from deep inside a long string takes it in one step, not a walk down
+// all the shorter beginnings that end there.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -16,9 +23,11 @@ class SecretAutomaton {
  public:
   using State = uint32_t;
   static constexpr State kStart = 0;
+  static constexpr std::size_t kMostQuickBytes = 4;
 
-  // Empty strings are passed over.
-  explicit SecretAutomaton(std::span<const std::string_view> strings);
+  // Empty strings are passed over. quickBytes: at most kMostQuickBytes bytes
+  // whose next state is kept for every state.
+  explicit SecretAutomaton(std::span<const std::string_view> strings, std::string_view quickBytes = {});
   ~SecretAutomaton();
   SecretAutomaton(const SecretAutomaton&) = delete;
   SecretAutomaton& operator=(const SecretAutomaton&) = delete;
@@ -34,6 +43,11 @@ class SecretAutomaton {
       if (at != last) return edgeTargets_[n.firstEdge + static_cast<std::size_t>(at - first)];
       s = n.fail;
     }
+  }
+  // The same, in one look for a quick byte.
+  State nextQuick(State s, unsigned char c) const {
+    if (const int q = quickIndex_[c]; q >= 0) return quick_[s * quickBytes_ + static_cast<std::size_t>(q)];
+    return next(s, c);
   }
   // Bytes of the longest string that ends where this state stands; 0 for none.
   uint32_t longestEnding(State s) const { return nodes_[s].longest; }
@@ -59,11 +73,15 @@ class SecretAutomaton {
     return first;
   }
   static const unsigned char* findSorted(const unsigned char* first, const unsigned char* last, unsigned char c);
+  State child(State s, unsigned char c) const;
 
   std::vector<Node> nodes_;
   std::vector<unsigned char> edgeBytes_;  // each node's edges together, in byte order
   std::vector<uint32_t> edgeTargets_;
   std::array<State, 256> fromStart_{};
+  std::array<int8_t, 256> quickIndex_{};  // -1: not a quick byte
+  std::size_t quickBytes_ = 0;
+  std::vector<State> quick_;  // per state, the next one for each quick byte
   std::size_t longestString_ = 0;
 };
 

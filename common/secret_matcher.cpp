@@ -22,13 +22,26 @@ constexpr std::array<bool, 256> kSpecial = [] {
   return t;
 }();
 
+// The bytes a reading forks at (what it reads as it stands where another
+// takes an escape or a blank) that the automata step over in one look; read
+// backward, an escape ends in a hex digit or a letter, too many to keep.
+constexpr std::string_view kForkBytesForward = "%\\ ";
+constexpr std::string_view kForkBytesBackward = " ";
+
+constexpr uint32_t kNoBuffer = UINT32_MAX;
+
 // One reading of the text: where it stands, the automaton's state there, and
 // for each byte it decoded the far edge of the text that byte stands for (its
 // start read forward, its end read backward); only the last depth() count.
+// The edges are in a buffer of the pass's; a reading forked from another
+// reads the older ones from the first's buffer as it stood then (base, the
+// first baseLength), so a fork that soon ends copies nothing.
 struct Reading {
   uint32_t at = 0;
   State state = kStart;
-  std::vector<uint32_t> edge;
+  uint32_t buffer = kNoBuffer;
+  uint32_t base = kNoBuffer;
+  uint32_t baseLength = 0;
 };
 
 // A pass over the text in one direction: Forward finds occurrences and the
@@ -38,14 +51,16 @@ class Pass {
  public:
   Pass(const SecretAutomaton& a, std::string_view text, std::span<const uint32_t> marks,
        std::vector<SecretSpan>& out)
-      : a_(a), text_(text), marks_(marks), out_(out) {}
+      : a_(a), text_(text), marks_(marks), out_(out), keptEdges_(std::max<std::size_t>(a.longestString(), 1)) {}
 
   // Reads text [lo, hi) from its far end (hi forward... lo backward) to the
   // other; boundaries: where pieces count (ascending).
   void run(uint32_t lo, uint32_t hi, std::span<const uint32_t> boundaries) {
     readings_.clear();
-    readings_.push_back({Forward ? lo : hi, kStart, {}});
-    readings_.front().edge.reserve(hi - lo);
+    spare_.clear();
+    for (uint32_t b = 0; b < buffers_.size(); ++b) spare_.push_back(b);
+    readings_.push_back({Forward ? lo : hi, kStart, newBuffer()});
+    buffers_[readings_.front().buffer].edges.reserve(std::min<std::size_t>(hi - lo, 2 * keptEdges_));
     const uint32_t first = Forward ? lo : hi;
     const uint32_t last = Forward ? hi : lo;
     // Boundaries in reading order.
@@ -79,12 +94,12 @@ class Pass {
         // Every byte is where a reading may begin: one begun here is kept
         // only once it holds a beginning of a secret (until then one begun
         // further on reads the same).
-        Reading fresh{x, kStart, spareEdges()};
+        Reading fresh{x, kStart, newBuffer()};
         step(fresh, x);
-        if (fresh.state != kStart) forks_.push_back(std::move(fresh));
-        else spare_.push_back(std::move(fresh.edge));
+        if (fresh.state != kStart) forks_.push_back(fresh);
+        else letGo(fresh);
       }
-      for (Reading& f : forks_) readings_.push_back(std::move(f));
+      readings_.insert(readings_.end(), forks_.begin(), forks_.end());
       x = Forward ? x + 1 : x - 1;
     }
   }
@@ -119,11 +134,23 @@ class Pass {
   }
 
   // What the reading holds of its last n bytes: where they begin (end).
-  uint32_t edgeOf(const Reading& r, uint32_t n) const { return r.edge[r.edge.size() - n]; }
+  uint32_t edgeOf(const Reading& r, uint32_t n) const {
+    const std::vector<uint32_t>& own = buffers_[r.buffer].edges;
+    if (n <= own.size()) return own[own.size() - n];
+    return buffers_[r.base].edges[r.baseLength - (n - own.size())];
+  }
 
-  void taken(Reading& r, unsigned char c, uint32_t near, uint32_t far) {
-    r.state = a_.next(r.state, c);
-    r.edge.push_back(near);
+  void taken(Reading& r, unsigned char c, uint32_t near, uint32_t far) { takenAs(r, a_.next(r.state, c), near, far); }
+
+  // A byte taken, the automaton's state after it already known.
+  void takenAs(Reading& r, State s, uint32_t near, uint32_t far) {
+    r.state = s;
+    Buffer& own = buffers_[r.buffer];
+    own.edges.push_back(near);
+    // Only the last depth() edges count: a long text read with one reading
+    // keeps no more than twice the longest form of them.
+    if (own.edges.size() >= 2 * keptEdges_ && own.forks == 0 && r.base == kNoBuffer)
+      own.edges.erase(own.edges.begin(), own.edges.end() - static_cast<std::ptrdiff_t>(keptEdges_));
     if (Forward) {
       if (const uint32_t n = a_.longestEnding(r.state)) report(edgeOf(r, n), far);
     } else if (occurrencesBackward_) {
@@ -133,15 +160,14 @@ class Pass {
 
   // Reading c as it stands where another reading took an escape (or "+" as a
   // blank): only worth a reading of its own where it goes on with a secret.
-  void fork(const Reading& r, unsigned char c, uint32_t near, uint32_t far) {
-    const State s = a_.next(r.state, c);
+  void fork(Reading& r, unsigned char c, uint32_t near, uint32_t far) {
+    const State s = a_.nextQuick(r.state, c);
     const uint32_t d = a_.depth(s);
     if (d == 0) return;
-    Reading f{far, kStart, spareEdges()};
-    f.edge.assign(r.edge.end() - (d - 1), r.edge.end());
-    f.state = r.state;
-    taken(f, c, near, far);
-    f.state = s;
+    if (r.base != kNoBuffer) ownEdges(r);
+    Reading f{far, kStart, newBuffer(), r.buffer, static_cast<uint32_t>(buffers_[r.buffer].edges.size())};
+    ++buffers_[r.buffer].forks;
+    takenAs(f, s, near, far);
     forks_.push_back(std::move(f));
   }
 
@@ -197,25 +223,62 @@ class Pass {
       while (nb < boundaries.size() && boundaries[nb] < x) ++nb;
       if (nb < boundaries.size()) stop = std::min<uint32_t>(stop, boundaries[nb] > kLongestEscape ? boundaries[nb] - kLongestEscape : 0);
       if (stop <= x) return x;
-      for (; x < stop; ++x) {
+      while (x < stop) {
         const auto c = static_cast<unsigned char>(text_[x]);
-        if (kSpecial[c]) break;
-        taken(r, c, x, x + 1);
+        if (!kSpecial[c]) {
+          taken(r, c, x, x + 1);
+          ++x;
+        } else if (!takenAlone(r, x, stop)) break;
       }
     } else {
       while (nb > 0 && boundaries[nb - 1] > x) --nb;
       if (nb > 0) stop = std::max<uint32_t>(stop, boundaries[nb - 1] + kLongestEscape);
       if (stop >= x) return x;
-      for (; x > stop; --x) {
+      while (x > stop) {
         const auto c = static_cast<unsigned char>(text_[x - 1]);
-        // A byte that may end an escape is read the slow way.
-        if (kSpecial[c] || mayEndEscape(x)) break;
-        taken(r, c, x, x - 1);
+        if (!kSpecial[c] && !mayEndEscape(x)) {
+          taken(r, c, x, x - 1);
+          --x;
+        } else if (!takenAlone(r, x, stop)) break;
       }
     }
-    if (a_.depth(r.state) == 0) r.edge.clear();
+    if (a_.depth(r.state) == 0) {
+      letGo(r);
+      r.buffer = newBuffer();
+    }
     r.at = x;
     return x;
+  }
+
+  // A "%", a backslash or a "+" (read backward, a byte that may end an
+  // escape) that the one reading takes as the slow way would, where that way
+  // would start no reading beside it: no fork goes on with a secret and no
+  // byte inside an escape begins one. False, and nothing read, otherwise.
+  bool takenAlone(Reading& r, uint32_t& x, uint32_t stop) {
+    const auto c = static_cast<unsigned char>(text_[Forward ? x : x - 1]);
+    const Escape e = Forward ? (c == '%' || c == '\\' ? escapeAt(text_, x) : Escape{})
+                             : (mayEndEscape(x) ? escapeEndingAt(text_, x) : Escape{});
+    if (e.length == 0) {
+      if (c == '+' && a_.depth(a_.nextQuick(r.state, ' ')) != 0) return false;
+      if (Forward) taken(r, c, x, x + 1);
+      else taken(r, c, x, x - 1);
+      x = Forward ? x + 1 : x - 1;
+      return true;
+    }
+    const auto length = static_cast<uint32_t>(e.length);
+    if (Forward ? x + length > stop : x < stop + length) return false;
+    if (a_.depth(a_.nextQuick(r.state, c)) != 0) return false;
+    for (uint32_t k = 1; k < length; ++k) {
+      if (beginsHere(Forward ? x + k : x - k)) return false;
+    }
+    if (Forward) {
+      for (std::size_t k = 0; k < e.count; ++k) taken(r, e.bytes[k], x, x + length);
+      x += length;
+    } else {
+      for (std::size_t k = e.count; k-- > 0;) taken(r, e.bytes[k], x, x - length);
+      x -= length;
+    }
+    return true;
   }
 
   // Readings standing at one place read alike from there on: of two in the
@@ -234,10 +297,12 @@ class Pass {
         continue;
       }
       Reading& o = readings_[*same];
+      ownEdges(o);
+      std::vector<uint32_t>& mine = buffers_[o.buffer].edges;
       for (uint32_t j = 1; j <= d; ++j) {
-        uint32_t& mine = o.edge[o.edge.size() - j];
-        const uint32_t theirs = r.edge[r.edge.size() - j];
-        mine = Forward ? std::min(mine, theirs) : std::max(mine, theirs);
+        uint32_t& m = mine[mine.size() - j];
+        const uint32_t theirs = edgeOf(r, j);
+        m = Forward ? std::min(m, theirs) : std::max(m, theirs);
       }
       r.at = kGone;
     }
@@ -247,7 +312,7 @@ class Pass {
     bool gone = false;
     for (Reading& r : readings_) {
       if (r.at != kGone) continue;
-      spare_.push_back(std::move(r.edge));
+      letGo(r);
       gone = true;
     }
     if (!gone) return;
@@ -296,13 +361,63 @@ class Pass {
     return 0;
   }
 
-  // An empty buffer for a reading's edges, one a gone reading left if there is one.
-  std::vector<uint32_t> spareEdges() {
-    if (spare_.empty()) return {};
-    std::vector<uint32_t> v = std::move(spare_.back());
-    spare_.pop_back();
-    v.clear();
-    return v;
+  // A buffer of the pass's for a reading's edges, and the readings forked
+  // from its owner that still read it.
+  struct Buffer {
+    std::vector<uint32_t> edges;
+    uint32_t forks = 0;
+    bool owned = true;
+  };
+
+  // An empty buffer, one let go of if there is one.
+  uint32_t newBuffer() {
+    if (!spare_.empty()) {
+      const uint32_t b = spare_.back();
+      spare_.pop_back();
+      buffers_[b].edges.clear();
+      buffers_[b].forks = 0;
+      buffers_[b].owned = true;
+      return b;
+    }
+    buffers_.emplace_back();
+    return static_cast<uint32_t>(buffers_.size() - 1);
+  }
+
+  void release(uint32_t b) {
+    if (b == kNoBuffer) return;
+    Buffer& buf = buffers_[b];
+    if (!buf.owned && buf.forks == 0) spare_.push_back(b);
+  }
+
+  // The reading reads no buffer any more.
+  void letGo(Reading& r) {
+    dropBase(r);
+    buffers_[r.buffer].owned = false;
+    release(r.buffer);
+    r.buffer = kNoBuffer;
+  }
+
+  void dropBase(Reading& r) {
+    if (r.base == kNoBuffer) return;
+    --buffers_[r.base].forks;
+    release(r.base);
+    r.base = kNoBuffer;
+  }
+
+  // The reading's edges in its own buffer, one that no fork reads, before
+  // they change.
+  void ownEdges(Reading& r) {
+    const auto need = std::min<std::size_t>(a_.depth(r.state), edgeCount(r));
+    if (r.base == kNoBuffer && buffers_[r.buffer].forks == 0) return;
+    std::vector<uint32_t> kept(need);
+    for (std::size_t j = 0; j < need; ++j) kept[j] = edgeOf(r, static_cast<uint32_t>(need - j));
+    letGo(r);
+    r.buffer = newBuffer();
+    buffers_[r.buffer].edges = std::move(kept);
+  }
+
+  std::size_t edgeCount(const Reading& r) const {
+    return buffers_[r.buffer].edges.size() + (r.base == kNoBuffer ? 0 : r.baseLength);
   }
 
   static constexpr uint32_t kGone = UINT32_MAX;
@@ -314,13 +429,38 @@ class Pass {
   std::vector<Reading> readings_;
   std::vector<Reading> forks_;
   std::vector<std::size_t> standing_;
-  std::vector<std::vector<uint32_t>> spare_;
+  std::vector<Buffer> buffers_;
+  std::vector<uint32_t> spare_;  // buffers no reading reads
   std::vector<std::size_t> kept_;
   uint32_t hold_ = kGone;
   bool ranOut_ = false;
   bool occurrencesBackward_ = false;
   std::vector<uint32_t>* sink_ = nullptr;
+  std::size_t keptEdges_;  // no state is deeper
 };
+
+// Where text read from `from` on ends at the farthest for what it may hold of
+// a form of `bytes` bytes: past it every reading of the text has decoded more
+// (no further than `far`). fewest: room for the fewest bytes a reading of the
+// text up to each place decodes.
+uint32_t readingReach(std::string_view text, uint32_t from, std::size_t bytes, std::size_t far,
+                      std::vector<uint32_t>& fewest) {
+  // A reading may begin in an escape cut at the start of the text.
+  const std::size_t most = bytes + kLongestEscape;
+  const auto limit = static_cast<uint32_t>(std::min<std::size_t>(text.size(), from + far));
+  fewest.assign(1, 0);
+  uint32_t within = from;  // the last place up to which some reading decodes no more than most
+  for (uint32_t p = from + 1; p <= limit; ++p) {
+    uint32_t m = fewest.back() + 1;
+    if (const Escape e = escapeEndingAt(text, p); e.length != 0 && p - e.length >= from)
+      m = std::min<uint32_t>(m, fewest[p - e.length - from] + static_cast<uint32_t>(e.count));
+    fewest.push_back(m);
+    if (m <= most) within = p;
+    // Each unit a reading takes is no longer than an escape: from here on none decodes few enough.
+    else if (p - within > kLongestEscape) break;
+  }
+  return static_cast<uint32_t>(std::min<std::size_t>(limit, within + kLongestEscape));
+}
 
 std::string base64Of(std::string_view bytes) {
   return base64Encode(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
@@ -382,8 +522,8 @@ struct SecretMatcher::Forms {
 SecretMatcher::SecretMatcher(std::span<const std::string_view> secrets) : SecretMatcher(Forms(secrets)) {}
 
 SecretMatcher::SecretMatcher(const Forms& forms)
-    : forward_(forms.forwardViews),
-      backward_(forms.backwardViews),
+    : forward_(forms.forwardViews, kForkBytesForward),
+      backward_(forms.backwardViews, kForkBytesBackward),
       longestSecret_(forms.longestSecret),
       holdsMark_(forms.holdsMark) {
   for (const char c : kRedactedMark) afterMark_ = forward_.next(afterMark_, static_cast<unsigned char>(c));
@@ -398,18 +538,20 @@ void SecretMatcher::find(std::string_view text, std::span<const uint32_t> marks,
   std::vector<uint32_t> ends(marks.begin(), marks.end());
   if (endIsCut) ends.push_back(n);
   Pass<true>(forward_, text, marks, out).run(0, n, ends);
-  // The ends of secrets are looked for only as far from each place they may begin as the longest form reaches.
+  // The ends of secrets are looked for only as far from each place they may
+  // begin as the longest form written in this text reaches.
   std::vector<uint32_t> starts;
   if (startIsCut) starts.push_back(0);
   for (const uint32_t m : marks) starts.push_back(m + kMarkBytes);
   const std::size_t far = reach();
   Pass<false> back(backward_, text, marks, out);
+  std::vector<uint32_t> fewest;
   for (std::size_t k = 0; k < starts.size();) {
     const uint32_t lo = starts[k];
-    uint32_t hi = static_cast<uint32_t>(std::min<std::size_t>(n, lo + far));
+    uint32_t hi = readingReach(text, lo, forward_.longestString(), far, fewest);
     std::size_t j = k + 1;
     while (j < starts.size() && starts[j] <= hi) {
-      hi = static_cast<uint32_t>(std::min<std::size_t>(n, starts[j] + far));
+      hi = std::max(hi, readingReach(text, starts[j], forward_.longestString(), far, fewest));
       ++j;
     }
     back.run(lo, hi, std::span(starts).subspan(k, j - k));
