@@ -138,6 +138,8 @@ Escape escapeAt(std::string_view t, std::size_t at) {
 Escape escapeEndingAt(std::string_view t, std::size_t end) {
   for (const std::size_t length : {std::size_t{2}, std::size_t{3}, std::size_t{6}, std::size_t{12}}) {
     if (end < length) break;
+    // Each begins with its own byte: no need to read further where another stands.
+    if (t[end - length] != (length == 3 ? '%' : '\\')) continue;
     const Escape e = escapeAt(t.substr(0, end), end - length);
     if (e.length == length) return e;
   }

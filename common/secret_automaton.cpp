@@ -13,18 +13,15 @@ const unsigned char* SecretAutomaton::findSorted(const unsigned char* first, con
   return at != last && *at == c ? at : last;
 }
 
-SecretAutomaton::State SecretAutomaton::child(State s, unsigned char c) const {
-  const Node& n = nodes_[s];
-  const unsigned char* first = edgeBytes_.data() + n.firstEdge;
-  const unsigned char* last = first + n.edges;
-  const unsigned char* at = findSorted(first, last, c);
-  return at != last ? edgeTargets_[n.firstEdge + static_cast<std::size_t>(at - first)] : kStart;
+uint32_t SecretAutomaton::endingAt(State s) const {
+  const auto at = std::lower_bound(endings_.begin(), endings_.end(), std::pair<State, uint32_t>(s, 0));
+  return at != endings_.end() && at->first == s ? at->second : 0;
 }
 
 SecretAutomaton::SecretAutomaton(std::span<const std::string_view> strings, std::string_view quickBytes) {
   // In byte order, the strings' beginnings come one after another as a walk
   // of their tree meets them: each string adds the states past what it
-  // shares with the one before it.
+  // shares with the one before it, one after another.
   std::vector<std::string_view> sorted;
   sorted.reserve(strings.size());
   std::size_t total = 1;
@@ -36,85 +33,115 @@ SecretAutomaton::SecretAutomaton(std::span<const std::string_view> strings, std:
   }
   std::sort(sorted.begin(), sorted.end());
 
+  // What each string added: its states from `first` on, for its bytes from `shared` on.
+  struct Added {
+    std::string_view string;
+    uint32_t shared = 0;
+    State first = kStart;
+  };
+  std::vector<Added> added;
   // Until the failures are known, a state's fail holds its parent and its
-  // longest the byte that leads to it (and kEnds where a string ends there).
-  constexpr uint32_t kEnds = 0x100;
-  nodes_.reserve(total);
+  // depth counts its edges, then its longest string.
+  nodes_.reserve(total + 1);
   nodes_.emplace_back();
   std::vector<State> path(longestString_ + 1, kStart);
   std::string_view before;
   for (const std::string_view s : sorted) {
-    const std::size_t shared =
+    const auto shared =
         static_cast<std::size_t>(std::mismatch(s.begin(), s.end(), before.begin(), before.end()).first - s.begin());
-    for (std::size_t d = shared; d < s.size(); ++d) {
-      Node n;
-      n.fail = path[d];
-      n.longest = static_cast<unsigned char>(s[d]);
-      n.depth = static_cast<uint32_t>(d + 1);
-      ++nodes_[path[d]].edges;
-      path[d + 1] = static_cast<State>(nodes_.size());
-      nodes_.push_back(n);
-    }
-    nodes_[path[s.size()]].longest |= kEnds;
     before = s;
+    if (shared == s.size()) continue;  // the same string again
+    added.push_back({s, static_cast<uint32_t>(shared), static_cast<State>(nodes_.size())});
+    for (std::size_t d = shared; d < s.size(); ++d) {
+      ++nodes_[path[d]].depth;
+      path[d + 1] = static_cast<State>(nodes_.size());
+      nodes_.push_back({path[d], 0, 0});
+    }
   }
 
-  // Each state's edges together; its children come in byte order already.
-  const std::size_t count = nodes_.size();
+  // Each state's edges together, in byte order as the strings come.
   uint32_t edges = 0;
   for (Node& n : nodes_) {
     n.firstEdge = edges;
-    edges += n.edges;
-    n.edges = 0;
+    edges += std::exchange(n.depth, 0);
   }
+  nodes_.push_back({kStart, 0, edges});
+  const std::size_t count = nodes_.size() - 1;
   edgeBytes_.resize(edges);
   edgeTargets_.resize(edges);
-  for (std::size_t v = 1; v < count; ++v) {
-    Node& parent = nodes_[nodes_[v].fail];
-    const uint32_t e = parent.firstEdge + parent.edges++;
-    edgeBytes_[e] = static_cast<unsigned char>(nodes_[v].longest);
-    edgeTargets_[e] = static_cast<State>(v);
+  for (const Added& a : added) {
+    for (std::size_t d = a.shared; d < a.string.size(); ++d) {
+      const auto v = static_cast<State>(a.first + (d - a.shared));
+      Node& parent = nodes_[nodes_[v].fail];
+      const uint32_t e = parent.firstEdge + parent.depth++;
+      edgeBytes_[e] = static_cast<unsigned char>(a.string[d]);
+      edgeTargets_[e] = v;
+    }
   }
+  nodes_[kStart].depth = 0;
+  for (const unsigned char c : edgeBytes_) used_[c] = true;
   fromStart_.fill(kStart);
-  for (uint32_t e = 0; e < nodes_[kStart].edges; ++e) fromStart_[edgeBytes_[e]] = edgeTargets_[e];
+  for (uint32_t e = 0; e < nodes_[1].firstEdge; ++e) fromStart_[edgeBytes_[e]] = edgeTargets_[e];
 
   quickIndex_.fill(-1);
-  for (const char q : quickBytes.substr(0, kMostQuickBytes)) {
-    if (quickIndex_[static_cast<unsigned char>(q)] < 0)
-      quickIndex_[static_cast<unsigned char>(q)] = static_cast<int8_t>(quickBytes_++);
-  }
   std::vector<unsigned char> quick;
-  for (std::size_t c = 0; c < 256; ++c) {
-    if (quickIndex_[c] >= 0) quick.push_back(static_cast<unsigned char>(c));
+  for (const char q : quickBytes.substr(0, kMostQuickBytes)) {
+    const auto c = static_cast<unsigned char>(q);
+    if (quickIndex_[c] >= 0 || !used_[c]) continue;
+    quickIndex_[c] = static_cast<int8_t>(quick.size());
+    quick.push_back(c);
   }
-  std::sort(quick.begin(), quick.end(), [this](unsigned char x, unsigned char y) { return quickIndex_[x] < quickIndex_[y]; });
+  quickBytes_ = quick.size();
   quick_.resize(count * quickBytes_);
   for (std::size_t k = 0; k < quickBytes_; ++k) quick_[k] = fromStart_[quick[k]];
 
-  // Shorter states first: a state's failure and next states are of those.
-  std::vector<uint32_t> atDepth(longestString_ + 2, 0);
-  for (const Node& n : nodes_) ++atDepth[n.depth + 1];
-  for (std::size_t d = 1; d < atDepth.size(); ++d) atDepth[d] += atDepth[d - 1];
-  std::vector<State> order(count);
-  for (std::size_t v = 0; v < count; ++v) order[atDepth[nodes_[v].depth]++] = static_cast<State>(v);
-  for (std::size_t i = 1; i < count; ++i) {
-    const State v = order[i];
-    Node& n = nodes_[v];
-    const State parent = n.fail;
-    const auto c = static_cast<unsigned char>(n.longest);
-    n.fail = parent == kStart ? kStart : next(nodes_[parent].fail, c);
-    n.longest = (n.longest & kEnds) != 0 ? n.depth : nodes_[n.fail].longest;
-    for (std::size_t k = 0; k < quickBytes_; ++k) {
-      const State to = child(v, quick[k]);
-      quick_[v * quickBytes_ + k] = to != kStart ? to : quick_[n.fail * quickBytes_ + k];
+  // Depth by depth, shorter states first: a state's failure and next states
+  // are of those. At each depth, the strings that added a state there.
+  std::vector<const Added*> waiting;
+  for (const Added& a : added) waiting.push_back(&a);
+  std::sort(waiting.begin(), waiting.end(), [](const Added* x, const Added* y) { return x->shared < y->shared; });
+  std::vector<const Added*> active;
+  std::size_t w = 0;
+  for (std::size_t d = 0; d < longestString_; ++d) {
+    while (w < waiting.size() && waiting[w]->shared == d) active.push_back(waiting[w++]);
+    std::size_t kept = 0;
+    for (const Added* a : active) {
+      const auto v = static_cast<State>(a->first + (d - a->shared));
+      const auto c = static_cast<unsigned char>(a->string[d]);
+      Node& n = nodes_[v];
+      const State parent = n.fail;
+      n.fail = parent == kStart ? kStart : next(nodes_[parent].fail, c);
+      // Where a string ends, or what a shorter string that ends here is.
+      n.depth = d + 1 == a->string.size() ? static_cast<uint32_t>(d + 1) : nodes_[n.fail].depth;
+      for (std::size_t k = 0; k < quickBytes_; ++k) quick_[v * quickBytes_ + k] = quick_[n.fail * quickBytes_ + k];
+      for (uint32_t e = n.firstEdge; e < nodes_[v + 1].firstEdge; ++e) {
+        if (const int q = quickIndex_[edgeBytes_[e]]; q >= 0) quick_[v * quickBytes_ + static_cast<std::size_t>(q)] = edgeTargets_[e];
+      }
+      if (d + 1 < a->string.size()) active[kept++] = a;
+    }
+    active.resize(kept);
+  }
+
+  // The longest strings apart, in the order of the states; the depths.
+  for (const Added& a : added) {
+    for (std::size_t d = a.shared; d < a.string.size(); ++d) {
+      const auto v = static_cast<State>(a.first + (d - a.shared));
+      Node& n = nodes_[v];
+      const auto depth = static_cast<uint32_t>(d + 1);
+      if (n.depth == depth) n.depth = depth | kEndsBit | kOwnBit;
+      else if (n.depth != 0) endings_.emplace_back(v, std::exchange(n.depth, depth | kEndsBit));
+      else n.depth = depth;
     }
   }
+  std::sort(endings_.begin(), endings_.end());
   wipeMemory(quick.data(), quick.size());
 }
 
 SecretAutomaton::~SecretAutomaton() {
   wipeMemory(edgeBytes_.data(), edgeBytes_.size());
+  wipeMemory(endings_.data(), endings_.size() * sizeof(endings_[0]));
   wipeMemory(fromStart_.data(), sizeof fromStart_);
+  wipeMemory(used_.data(), sizeof used_);
   wipeMemory(quick_.data(), quick_.size() * sizeof(State));
 }
 

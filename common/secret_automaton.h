@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace twk {
@@ -26,7 +27,7 @@ class SecretAutomaton {
   static constexpr std::size_t kMostQuickBytes = 4;
 
   // Empty strings are passed over. quickBytes: at most kMostQuickBytes bytes
-  // whose next state is kept for every state.
+  // whose next state is kept for every state (where some string holds them).
   explicit SecretAutomaton(std::span<const std::string_view> strings, std::string_view quickBytes = {});
   ~SecretAutomaton();
   SecretAutomaton(const SecretAutomaton&) = delete;
@@ -34,15 +35,17 @@ class SecretAutomaton {
 
   // The state after one more byte.
   State next(State s, unsigned char c) const {
-    for (;;) {
-      if (s == kStart) return fromStart_[c];
-      const Node& n = nodes_[s];
-      const unsigned char* first = edgeBytes_.data() + n.firstEdge;
-      const unsigned char* last = first + n.edges;
-      const unsigned char* at = n.edges <= 8 ? findLinear(first, last, c) : findSorted(first, last, c);
-      if (at != last) return edgeTargets_[n.firstEdge + static_cast<std::size_t>(at - first)];
-      s = n.fail;
+    // A byte no string holds leads back to the start at once.
+    if (used_[c]) {
+      for (; s != kStart; s = nodes_[s].fail) {
+        const uint32_t firstEdge = nodes_[s].firstEdge;
+        const unsigned char* first = edgeBytes_.data() + firstEdge;
+        const unsigned char* last = edgeBytes_.data() + nodes_[s + 1].firstEdge;
+        const unsigned char* at = last - first <= 8 ? findLinear(first, last, c) : findSorted(first, last, c);
+        if (at != last) return edgeTargets_[firstEdge + static_cast<std::size_t>(at - first)];
+      }
     }
+    return fromStart_[c];
   }
   // The same, in one look for a quick byte.
   State nextQuick(State s, unsigned char c) const {
@@ -50,36 +53,46 @@ class SecretAutomaton {
     return next(s, c);
   }
   // Bytes of the longest string that ends where this state stands; 0 for none.
-  uint32_t longestEnding(State s) const { return nodes_[s].longest; }
+  uint32_t longestEnding(State s) const {
+    const uint32_t d = nodes_[s].depth;
+    if ((d & kEndsBit) == 0) return 0;
+    return (d & kOwnBit) != 0 ? d & kDepthBits : endingAt(s);
+  }
   // Bytes of the longest beginning of a string that ends where this state stands.
-  uint32_t depth(State s) const { return nodes_[s].depth; }
+  uint32_t depth(State s) const { return nodes_[s].depth & kDepthBits; }
   // The state of the longest shorter beginning that ends where this one does.
   State shorter(State s) const { return nodes_[s].fail; }
   // Whether a longer string begins with this state's beginning.
-  bool goesOn(State s) const { return nodes_[s].edges > 0; }
+  bool goesOn(State s) const { return nodes_[s + 1].firstEdge != nodes_[s].firstEdge; }
   bool empty() const { return longestString_ == 0; }
   std::size_t longestString() const { return longestString_; }
 
  private:
+  // Most states end no string: those where one ends are marked in their
+  // depth (kOwnBit: the state's whole beginning is one), the others listed
+  // apart. One more state after the last holds where its edges end.
+  static constexpr uint32_t kEndsBit = 0x80000000u;
+  static constexpr uint32_t kOwnBit = 0x40000000u;
+  static constexpr uint32_t kDepthBits = 0x3FFFFFFFu;
   struct Node {
     uint32_t fail = kStart;
-    uint32_t longest = 0;
-    uint32_t firstEdge = 0;
-    uint32_t edges = 0;
     uint32_t depth = 0;
+    uint32_t firstEdge = 0;
   };
   static const unsigned char* findLinear(const unsigned char* first, const unsigned char* last, unsigned char c) {
     while (first != last && *first != c) ++first;
     return first;
   }
   static const unsigned char* findSorted(const unsigned char* first, const unsigned char* last, unsigned char c);
-  State child(State s, unsigned char c) const;
+  uint32_t endingAt(State s) const;
 
   std::vector<Node> nodes_;
+  std::vector<std::pair<State, uint32_t>> endings_;  // by state: the longest string that ends there
   std::vector<unsigned char> edgeBytes_;  // each node's edges together, in byte order
   std::vector<uint32_t> edgeTargets_;
   std::array<State, 256> fromStart_{};
-  std::array<int8_t, 256> quickIndex_{};  // -1: not a quick byte
+  std::array<bool, 256> used_{};          // bytes some string holds
+  std::array<int8_t, 256> quickIndex_{};  // -1: not a quick byte (or one no string holds)
   std::size_t quickBytes_ = 0;
   std::vector<State> quick_;  // per state, the next one for each quick byte
   std::size_t longestString_ = 0;

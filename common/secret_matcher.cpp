@@ -208,6 +208,24 @@ class Pass {
     return a_.next(kStart, c) != kStart;
   }
 
+  // Whether a reading begun at x, where no other stands, is kept past its
+  // first step (or forks there), as the slow way would keep it: whether
+  // anything it reads there leaves the start.
+  bool startsReading(uint32_t x) const {
+    if (!beginsHere(x)) return false;
+    const auto c = static_cast<unsigned char>(text_[Forward ? x : x - 1]);
+    const Escape e = Forward ? (c == '%' || c == '\\' ? escapeAt(text_, x) : Escape{})
+                             : (mayEndEscape(x) ? escapeEndingAt(text_, x) : Escape{});
+    if (e.length == 0) return (c == '+' && a_.next(kStart, ' ') != kStart) || a_.next(kStart, c) != kStart;
+    if (a_.next(kStart, c) != kStart) return true;
+    State s = kStart;
+    for (std::size_t k = 0; k < e.count; ++k) {
+      s = a_.next(s, e.bytes[Forward ? k : e.count - 1 - k]);
+      if (s != kStart) return true;
+    }
+    return false;
+  }
+
   // Whether an escape could end right before text_[x]: each begins with "%" or a backslash.
   bool mayEndEscape(uint32_t x) const {
     return (x >= 2 && text_[x - 2] == '\\') || (x >= 3 && text_[x - 3] == '%') || (x >= 6 && text_[x - 6] == '\\');
@@ -269,7 +287,7 @@ class Pass {
     if (Forward ? x + length > stop : x < stop + length) return false;
     if (a_.depth(a_.nextQuick(r.state, c)) != 0) return false;
     for (uint32_t k = 1; k < length; ++k) {
-      if (beginsHere(Forward ? x + k : x - k)) return false;
+      if (startsReading(Forward ? x + k : x - k)) return false;
     }
     if (Forward) {
       for (std::size_t k = 0; k < e.count; ++k) taken(r, e.bytes[k], x, x + length);
@@ -441,20 +459,24 @@ class Pass {
 
 // Where text read from `from` on ends at the farthest for what it may hold of
 // a form of `bytes` bytes: past it every reading of the text has decoded more
-// (no further than `far`). fewest: room for the fewest bytes a reading of the
-// text up to each place decodes.
-uint32_t readingReach(std::string_view text, uint32_t from, std::size_t bytes, std::size_t far,
-                      std::vector<uint32_t>& fewest) {
+// (no further than `far`).
+uint32_t readingReach(std::string_view text, uint32_t from, std::size_t bytes, std::size_t far) {
   // A reading may begin in an escape cut at the start of the text.
   const std::size_t most = bytes + kLongestEscape;
   const auto limit = static_cast<uint32_t>(std::min<std::size_t>(text.size(), from + far));
-  fewest.assign(1, 0);
+  // The fewest bytes a reading of the text up to each of the last places
+  // decodes: an escape reaches back no further than kLongestEscape.
+  constexpr uint32_t kKept = 16;
+  static_assert(kKept > kLongestEscape);
+  std::array<uint32_t, kKept> fewest{};
   uint32_t within = from;  // the last place up to which some reading decodes no more than most
   for (uint32_t p = from + 1; p <= limit; ++p) {
-    uint32_t m = fewest.back() + 1;
-    if (const Escape e = escapeEndingAt(text, p); e.length != 0 && p - e.length >= from)
-      m = std::min<uint32_t>(m, fewest[p - e.length - from] + static_cast<uint32_t>(e.count));
-    fewest.push_back(m);
+    uint32_t m = fewest[(p - 1) % kKept] + 1;
+    // Each escape begins with "%" or a backslash, at most 6 bytes back.
+    const bool mayEnd = (p >= 2 && text[p - 2] == '\\') || (p >= 3 && text[p - 3] == '%') || (p >= 6 && text[p - 6] == '\\');
+    if (const Escape e = mayEnd ? escapeEndingAt(text, p) : Escape{}; e.length != 0 && p - e.length >= from)
+      m = std::min<uint32_t>(m, fewest[(p - e.length) % kKept] + static_cast<uint32_t>(e.count));
+    fewest[p % kKept] = m;
     if (m <= most) within = p;
     // Each unit a reading takes is no longer than an escape: from here on none decodes few enough.
     else if (p - within > kLongestEscape) break;
@@ -545,13 +567,12 @@ void SecretMatcher::find(std::string_view text, std::span<const uint32_t> marks,
   for (const uint32_t m : marks) starts.push_back(m + kMarkBytes);
   const std::size_t far = reach();
   Pass<false> back(backward_, text, marks, out);
-  std::vector<uint32_t> fewest;
   for (std::size_t k = 0; k < starts.size();) {
     const uint32_t lo = starts[k];
-    uint32_t hi = readingReach(text, lo, forward_.longestString(), far, fewest);
+    uint32_t hi = readingReach(text, lo, forward_.longestString(), far);
     std::size_t j = k + 1;
     while (j < starts.size() && starts[j] <= hi) {
-      hi = std::max(hi, readingReach(text, starts[j], forward_.longestString(), far, fewest));
+      hi = std::max(hi, readingReach(text, starts[j], forward_.longestString(), far));
       ++j;
     }
     back.run(lo, hi, std::span(starts).subspan(k, j - k));
