@@ -447,23 +447,80 @@ bool SecretMatcher::findUpToMark(std::string_view text, std::span<const uint32_t
   return pass.ranOut();
 }
 
+namespace {
+
+// The pieces at each place (Pass::piecesAtEachPlace), the pass kept for
+// where the text is not plain. A place with `settled` bytes before it
+// (after it, read backward) each read only as itself, and no escape landing
+// among them, holds one reading at most, in the state a walk of those bytes
+// from the start gives: that walk finds its piece.
+template <bool Forward>
+void piecesAtPlaces(const SecretAutomaton& a, std::string_view text, std::span<const uint32_t> marks,
+                    std::vector<uint32_t>& sink) {
+  const auto n = static_cast<uint32_t>(text.size());
+  sink.assign(n + 1, Forward ? UINT32_MAX : 0);
+  if (a.empty()) return;
+  const auto settled = static_cast<uint32_t>(std::max(a.longestString(), kLongestEscape));
+  // An escape read forward lands as far as its length past its start.
+  const uint32_t window = Forward ? settled + static_cast<uint32_t>(kLongestEscape) : settled;
+  // Whether the byte read next from place x is read only as itself in every reading.
+  const auto plain = [&](uint32_t x) {
+    if (Forward) return !kSpecial[static_cast<unsigned char>(text[x])];
+    const bool mayEnd = (x >= 2 && text[x - 2] == '\\') || (x >= 3 && text[x - 3] == '%') || (x >= 6 && text[x - 6] == '\\');
+    return !kSpecial[static_cast<unsigned char>(text[x - 1])] && !mayEnd;
+  };
+  // Places in reading order: the i-th is at(i).
+  const auto at = [n](uint32_t i) { return Forward ? i : n - i; };
+  std::vector<bool> walked(n + 1);
+  for (uint32_t i = 0, run = 0; i <= n; ++i) {
+    walked[i] = run >= window || run == i;
+    if (i < n) run = plain(at(i)) ? run + 1 : 0;
+  }
+  // Each stretch of the rest by a pass begun `settled` plain bytes before it
+  // (or at the text's edge); stretches close together in one.
+  std::vector<SecretSpan> out;
+  Pass<Forward> pass(a, text, marks, out);
+  pass.piecesAtEachPlace(sink);
+  for (uint32_t i = 0; i <= n;) {
+    if (walked[i]) {
+      ++i;
+      continue;
+    }
+    uint32_t last = i;
+    for (uint32_t j = i; j <= n && j <= last + 2 * window; ++j) {
+      if (!walked[j]) last = j;
+    }
+    const uint32_t first = i > settled ? i - 1 - settled : 0;
+    if (Forward) pass.run(at(first), at(last), {});
+    else pass.run(at(last), at(first), {});
+    i = last + 1;
+  }
+  State s = kStart;
+  for (uint32_t i = 0; i <= n; ++i) {
+    const uint32_t x = at(i);
+    if (walked[i]) {
+      uint32_t d = 0;
+      for (State t = s; a.depth(t) >= kPiece; t = a.shorter(t)) {
+        if (a.goesOn(t)) {
+          d = a.depth(t);
+          break;
+        }
+      }
+      sink[x] = d == 0 ? (Forward ? UINT32_MAX : 0) : (Forward ? x - d : x + d);
+    }
+    if (i < n) s = plain(x) ? a.next(s, static_cast<unsigned char>(text[Forward ? x : x - 1])) : kStart;
+  }
+}
+
+}  // namespace
+
 void SecretMatcher::piecesBefore(std::string_view text, std::span<const uint32_t> marks,
                                  std::vector<uint32_t>& start) const {
-  start.assign(text.size() + 1, UINT32_MAX);
-  if (empty()) return;
-  std::vector<SecretSpan> out;
-  Pass<true> pass(forward_, text, marks, out);
-  pass.piecesAtEachPlace(start);
-  pass.run(0, static_cast<uint32_t>(text.size()), {});
+  piecesAtPlaces<true>(forward_, text, marks, start);
 }
 
 void SecretMatcher::piecesAfter(std::string_view text, std::span<const uint32_t> marks, std::vector<uint32_t>& end) const {
-  end.assign(text.size() + 1, 0);
-  if (empty()) return;
-  std::vector<SecretSpan> out;
-  Pass<false> pass(backward_, text, marks, out);
-  pass.piecesAtEachPlace(end);
-  pass.run(0, static_cast<uint32_t>(text.size()), {});
+  piecesAtPlaces<false>(backward_, text, marks, end);
 }
 
 uint32_t SecretMatcher::eatenAfterMark(std::string_view text, uint32_t from, uint32_t bound) const {
