@@ -66,6 +66,7 @@ class MarkClosure {
     std::vector<SecretSpan> others;  // the spans that text held
     uint32_t first = 0;              // the first place
     std::vector<uint32_t> reach;     // from each place on: where the widest piece ends (begins); none: the place
+    std::size_t ahead = 0;           // how far the text was read for them
   };
 
   // Puts s under a mark, with every span it overlaps; the new span goes to changed.
@@ -182,47 +183,69 @@ class MarkClosure {
     return count == p.others.size();
   }
 
-  // Where the widest end of a secret that begins right after spans_[k] ends (its end if none).
-  uint32_t pieceAfter(std::size_t k) {
+  // Whether p still holds the piece beside a span ending (beginning) at x.
+  bool coversAfter(const Pieces& p, uint32_t x) const {
+    return p.first <= x && x - p.first < p.reach.size() && (p.to == text_.size() || x + reach_ <= p.to);
+  }
+  bool coversBefore(const Pieces& p, uint32_t x) const {
+    return x <= p.first && p.first - x < p.reach.size() && (p.from == 0 || p.from + reach_ <= x);
+  }
+  // How far to read ahead for the pieces beside a span: further each time
+  // the same span has eaten what was read before, so that reading again costs
+  // a small share of what is eaten.
+  std::size_t aheadFor(const Pieces& p, std::size_t eaten) const {
+    const std::size_t least = kAhead * reach_;
+    return !p.reach.empty() && eaten >= p.reach.size() && 2 * p.reach.size() >= p.ahead ? std::max(least, 2 * p.ahead) : least;
+  }
+
+  // The pieces beside the end of spans_[k], found again unless they hold.
+  Pieces& piecesAfter(std::size_t k) {
     const SecretSpan c = spans_[k];
     Pieces& p = after_[c.from];
-    const auto n = static_cast<uint32_t>(text_.size());
-    const bool valid = !p.reach.empty() && p.first <= c.to && c.to - p.first < p.reach.size() &&
-                       (p.to == n || c.to + reach_ <= p.to) && sameOthers(k, p);
-    if (!valid) {
-      const Slice sl = slice(k, 0, kAhead * reach_);
-      std::vector<uint32_t> best(slice_.size() + 1, 0), ends;
-      for (const auto& m : matchers_) {
-        m->piecesAfter(slice_, sl.marks, ends);
-        for (std::size_t i = 0; i < best.size(); ++i) best[i] = std::max(best[i], ends[i]);
-      }
-      p = {sl.from, sl.to, sl.others, c.to, {}};
-      for (std::size_t i = sl.markAt + kMarkLength; i < slice_.size() && origin_[i].to == origin_[i].from + 1; ++i)
-        p.reach.push_back(best[i] > i ? origin_[best[i] - 1].to : origin_[i].from);
+    if (coversAfter(p, c.to) && sameOthers(k, p)) return p;
+    const std::size_t ahead = aheadFor(p, c.to - std::min(c.to, p.first));
+    const Slice sl = slice(k, 0, ahead);
+    std::vector<uint32_t> best(slice_.size() + 1, 0), ends;
+    for (const auto& m : matchers_) {
+      m->piecesAfter(slice_, sl.marks, ends);
+      for (std::size_t i = 0; i < best.size(); ++i) best[i] = std::max(best[i], ends[i]);
     }
-    const std::size_t at = c.to - p.first;
-    return at < p.reach.size() ? p.reach[at] : c.to;
+    p = {sl.from, sl.to, sl.others, c.to, {}, ahead};
+    for (std::size_t i = sl.markAt + kMarkLength; i < slice_.size() && origin_[i].to == origin_[i].from + 1; ++i)
+      p.reach.push_back(best[i] > i ? origin_[best[i] - 1].to : origin_[i].from);
+    return p;
+  }
+
+  // The pieces beside the start of spans_[k].
+  Pieces& piecesBefore(std::size_t k) {
+    const SecretSpan c = spans_[k];
+    Pieces& p = before_[c.to];
+    if (coversBefore(p, c.from) && sameOthers(k, p)) return p;
+    const std::size_t ahead = aheadFor(p, p.first - std::min(p.first, c.from));
+    const Slice sl = slice(k, ahead, 0);
+    std::vector<uint32_t> best(slice_.size() + 1, UINT32_MAX), starts;
+    for (const auto& m : matchers_) {
+      m->piecesBefore(slice_, sl.marks, starts);
+      for (std::size_t i = 0; i < best.size(); ++i) best[i] = std::min(best[i], starts[i]);
+    }
+    p = {sl.from, sl.to, sl.others, c.from, {}, ahead};
+    for (std::size_t i = sl.markAt; i > 0 && origin_[i - 1].to == origin_[i - 1].from + 1; --i)
+      p.reach.push_back(best[i] < i ? origin_[best[i]].from : origin_[i - 1].to);
+    return p;
+  }
+
+  // Where the widest end of a secret that begins right after spans_[k] ends (its end if none).
+  uint32_t pieceAfter(std::size_t k) {
+    const Pieces& p = piecesAfter(k);
+    const std::size_t at = spans_[k].to - p.first;
+    return at < p.reach.size() ? p.reach[at] : spans_[k].to;
   }
 
   // Where the widest beginning of a secret that ends right before spans_[k] begins (its start if none).
   uint32_t pieceBefore(std::size_t k) {
-    const SecretSpan c = spans_[k];
-    Pieces& p = before_[c.to];
-    const bool valid = !p.reach.empty() && c.from <= p.first && p.first - c.from < p.reach.size() &&
-                       (p.from == 0 || p.from + reach_ <= c.from) && sameOthers(k, p);
-    if (!valid) {
-      const Slice sl = slice(k, kAhead * reach_, 0);
-      std::vector<uint32_t> best(slice_.size() + 1, UINT32_MAX), starts;
-      for (const auto& m : matchers_) {
-        m->piecesBefore(slice_, sl.marks, starts);
-        for (std::size_t i = 0; i < best.size(); ++i) best[i] = std::min(best[i], starts[i]);
-      }
-      p = {sl.from, sl.to, sl.others, c.from, {}};
-      for (std::size_t i = sl.markAt; i > 0 && origin_[i - 1].to == origin_[i - 1].from + 1; --i)
-        p.reach.push_back(best[i] < i ? origin_[best[i]].from : origin_[i - 1].to);
-    }
-    const std::size_t at = p.first - c.from;
-    return at < p.reach.size() ? p.reach[at] : c.from;
+    const Pieces& p = piecesBefore(k);
+    const std::size_t at = p.first - spans_[k].from;
+    return at < p.reach.size() ? p.reach[at] : spans_[k].from;
   }
 
   // The text around the span c (which holds it now) as it reads with its marks,
@@ -286,38 +309,43 @@ class MarkClosure {
   // the text read as it stands. False: the span as it is now is to be looked
   // beside as usual.
   bool eatOnward(std::size_t k) {
-    const auto n = static_cast<uint32_t>(text_.size());
-    for (;;) {
-      const SecretSpan cur = spans_[k];
-      const uint32_t bound = k + 1 < spans_.size() ? spans_[k + 1].from : n;
-      uint32_t to = cur.to;
+    // Only this span changes while it eats: its neighbour stays, and the
+    // pieces found for it hold as long as they reach.
+    const uint32_t bound = k + 1 < spans_.size() ? spans_[k + 1].from : static_cast<uint32_t>(text_.size());
+    const Pieces* pieces = nullptr;
+    for (uint32_t end = spans_[k].to;;) {
+      uint32_t to = end;
       for (const auto& m : matchers_) {
-        const uint32_t e = m->eatenAfterMark(text_, cur.to, bound);
+        const uint32_t e = m->eatenAfterMark(text_, end, bound);
         if (e == SecretMatcher::kUndecided) return false;
         to = std::max(to, e);
       }
-      to = std::max(to, pieceAfter(k));
-      if (to == cur.to) return true;
+      if (pieces == nullptr || !coversAfter(*pieces, end)) pieces = &piecesAfter(k);
+      const std::size_t at = end - pieces->first;
+      if (at < pieces->reach.size()) to = std::max(to, pieces->reach[at]);
+      if (to == end) return true;
       if (to + kLongestEscape >= bound) return false;
-      spans_[k].to = to;
+      spans_[k].to = end = to;
     }
   }
 
   // The same for a span that only grew backward.
   bool eatBackward(std::size_t k) {
-    for (;;) {
-      const SecretSpan cur = spans_[k];
-      const uint32_t bound = k > 0 ? spans_[k - 1].to : 0;
-      uint32_t from = cur.from;
+    const uint32_t bound = k > 0 ? spans_[k - 1].to : 0;
+    const Pieces* pieces = nullptr;
+    for (uint32_t start = spans_[k].from;;) {
+      uint32_t from = start;
       for (const auto& m : matchers_) {
-        const uint32_t b = m->eatenBeforeMark(text_, cur.from, bound);
+        const uint32_t b = m->eatenBeforeMark(text_, start, bound);
         if (b == SecretMatcher::kUndecided) return false;
         from = std::min(from, b);
       }
-      from = std::min(from, pieceBefore(k));
-      if (from == cur.from) return true;
+      if (pieces == nullptr || !coversBefore(*pieces, start)) pieces = &piecesBefore(k);
+      const std::size_t at = pieces->first - start;
+      if (at < pieces->reach.size()) from = std::min(from, pieces->reach[at]);
+      if (from == start) return true;
       if (from < bound + kLongestEscape + 1) return false;
-      spans_[k].from = from;
+      spans_[k].from = start = from;
     }
   }
 
