@@ -471,44 +471,62 @@ void piecesAtPlaces(const SecretAutomaton& a, std::string_view text, std::span<c
   };
   // Places in reading order: the i-th is at(i).
   const auto at = [n](uint32_t i) { return Forward ? i : n - i; };
-  std::vector<bool> walked(n + 1);
-  for (uint32_t i = 0, run = 0; i <= n; ++i) {
-    walked[i] = run >= window || run == i;
-    if (i < n) run = plain(at(i)) ? run + 1 : 0;
-  }
-  // Each stretch of the rest by a pass begun `settled` plain bytes before it
-  // (or at the text's edge); stretches close together in one.
-  std::vector<SecretSpan> out;
-  Pass<Forward> pass(a, text, marks, out);
-  pass.piecesAtEachPlace(sink);
-  for (uint32_t i = 0; i <= n;) {
-    if (walked[i]) {
-      ++i;
-      continue;
-    }
-    uint32_t last = i;
-    for (uint32_t j = i; j <= n && j <= last + 2 * window; ++j) {
-      if (!walked[j]) last = j;
-    }
-    const uint32_t first = i > settled ? i - 1 - settled : 0;
-    if (Forward) pass.run(at(first), at(last), {});
-    else pass.run(at(last), at(first), {});
-    i = last + 1;
-  }
+  const uint32_t none = Forward ? UINT32_MAX : 0;
+  // The walk, and the stretches it cannot take (ascending in reading order).
+  std::vector<SecretSpan> rest;
   State s = kStart;
-  for (uint32_t i = 0; i <= n; ++i) {
+  const auto byteAt = [&](uint32_t x) { return static_cast<unsigned char>(text[Forward ? x : x - 1]); };
+  // Where a piece of d bytes at x begins (ends).
+  const auto edge = [none](uint32_t x, uint32_t d) { return d == 0 ? none : Forward ? x - d : x + d; };
+  for (uint32_t i = 0, run = 0; i <= n; ++i) {
     const uint32_t x = at(i);
-    if (walked[i]) {
-      uint32_t d = 0;
+    const bool walked = run >= window || run == i;
+    uint32_t d = 0;
+    if (walked) {
       for (State t = s; a.depth(t) >= kPiece; t = a.shorter(t)) {
         if (a.goesOn(t)) {
           d = a.depth(t);
           break;
         }
       }
-      sink[x] = d == 0 ? (Forward ? UINT32_MAX : 0) : (Forward ? x - d : x + d);
+      sink[x] = edge(x, d);
+    } else if (!rest.empty() && rest.back().to == i) {
+      ++rest.back().to;
+    } else {
+      rest.push_back({i, i + 1});
     }
-    if (i < n) s = plain(x) ? a.next(s, static_cast<unsigned char>(text[Forward ? x : x - 1])) : kStart;
+    if (i == n) break;
+    if (plain(x)) {
+      const unsigned char c = byteAt(x);
+      const State t = a.next(s, c);
+      ++run;
+      // A run of a byte that leaves the state as it is: each place in it alike.
+      if (t == s && walked) {
+        for (; i + 1 < n && byteAt(at(i + 1)) == c && plain(at(i + 1)); ++i, ++run) sink[at(i + 1)] = edge(at(i + 1), d);
+      }
+      s = t;
+    } else {
+      s = kStart;
+      run = 0;
+    }
+  }
+  if (rest.empty()) return;
+  // The rest by passes begun `settled` plain bytes before a stretch (or at
+  // the text's edge), stretches close together in one.
+  std::vector<uint32_t> passed(n + 1, none);
+  std::vector<SecretSpan> out;
+  Pass<Forward> pass(a, text, marks, out);
+  pass.piecesAtEachPlace(passed);
+  for (std::size_t k = 0; k < rest.size();) {
+    std::size_t j = k + 1;
+    while (j < rest.size() && rest[j].from <= rest[j - 1].to + 2 * window) ++j;
+    const uint32_t first = rest[k].from > settled ? rest[k].from - 1 - settled : 0;
+    const uint32_t last = rest[j - 1].to - 1;
+    if (Forward) pass.run(at(first), at(last), {});
+    else pass.run(at(last), at(first), {});
+    for (; k < j; ++k) {
+      for (uint32_t i = rest[k].from; i < rest[k].to; ++i) sink[at(i)] = passed[at(i)];
+    }
   }
 }
 
