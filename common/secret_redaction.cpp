@@ -303,6 +303,18 @@ class MarkClosure {
     addFound(changed);
   }
 
+  // Whether each byte before `to` from `known` on is the one `shift` bytes
+  // before it (known: how far that holds, moved on as far as it is seen to).
+  bool repeats(uint32_t shift, uint32_t& known, uint32_t to) const {
+    while (known < to && text_[known] == text_[known - shift]) ++known;
+    return known >= to;
+  }
+  // The same back: each byte from `from` on before `known`, and the one `shift` bytes after it.
+  bool repeatsBack(uint32_t shift, uint32_t& known, uint32_t from) const {
+    while (known > from && text_[known - 1] == text_[known - 1 + shift]) --known;
+    return known <= from;
+  }
+
   // A span that only grew onward and eats the text after it a little at a
   // time, each bite what its mark and the text make (or the piece beside its
   // end): bitten here, one after another, as long as each needs no more than
@@ -313,12 +325,24 @@ class MarkClosure {
     // pieces found for it hold as long as they reach.
     const uint32_t bound = k + 1 < spans_.size() ? spans_[k + 1].from : static_cast<uint32_t>(text_.size());
     const Pieces* pieces = nullptr;
+    // A bite hangs on no more than a reach of the text after the span's end:
+    // where the text goes on repeating itself a bite further each time, far
+    // from the neighbour, the same bite again.
+    uint32_t seenAt = 0, seenBite = 0, repeatsTo = 0;
     for (uint32_t end = spans_[k].to;;) {
       uint32_t to = end;
-      for (const auto& m : matchers_) {
-        const uint32_t e = m->eatenAfterMark(text_, end, bound);
-        if (e == SecretMatcher::kUndecided) return false;
-        to = std::max(to, e);
+      const bool far = end + reach_ + kLongestEscape < bound;
+      if (far && seenBite > 0 && (end - seenAt) % seenBite == 0 && repeats(seenBite, repeatsTo, end + reach_)) {
+        to = end + seenBite;
+      } else {
+        for (const auto& m : matchers_) {
+          const uint32_t e = m->eatenAfterMark(text_, end, bound);
+          if (e == SecretMatcher::kUndecided) return false;
+          to = std::max(to, e);
+        }
+        seenAt = end;
+        seenBite = far ? to - end : 0;
+        repeatsTo = end + seenBite;
       }
       if (pieces == nullptr || !coversAfter(*pieces, end)) pieces = &piecesAfter(k);
       const std::size_t at = end - pieces->first;
@@ -333,12 +357,21 @@ class MarkClosure {
   bool eatBackward(std::size_t k) {
     const uint32_t bound = k > 0 ? spans_[k - 1].to : 0;
     const Pieces* pieces = nullptr;
+    uint32_t seenAt = 0, seenBite = 0, repeatsFrom = 0;
     for (uint32_t start = spans_[k].from;;) {
       uint32_t from = start;
-      for (const auto& m : matchers_) {
-        const uint32_t b = m->eatenBeforeMark(text_, start, bound);
-        if (b == SecretMatcher::kUndecided) return false;
-        from = std::min(from, b);
+      const bool far = start >= bound + reach_ + kLongestEscape + 1;
+      if (far && seenBite > 0 && (seenAt - start) % seenBite == 0 && repeatsBack(seenBite, repeatsFrom, start - reach_)) {
+        from = start - seenBite;
+      } else {
+        for (const auto& m : matchers_) {
+          const uint32_t b = m->eatenBeforeMark(text_, start, bound);
+          if (b == SecretMatcher::kUndecided) return false;
+          from = std::min(from, b);
+        }
+        seenAt = start;
+        seenBite = far ? start - from : 0;
+        repeatsFrom = start - seenBite;
       }
       if (pieces == nullptr || !coversBefore(*pieces, start)) pieces = &piecesBefore(k);
       const std::size_t at = pieces->first - start;
