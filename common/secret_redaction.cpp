@@ -205,12 +205,13 @@ class MarkClosure {
     if (coversAfter(p, c.to) && sameOthers(k, p)) return p;
     const std::size_t ahead = aheadFor(p, c.to - std::min(c.to, p.first));
     const Slice sl = slice(k, 0, ahead);
-    std::vector<uint32_t> best(slice_.size() + 1, 0), ends;
-    for (const auto& m : matchers_) {
-      m->piecesAfter(slice_, sl.marks, ends);
-      for (std::size_t i = 0; i < best.size(); ++i) best[i] = std::max(best[i], ends[i]);
+    std::vector<uint32_t>& best = best_;
+    for (std::size_t j = 0; j < matchers_.size(); ++j) {
+      matchers_[j]->piecesAfter(slice_, sl.marks, j == 0 ? best : ends_);
+      for (std::size_t i = 0; j > 0 && i < best.size(); ++i) best[i] = std::max(best[i], ends_[i]);
     }
     p = {sl.from, sl.to, sl.others, c.to, {}, ahead};
+    p.reach.reserve(slice_.size() - sl.markAt - kMarkLength);
     for (std::size_t i = sl.markAt + kMarkLength; i < slice_.size() && origin_[i].to == origin_[i].from + 1; ++i)
       p.reach.push_back(best[i] > i ? origin_[best[i] - 1].to : origin_[i].from);
     return p;
@@ -223,12 +224,13 @@ class MarkClosure {
     if (coversBefore(p, c.from) && sameOthers(k, p)) return p;
     const std::size_t ahead = aheadFor(p, p.first - std::min(p.first, c.from));
     const Slice sl = slice(k, ahead, 0);
-    std::vector<uint32_t> best(slice_.size() + 1, UINT32_MAX), starts;
-    for (const auto& m : matchers_) {
-      m->piecesBefore(slice_, sl.marks, starts);
-      for (std::size_t i = 0; i < best.size(); ++i) best[i] = std::min(best[i], starts[i]);
+    std::vector<uint32_t>& best = best_;
+    for (std::size_t j = 0; j < matchers_.size(); ++j) {
+      matchers_[j]->piecesBefore(slice_, sl.marks, j == 0 ? best : ends_);
+      for (std::size_t i = 0; j > 0 && i < best.size(); ++i) best[i] = std::min(best[i], ends_[i]);
     }
     p = {sl.from, sl.to, sl.others, c.from, {}, ahead};
+    p.reach.reserve(sl.markAt);
     for (std::size_t i = sl.markAt; i > 0 && origin_[i - 1].to == origin_[i - 1].from + 1; --i)
       p.reach.push_back(best[i] < i ? origin_[best[i]].from : origin_[i - 1].to);
     return p;
@@ -328,21 +330,20 @@ class MarkClosure {
     // A bite hangs on no more than a reach of the text after the span's end:
     // where the text goes on repeating itself a bite further each time, far
     // from the neighbour, the same bite again.
-    uint32_t seenAt = 0, seenBite = 0, repeatsTo = 0;
+    uint32_t seenBite = 0, next = 0, repeatsTo = 0;  // next: where the same bite comes again
     for (uint32_t end = spans_[k].to;;) {
       uint32_t to = end;
       const bool far = end + reach_ + kLongestEscape < bound;
-      if (far && seenBite > 0 && (end - seenAt) % seenBite == 0 && repeats(seenBite, repeatsTo, end + reach_)) {
-        to = end + seenBite;
+      if (far && seenBite > 0 && end == next && repeats(seenBite, repeatsTo, end + reach_)) {
+        to = next = end + seenBite;
       } else {
         for (const auto& m : matchers_) {
           const uint32_t e = m->eatenAfterMark(text_, end, bound);
           if (e == SecretMatcher::kUndecided) return false;
           to = std::max(to, e);
         }
-        seenAt = end;
         seenBite = far ? to - end : 0;
-        repeatsTo = end + seenBite;
+        next = repeatsTo = end + seenBite;
       }
       if (pieces == nullptr || !coversAfter(*pieces, end)) pieces = &piecesAfter(k);
       const std::size_t at = end - pieces->first;
@@ -357,21 +358,20 @@ class MarkClosure {
   bool eatBackward(std::size_t k) {
     const uint32_t bound = k > 0 ? spans_[k - 1].to : 0;
     const Pieces* pieces = nullptr;
-    uint32_t seenAt = 0, seenBite = 0, repeatsFrom = 0;
+    uint32_t seenBite = 0, next = 0, repeatsFrom = 0;
     for (uint32_t start = spans_[k].from;;) {
       uint32_t from = start;
       const bool far = start >= bound + reach_ + kLongestEscape + 1;
-      if (far && seenBite > 0 && (seenAt - start) % seenBite == 0 && repeatsBack(seenBite, repeatsFrom, start - reach_)) {
-        from = start - seenBite;
+      if (far && seenBite > 0 && start == next && repeatsBack(seenBite, repeatsFrom, start - reach_)) {
+        from = next = start - seenBite;
       } else {
         for (const auto& m : matchers_) {
           const uint32_t b = m->eatenBeforeMark(text_, start, bound);
           if (b == SecretMatcher::kUndecided) return false;
           from = std::min(from, b);
         }
-        seenAt = start;
         seenBite = far ? start - from : 0;
-        repeatsFrom = start - seenBite;
+        next = repeatsFrom = start - seenBite;
       }
       if (pieces == nullptr || !coversBefore(*pieces, start)) pieces = &piecesBefore(k);
       const std::size_t at = pieces->first - start;
@@ -398,6 +398,7 @@ class MarkClosure {
   std::string slice_;
   std::vector<Origin> origin_;
   std::vector<SecretSpan> found_;
+  std::vector<uint32_t> best_, ends_;  // the pieces at each place of slice_
   std::unordered_map<uint32_t, Pieces> after_;   // by the start of the span
   std::unordered_map<uint32_t, Pieces> before_;  // by its end
 };
