@@ -250,6 +250,13 @@ class MarkClosure {
     return at < p.reach.size() ? p.reach[at] : spans_[k].from;
   }
 
+  // Whether an escape may begin before `at` and end past it: a look cut
+  // there may have lost a reading that takes it whole.
+  bool escapeAcross(uint32_t at) const {
+    const std::size_t from = at - std::min<std::size_t>(at, kLongestEscape - 1);
+    return at < text_.size() && text_.substr(from, at - from).find_first_of("%\\") != std::string_view::npos;
+  }
+
   // The text around the span c (which holds it now) as it reads with its marks,
   // as far either way as anything touching c may reach; what is found there goes under marks.
   // (last: the span looked beside before, not looked beside twice.)
@@ -275,6 +282,7 @@ class MarkClosure {
         const Slice sl = slice(k, 0, std::min(ahead, reach_));
         bool more = false;
         for (const auto& m : matchers_) more = m->findFromMark(slice_, sl.marks, sl.markAt, sl.endIsCut, found_) || more;
+        more = more || escapeAcross(sl.to);
         if (!more || ahead >= reach_ || sl.to == text_.size()) break;
         found_.clear();
       }
@@ -290,6 +298,7 @@ class MarkClosure {
         const Slice sl = slice(k, std::min(back, reach_), 0);
         bool more = false;
         for (const auto& m : matchers_) more = m->findUpToMark(slice_, sl.marks, sl.markAt, sl.startIsCut, found_) || more;
+        more = more || escapeAcross(sl.from);
         if (!more || back >= reach_ || sl.from == 0) break;
         found_.clear();
       }
