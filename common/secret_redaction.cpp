@@ -277,6 +277,8 @@ class MarkClosure {
     c = spans_[k];
     last = c;
     if (onward) {
+      // The piece beside its end as the text reads now, with what is found in the mark.
+      const uint32_t piece = pieceAfter(k);
       // Read as far as something begun in the mark goes: a little, mostly.
       for (std::size_t ahead = kFirstLook;; ahead *= 2) {
         const Slice sl = slice(k, 0, std::min(ahead, reach_));
@@ -287,13 +289,11 @@ class MarkClosure {
         found_.clear();
       }
       addFound(changed);
-      const auto kk = static_cast<std::size_t>(std::lower_bound(spans_.begin(), spans_.end(), c.from, [](const SecretSpan& x, uint32_t v) { return x.to <= v; }) - spans_.begin());
-      if (spans_[kk].from == c.from && spans_[kk].to == c.to) {
-        if (const uint32_t e = pieceAfter(kk); e > c.to) add({c.from, e}, changed);
-      }
+      if (piece > c.to) add({c.from, piece}, changed);
       return;
     }
     if (backward) {
+      const uint32_t piece = pieceBefore(k);
       for (std::size_t back = kFirstLook;; back *= 2) {
         const Slice sl = slice(k, std::min(back, reach_), 0);
         bool more = false;
@@ -303,10 +303,7 @@ class MarkClosure {
         found_.clear();
       }
       addFound(changed);
-      const auto kk = static_cast<std::size_t>(std::lower_bound(spans_.begin(), spans_.end(), c.from, [](const SecretSpan& x, uint32_t v) { return x.to <= v; }) - spans_.begin());
-      if (spans_[kk].from == c.from && spans_[kk].to == c.to) {
-        if (const uint32_t b = pieceBefore(kk); b < c.from) add({b, c.to}, changed);
-      }
+      if (piece < c.from) add({piece, c.to}, changed);
       return;
     }
     const Slice sl = slice(k, reach_, reach_);

@@ -65,6 +65,9 @@ TEST(SecretRedaction, EveryFormAndEveryOverlapGoesWhole) {
        {"BBBBB[re"}, "[redacted] x"},
       {"the same, each byte escaped", "[redacted]" + escapedAs("\\u0041", 15), {"dacted]AAAAAAAA"}, "[redacted]"},
       {"the other way, each byte escaped", escapedAs("\\u0041", 15) + "[redacted]", {"AAAAAAAA[redac"}, "[redacted]"},
+      // What the mark makes with the bytes before it, and a wider piece of another secret there: both go.
+      {"a bite and a wider piece at once", "A\\" + std::string(19, 'A') + "[redacted]",
+       {"AAAAAAAA[redac", "AAAAAAAAAA[r"}, "A\\[redacted]"},
       {"a secret that holds the mark, beside marks", "[redacted]cted]A" + std::string(300, 'A'),
        {"cted]A", "cted]AAAA"}, "[redacted][redacted]"},
       {"a form that shows once the secret before it is under its mark", "e0-tok%ne0-tok%25n", {"e0-tok%n"},
