@@ -156,7 +156,9 @@ class MarkClosure {
         origin_.insert(origin_.end(), kMarkLength, Origin{x.from, x.to});
       } else {
         slice_.append(text_.substr(x.from, x.to - x.from));
-        for (uint32_t y = x.from; y < x.to; ++y) origin_.push_back({y, y + 1});
+        const std::size_t first = origin_.size();
+        origin_.resize(first + (x.to - x.from));
+        for (uint32_t y = x.from; y < x.to; ++y) origin_[first + (y - x.from)] = {y, y + 1};
       }
     }
     return out;
