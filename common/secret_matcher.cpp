@@ -458,7 +458,8 @@ template <bool Forward>
 void piecesAtPlaces(const SecretAutomaton& a, std::string_view text, std::span<const uint32_t> marks,
                     std::vector<uint32_t>& sink) {
   const auto n = static_cast<uint32_t>(text.size());
-  sink.assign(n + 1, Forward ? UINT32_MAX : 0);
+  constexpr uint32_t none = Forward ? UINT32_MAX : 0;
+  sink.assign(n + 1, none);
   if (a.empty()) return;
   const auto settled = static_cast<uint32_t>(std::max(a.longestString(), kLongestEscape));
   // An escape read forward lands as far as its length past its start.
@@ -471,13 +472,12 @@ void piecesAtPlaces(const SecretAutomaton& a, std::string_view text, std::span<c
   };
   // Places in reading order: the i-th is at(i).
   const auto at = [n](uint32_t i) { return Forward ? i : n - i; };
-  const uint32_t none = Forward ? UINT32_MAX : 0;
   // The walk, and the stretches it cannot take (ascending in reading order).
   std::vector<SecretSpan> rest;
   State s = kStart;
   const auto byteAt = [&](uint32_t x) { return static_cast<unsigned char>(text[Forward ? x : x - 1]); };
   // Where a piece of d bytes at x begins (ends).
-  const auto edge = [none](uint32_t x, uint32_t d) { return d == 0 ? none : Forward ? x - d : x + d; };
+  const auto edge = [](uint32_t x, uint32_t d) { return d == 0 ? none : Forward ? x - d : x + d; };
   for (uint32_t i = 0, run = 0; i <= n; ++i) {
     const uint32_t x = at(i);
     const bool walked = run >= window || run == i;
