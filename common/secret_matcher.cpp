@@ -610,23 +610,98 @@ bool SecretMatcher::findUpToMark(std::string_view text, std::span<const uint32_t
   return pass.ranOut();
 }
 
+namespace {
+
+// The pieces at each place (Pass::piecesAtEachPlace), the pass kept for
+// where the text is not plain. A place with `settled` bytes before it
+// (after it, read backward) each read only as itself, and no escape landing
+// among them, holds one reading at most, in the state a walk of those bytes
+// from the start gives: that walk finds its piece.
+template <bool Forward>
+void piecesAtPlaces(const SecretAutomaton& a, std::string_view text, std::span<const uint32_t> marks,
+                    std::vector<uint32_t>& sink) {
+  const auto n = static_cast<uint32_t>(text.size());
+  constexpr uint32_t none = Forward ? UINT32_MAX : 0;
+  sink.assign(n + 1, none);
+  if (a.empty()) return;
+  const auto settled = static_cast<uint32_t>(std::max(a.longestString(), kLongestEscape));
+  // An escape read forward lands as far as its length past its start.
+  const uint32_t window = Forward ? settled + static_cast<uint32_t>(kLongestEscape) : settled;
+  // Whether the byte read next from place x is read only as itself in every reading.
+  const auto plain = [&](uint32_t x) {
+    if (Forward) return !kSpecial[static_cast<unsigned char>(text[x])];
+    const bool mayEnd = (x >= 2 && text[x - 2] == '\\') || (x >= 3 && text[x - 3] == '%') || (x >= 6 && text[x - 6] == '\\');
+    return !kSpecial[static_cast<unsigned char>(text[x - 1])] && !mayEnd;
+  };
+  // Places in reading order: the i-th is at(i).
+  const auto at = [n](uint32_t i) { return Forward ? i : n - i; };
+  // The walk, and the stretches it cannot take (ascending in reading order).
+  std::vector<SecretSpan> rest;
+  State s = kStart;
+  const auto byteAt = [&](uint32_t x) { return static_cast<unsigned char>(text[Forward ? x : x - 1]); };
+  // Where a piece of d bytes at x begins (ends).
+  const auto edge = [](uint32_t x, uint32_t d) { return d == 0 ? none : Forward ? x - d : x + d; };
+  for (uint32_t i = 0, run = 0; i <= n; ++i) {
+    const uint32_t x = at(i);
+    const bool walked = run >= window || run == i;
+    uint32_t d = 0;
+    if (walked) {
+      for (State t = s; a.depth(t) >= kPiece; t = a.shorter(t)) {
+        if (a.goesOn(t)) {
+          d = a.depth(t);
+          break;
+        }
+      }
+      sink[x] = edge(x, d);
+    } else if (!rest.empty() && rest.back().to == i) {
+      ++rest.back().to;
+    } else {
+      rest.push_back({i, i + 1});
+    }
+    if (i == n) break;
+    if (plain(x)) {
+      const unsigned char c = byteAt(x);
+      const State t = a.next(s, c);
+      ++run;
+      // A run of a byte that leaves the state as it is: each place in it alike.
+      if (t == s && walked) {
+        for (; i + 1 < n && byteAt(at(i + 1)) == c && plain(at(i + 1)); ++i, ++run) sink[at(i + 1)] = edge(at(i + 1), d);
+      }
+      s = t;
+    } else {
+      s = kStart;
+      run = 0;
+    }
+  }
+  if (rest.empty()) return;
+  // The rest by passes begun `settled` plain bytes before a stretch (or at
+  // the text's edge), stretches close together in one.
+  std::vector<uint32_t> passed(n + 1, none);
+  std::vector<SecretSpan> out;
+  Pass<Forward> pass(a, text, marks, out);
+  pass.piecesAtEachPlace(passed);
+  for (std::size_t k = 0; k < rest.size();) {
+    std::size_t j = k + 1;
+    while (j < rest.size() && rest[j].from <= rest[j - 1].to + 2 * window) ++j;
+    const uint32_t first = rest[k].from > settled ? rest[k].from - 1 - settled : 0;
+    const uint32_t last = rest[j - 1].to - 1;
+    if (Forward) pass.run(at(first), at(last), {});
+    else pass.run(at(last), at(first), {});
+    for (; k < j; ++k) {
+      for (uint32_t i = rest[k].from; i < rest[k].to; ++i) sink[at(i)] = passed[at(i)];
+    }
+  }
+}
+
+}  // namespace
+
 void SecretMatcher::piecesBefore(std::string_view text, std::span<const uint32_t> marks,
                                  std::vector<uint32_t>& start) const {
-  start.assign(text.size() + 1, UINT32_MAX);
-  if (empty()) return;
-  std::vector<SecretSpan> out;
-  Pass<true> pass(forward_, text, marks, out);
-  pass.piecesAtEachPlace(start);
-  pass.run(0, static_cast<uint32_t>(text.size()), {});
+  piecesAtPlaces<true>(forward_, text, marks, start);
 }
 
 void SecretMatcher::piecesAfter(std::string_view text, std::span<const uint32_t> marks, std::vector<uint32_t>& end) const {
-  end.assign(text.size() + 1, 0);
-  if (empty()) return;
-  std::vector<SecretSpan> out;
-  Pass<false> pass(backward_, text, marks, out);
-  pass.piecesAtEachPlace(end);
-  pass.run(0, static_cast<uint32_t>(text.size()), {});
+  piecesAtPlaces<false>(backward_, text, marks, end);
 }
 
 uint32_t SecretMatcher::eatenAfterMark(std::string_view text, uint32_t from, uint32_t bound) const {

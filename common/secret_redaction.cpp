@@ -66,6 +66,7 @@ class MarkClosure {
     std::vector<SecretSpan> others;  // the spans that text held
     uint32_t first = 0;              // the first place
     std::vector<uint32_t> reach;     // from each place on: where the widest piece ends (begins); none: the place
+    std::size_t ahead = 0;           // how far the text was read for them
   };
 
   // Puts s under a mark, with every span it overlaps; the new span goes to changed.
@@ -155,7 +156,9 @@ class MarkClosure {
         origin_.insert(origin_.end(), kMarkLength, Origin{x.from, x.to});
       } else {
         slice_.append(text_.substr(x.from, x.to - x.from));
-        for (uint32_t y = x.from; y < x.to; ++y) origin_.push_back({y, y + 1});
+        const std::size_t first = origin_.size();
+        origin_.resize(first + (x.to - x.from));
+        for (uint32_t y = x.from; y < x.to; ++y) origin_[first + (y - x.from)] = {y, y + 1};
       }
     }
     return out;
@@ -182,47 +185,78 @@ class MarkClosure {
     return count == p.others.size();
   }
 
-  // Where the widest end of a secret that begins right after spans_[k] ends (its end if none).
-  uint32_t pieceAfter(std::size_t k) {
+  // Whether p still holds the piece beside a span ending (beginning) at x.
+  bool coversAfter(const Pieces& p, uint32_t x) const {
+    return p.first <= x && x - p.first < p.reach.size() && (p.to == text_.size() || x + reach_ <= p.to);
+  }
+  bool coversBefore(const Pieces& p, uint32_t x) const {
+    return x <= p.first && p.first - x < p.reach.size() && (p.from == 0 || p.from + reach_ <= x);
+  }
+  // How far to read ahead for the pieces beside a span: further each time
+  // the same span has eaten what was read before, so that reading again costs
+  // a small share of what is eaten.
+  std::size_t aheadFor(const Pieces& p, std::size_t eaten) const {
+    const std::size_t least = kAhead * reach_;
+    return !p.reach.empty() && eaten >= p.reach.size() && 2 * p.reach.size() >= p.ahead ? std::max(least, 2 * p.ahead) : least;
+  }
+
+  // The pieces beside the end of spans_[k], found again unless they hold.
+  Pieces& piecesAfter(std::size_t k) {
     const SecretSpan c = spans_[k];
     Pieces& p = after_[c.from];
-    const auto n = static_cast<uint32_t>(text_.size());
-    const bool valid = !p.reach.empty() && p.first <= c.to && c.to - p.first < p.reach.size() &&
-                       (p.to == n || c.to + reach_ <= p.to) && sameOthers(k, p);
-    if (!valid) {
-      const Slice sl = slice(k, 0, kAhead * reach_);
-      std::vector<uint32_t> best(slice_.size() + 1, 0), ends;
-      for (const auto& m : matchers_) {
-        m->piecesAfter(slice_, sl.marks, ends);
-        for (std::size_t i = 0; i < best.size(); ++i) best[i] = std::max(best[i], ends[i]);
-      }
-      p = {sl.from, sl.to, sl.others, c.to, {}};
-      for (std::size_t i = sl.markAt + kMarkLength; i < slice_.size() && origin_[i].to == origin_[i].from + 1; ++i)
-        p.reach.push_back(best[i] > i ? origin_[best[i] - 1].to : origin_[i].from);
+    if (coversAfter(p, c.to) && sameOthers(k, p)) return p;
+    const std::size_t ahead = aheadFor(p, c.to - std::min(c.to, p.first));
+    const Slice sl = slice(k, 0, ahead);
+    std::vector<uint32_t>& best = best_;
+    for (std::size_t j = 0; j < matchers_.size(); ++j) {
+      matchers_[j]->piecesAfter(slice_, sl.marks, j == 0 ? best : ends_);
+      for (std::size_t i = 0; j > 0 && i < best.size(); ++i) best[i] = std::max(best[i], ends_[i]);
     }
-    const std::size_t at = c.to - p.first;
-    return at < p.reach.size() ? p.reach[at] : c.to;
+    p = {sl.from, sl.to, sl.others, c.to, {}, ahead};
+    p.reach.reserve(slice_.size() - sl.markAt - kMarkLength);
+    for (std::size_t i = sl.markAt + kMarkLength; i < slice_.size() && origin_[i].to == origin_[i].from + 1; ++i)
+      p.reach.push_back(best[i] > i ? origin_[best[i] - 1].to : origin_[i].from);
+    return p;
+  }
+
+  // The pieces beside the start of spans_[k].
+  Pieces& piecesBefore(std::size_t k) {
+    const SecretSpan c = spans_[k];
+    Pieces& p = before_[c.to];
+    if (coversBefore(p, c.from) && sameOthers(k, p)) return p;
+    const std::size_t ahead = aheadFor(p, p.first - std::min(p.first, c.from));
+    const Slice sl = slice(k, ahead, 0);
+    std::vector<uint32_t>& best = best_;
+    for (std::size_t j = 0; j < matchers_.size(); ++j) {
+      matchers_[j]->piecesBefore(slice_, sl.marks, j == 0 ? best : ends_);
+      for (std::size_t i = 0; j > 0 && i < best.size(); ++i) best[i] = std::min(best[i], ends_[i]);
+    }
+    p = {sl.from, sl.to, sl.others, c.from, {}, ahead};
+    p.reach.reserve(sl.markAt);
+    for (std::size_t i = sl.markAt; i > 0 && origin_[i - 1].to == origin_[i - 1].from + 1; --i)
+      p.reach.push_back(best[i] < i ? origin_[best[i]].from : origin_[i - 1].to);
+    return p;
+  }
+
+  // Where the widest end of a secret that begins right after spans_[k] ends (its end if none).
+  uint32_t pieceAfter(std::size_t k) {
+    const Pieces& p = piecesAfter(k);
+    const std::size_t at = spans_[k].to - p.first;
+    return at < p.reach.size() ? p.reach[at] : spans_[k].to;
   }
 
   // Where the widest beginning of a secret that ends right before spans_[k] begins (its start if none).
   uint32_t pieceBefore(std::size_t k) {
-    const SecretSpan c = spans_[k];
-    Pieces& p = before_[c.to];
-    const bool valid = !p.reach.empty() && c.from <= p.first && p.first - c.from < p.reach.size() &&
-                       (p.from == 0 || p.from + reach_ <= c.from) && sameOthers(k, p);
-    if (!valid) {
-      const Slice sl = slice(k, kAhead * reach_, 0);
-      std::vector<uint32_t> best(slice_.size() + 1, UINT32_MAX), starts;
-      for (const auto& m : matchers_) {
-        m->piecesBefore(slice_, sl.marks, starts);
-        for (std::size_t i = 0; i < best.size(); ++i) best[i] = std::min(best[i], starts[i]);
-      }
-      p = {sl.from, sl.to, sl.others, c.from, {}};
-      for (std::size_t i = sl.markAt; i > 0 && origin_[i - 1].to == origin_[i - 1].from + 1; --i)
-        p.reach.push_back(best[i] < i ? origin_[best[i]].from : origin_[i - 1].to);
-    }
-    const std::size_t at = p.first - c.from;
-    return at < p.reach.size() ? p.reach[at] : c.from;
+    const Pieces& p = piecesBefore(k);
+    const std::size_t at = p.first - spans_[k].from;
+    return at < p.reach.size() ? p.reach[at] : spans_[k].from;
+  }
+
+  // Whether an escape may begin before `at` and end past it: a look cut
+  // there may have lost a reading that takes it whole.
+  bool escapeAcross(uint32_t at) const {
+    const std::size_t from = at - std::min<std::size_t>(at, kLongestEscape - 1);
+    return at < text_.size() && text_.substr(from, at - from).find_first_of("%\\") != std::string_view::npos;
   }
 
   // The text around the span c (which holds it now) as it reads with its marks,
@@ -245,39 +279,50 @@ class MarkClosure {
     c = spans_[k];
     last = c;
     if (onward) {
+      // The piece beside its end as the text reads now, with what is found in the mark.
+      const uint32_t piece = pieceAfter(k);
       // Read as far as something begun in the mark goes: a little, mostly.
       for (std::size_t ahead = kFirstLook;; ahead *= 2) {
         const Slice sl = slice(k, 0, std::min(ahead, reach_));
         bool more = false;
         for (const auto& m : matchers_) more = m->findFromMark(slice_, sl.marks, sl.markAt, sl.endIsCut, found_) || more;
+        more = more || escapeAcross(sl.to);
         if (!more || ahead >= reach_ || sl.to == text_.size()) break;
         found_.clear();
       }
       addFound(changed);
-      const auto kk = static_cast<std::size_t>(std::lower_bound(spans_.begin(), spans_.end(), c.from, [](const SecretSpan& x, uint32_t v) { return x.to <= v; }) - spans_.begin());
-      if (spans_[kk].from == c.from && spans_[kk].to == c.to) {
-        if (const uint32_t e = pieceAfter(kk); e > c.to) add({c.from, e}, changed);
-      }
+      if (piece > c.to) add({c.from, piece}, changed);
       return;
     }
     if (backward) {
+      const uint32_t piece = pieceBefore(k);
       for (std::size_t back = kFirstLook;; back *= 2) {
         const Slice sl = slice(k, std::min(back, reach_), 0);
         bool more = false;
         for (const auto& m : matchers_) more = m->findUpToMark(slice_, sl.marks, sl.markAt, sl.startIsCut, found_) || more;
+        more = more || escapeAcross(sl.from);
         if (!more || back >= reach_ || sl.from == 0) break;
         found_.clear();
       }
       addFound(changed);
-      const auto kk = static_cast<std::size_t>(std::lower_bound(spans_.begin(), spans_.end(), c.from, [](const SecretSpan& x, uint32_t v) { return x.to <= v; }) - spans_.begin());
-      if (spans_[kk].from == c.from && spans_[kk].to == c.to) {
-        if (const uint32_t b = pieceBefore(kk); b < c.from) add({b, c.to}, changed);
-      }
+      if (piece < c.from) add({piece, c.to}, changed);
       return;
     }
     const Slice sl = slice(k, reach_, reach_);
     for (const auto& m : matchers_) m->find(slice_, sl.marks, sl.startIsCut, sl.endIsCut, found_);
     addFound(changed);
+  }
+
+  // Whether each byte before `to` from `known` on is the one `shift` bytes
+  // before it (known: how far that holds, moved on as far as it is seen to).
+  bool repeats(uint32_t shift, uint32_t& known, uint32_t to) const {
+    while (known < to && text_[known] == text_[known - shift]) ++known;
+    return known >= to;
+  }
+  // The same back: each byte from `from` on before `known`, and the one `shift` bytes after it.
+  bool repeatsBack(uint32_t shift, uint32_t& known, uint32_t from) const {
+    while (known > from && text_[known - 1] == text_[known - 1 + shift]) --known;
+    return known <= from;
   }
 
   // A span that only grew onward and eats the text after it a little at a
@@ -286,38 +331,62 @@ class MarkClosure {
   // the text read as it stands. False: the span as it is now is to be looked
   // beside as usual.
   bool eatOnward(std::size_t k) {
-    const auto n = static_cast<uint32_t>(text_.size());
-    for (;;) {
-      const SecretSpan cur = spans_[k];
-      const uint32_t bound = k + 1 < spans_.size() ? spans_[k + 1].from : n;
-      uint32_t to = cur.to;
-      for (const auto& m : matchers_) {
-        const uint32_t e = m->eatenAfterMark(text_, cur.to, bound);
-        if (e == SecretMatcher::kUndecided) return false;
-        to = std::max(to, e);
+    // Only this span changes while it eats: its neighbour stays, and the
+    // pieces found for it hold as long as they reach.
+    const uint32_t bound = k + 1 < spans_.size() ? spans_[k + 1].from : static_cast<uint32_t>(text_.size());
+    const Pieces* pieces = nullptr;
+    // A bite hangs on no more than a reach of the text after the span's end:
+    // where the text goes on repeating itself a bite further each time, far
+    // from the neighbour, the same bite again.
+    uint32_t seenBite = 0, next = 0, repeatsTo = 0;  // next: where the same bite comes again
+    for (uint32_t end = spans_[k].to;;) {
+      uint32_t to = end;
+      const bool far = end + reach_ + kLongestEscape < bound;
+      if (far && seenBite > 0 && end == next && repeats(seenBite, repeatsTo, end + reach_)) {
+        to = next = end + seenBite;
+      } else {
+        for (const auto& m : matchers_) {
+          const uint32_t e = m->eatenAfterMark(text_, end, bound);
+          if (e == SecretMatcher::kUndecided) return false;
+          to = std::max(to, e);
+        }
+        seenBite = far ? to - end : 0;
+        next = repeatsTo = end + seenBite;
       }
-      to = std::max(to, pieceAfter(k));
-      if (to == cur.to) return true;
+      if (pieces == nullptr || !coversAfter(*pieces, end)) pieces = &piecesAfter(k);
+      const std::size_t at = end - pieces->first;
+      if (at < pieces->reach.size()) to = std::max(to, pieces->reach[at]);
+      if (to == end) return true;
       if (to + kLongestEscape >= bound) return false;
-      spans_[k].to = to;
+      spans_[k].to = end = to;
     }
   }
 
   // The same for a span that only grew backward.
   bool eatBackward(std::size_t k) {
-    for (;;) {
-      const SecretSpan cur = spans_[k];
-      const uint32_t bound = k > 0 ? spans_[k - 1].to : 0;
-      uint32_t from = cur.from;
-      for (const auto& m : matchers_) {
-        const uint32_t b = m->eatenBeforeMark(text_, cur.from, bound);
-        if (b == SecretMatcher::kUndecided) return false;
-        from = std::min(from, b);
+    const uint32_t bound = k > 0 ? spans_[k - 1].to : 0;
+    const Pieces* pieces = nullptr;
+    uint32_t seenBite = 0, next = 0, repeatsFrom = 0;
+    for (uint32_t start = spans_[k].from;;) {
+      uint32_t from = start;
+      const bool far = start >= bound + reach_ + kLongestEscape + 1;
+      if (far && seenBite > 0 && start == next && repeatsBack(seenBite, repeatsFrom, start - reach_)) {
+        from = next = start - seenBite;
+      } else {
+        for (const auto& m : matchers_) {
+          const uint32_t b = m->eatenBeforeMark(text_, start, bound);
+          if (b == SecretMatcher::kUndecided) return false;
+          from = std::min(from, b);
+        }
+        seenBite = far ? start - from : 0;
+        next = repeatsFrom = start - seenBite;
       }
-      from = std::min(from, pieceBefore(k));
-      if (from == cur.from) return true;
+      if (pieces == nullptr || !coversBefore(*pieces, start)) pieces = &piecesBefore(k);
+      const std::size_t at = pieces->first - start;
+      if (at < pieces->reach.size()) from = std::min(from, pieces->reach[at]);
+      if (from == start) return true;
       if (from < bound + kLongestEscape + 1) return false;
-      spans_[k].from = from;
+      spans_[k].from = start = from;
     }
   }
 
@@ -337,6 +406,7 @@ class MarkClosure {
   std::string slice_;
   std::vector<Origin> origin_;
   std::vector<SecretSpan> found_;
+  std::vector<uint32_t> best_, ends_;  // the pieces at each place of slice_
   std::unordered_map<uint32_t, Pieces> after_;   // by the start of the span
   std::unordered_map<uint32_t, Pieces> before_;  // by its end
 };

@@ -14,6 +14,12 @@ std::string redacted(std::string_view text, std::vector<std::string_view> secret
   return redactSecrets(text, secrets);
 }
 
+std::string escapedAs(std::string_view escape, std::size_t times) {
+  std::string s;
+  for (std::size_t i = 0; i < times; ++i) s += escape;
+  return s;
+}
+
 // Each secret goes in every form a peer may write it back in, and nothing of
 // it stays beside the mark: not when two secrets overlap, not when one
 // overlaps a mark already there.
@@ -57,6 +63,11 @@ TEST(SecretRedaction, EveryFormAndEveryOverlapGoesWhole) {
        {"dacted]A"}, "[redacted]!"},
       {"a secret ending with the mark's beginning, again and again", std::string(4000, 'B') + "[redacted] x",
        {"BBBBB[re"}, "[redacted] x"},
+      {"the same, each byte escaped", "[redacted]" + escapedAs("\\u0041", 15), {"dacted]AAAAAAAA"}, "[redacted]"},
+      {"the other way, each byte escaped", escapedAs("\\u0041", 15) + "[redacted]", {"AAAAAAAA[redac"}, "[redacted]"},
+      // What the mark makes with the bytes before it, and a wider piece of another secret there: both go.
+      {"a bite and a wider piece at once", "A\\" + std::string(19, 'A') + "[redacted]",
+       {"AAAAAAAA[redac", "AAAAAAAAAA[r"}, "A\\[redacted]"},
       {"a secret that holds the mark, beside marks", "[redacted]cted]A" + std::string(300, 'A'),
        {"cted]A", "cted]AAAA"}, "[redacted][redacted]"},
       {"a form that shows once the secret before it is under its mark", "e0-tok%ne0-tok%25n", {"e0-tok%n"},
