@@ -98,20 +98,11 @@ const auto isLow = [](long v) { return lowSurrogate(v); };
 
 }  // namespace
 
-Escape escapeAt(std::string_view t, std::size_t at) {
+namespace escapes {
+
+Escape afterBackslash(std::string_view t, std::size_t at) {
   Escape e;
-  if (at >= t.size()) return e;
-  const auto c = static_cast<unsigned char>(t[at]);
-  if (c == '%') {
-    if (at + 3 > t.size()) return e;
-    const int h = hexValue(static_cast<unsigned char>(t[at + 1])), l = hexValue(static_cast<unsigned char>(t[at + 2]));
-    if (h < 0 || l < 0) return e;
-    e.bytes[0] = static_cast<unsigned char>(h * 16 + l);
-    e.count = 1;
-    e.length = 3;
-    return e;
-  }
-  if (c != '\\' || at + 2 > t.size()) return e;
+  if (at + 2 > t.size()) return e;
   if (const unsigned char s = shortEscape(static_cast<unsigned char>(t[at + 1]))) {
     e.bytes[0] = s;
     e.count = 1;
@@ -135,16 +126,18 @@ Escape escapeAt(std::string_view t, std::size_t at) {
   return e;
 }
 
-Escape escapeEndingAt(std::string_view t, std::size_t end) {
-  for (const std::size_t length : {std::size_t{2}, std::size_t{3}, std::size_t{6}, std::size_t{12}}) {
+Escape endingAtOtherThanPercent(std::string_view t, std::size_t end) {
+  for (const std::size_t length : {std::size_t{2}, std::size_t{6}, std::size_t{12}}) {
     if (end < length) break;
-    // Each begins with its own byte: no need to read further where another stands.
-    if (t[end - length] != (length == 3 ? '%' : '\\')) continue;
+    // Each begins with a backslash: no need to read further where none stands.
+    if (t[end - length] != '\\') continue;
     const Escape e = escapeAt(t.substr(0, end), end - length);
     if (e.length == length) return e;
   }
   return {};
 }
+
+}  // namespace escapes
 
 bool beginsEscape(std::string_view s) {
   if (s.empty()) return true;

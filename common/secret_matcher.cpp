@@ -243,10 +243,18 @@ class Pass {
       if (stop <= x) return x;
       while (x < stop) {
         const auto c = static_cast<unsigned char>(text_[x]);
-        if (!kSpecial[c]) {
-          taken(r, c, x, x + 1);
-          ++x;
-        } else if (!takenAlone(r, x, stop)) break;
+        if (kSpecial[c]) {
+          if (!takenAlone(r, x, stop)) break;
+          continue;
+        }
+        taken(r, c, x, x + 1);
+        ++x;
+        // Bytes that begin nothing leave a reading at the start as it is.
+        if (r.state == kStart) {
+          while (x < stop && !kSpecial[static_cast<unsigned char>(text_[x])] &&
+                 a_.next(kStart, static_cast<unsigned char>(text_[x])) == kStart)
+            ++x;
+        }
       }
     } else {
       while (nb > 0 && boundaries[nb - 1] > x) --nb;
@@ -254,10 +262,17 @@ class Pass {
       if (stop >= x) return x;
       while (x > stop) {
         const auto c = static_cast<unsigned char>(text_[x - 1]);
-        if (!kSpecial[c] && !mayEndEscape(x)) {
-          taken(r, c, x, x - 1);
-          --x;
-        } else if (!takenAlone(r, x, stop)) break;
+        if (kSpecial[c] || mayEndEscape(x)) {
+          if (!takenAlone(r, x, stop)) break;
+          continue;
+        }
+        taken(r, c, x, x - 1);
+        --x;
+        if (r.state == kStart) {
+          while (x > stop && !kSpecial[static_cast<unsigned char>(text_[x - 1])] && !mayEndEscape(x) &&
+                 a_.next(kStart, static_cast<unsigned char>(text_[x - 1])) == kStart)
+            --x;
+        }
       }
     }
     if (a_.depth(r.state) == 0) {
@@ -457,38 +472,59 @@ class Pass {
   std::size_t keptEdges_;  // no state is deeper
 };
 
-// Where text read from `from` on ends at the farthest for what it may hold of
-// a form of `bytes` bytes: past it every reading of the text has decoded more
-// (no further than `far`).
-uint32_t readingReach(std::string_view text, uint32_t from, std::size_t bytes, std::size_t far) {
-  // A reading may begin in an escape cut at the start of the text.
-  const std::size_t most = bytes + kLongestEscape;
-  const auto limit = static_cast<uint32_t>(std::min<std::size_t>(text.size(), from + far));
-  // The fewest bytes a reading of the text up to each of the last places
-  // decodes: an escape reaches back no further than kLongestEscape.
-  constexpr uint32_t kKept = 16;
-  static_assert(kKept > kLongestEscape);
-  std::array<uint32_t, kKept> fewest{};
-  uint32_t within = from;  // the last place up to which some reading decodes no more than most
-  for (uint32_t p = from + 1; p <= limit; ++p) {
-    uint32_t m = fewest[(p - 1) % kKept] + 1;
-    // Each escape begins with "%" or a backslash, at most 6 bytes back.
-    const bool mayEnd = (p >= 2 && text[p - 2] == '\\') || (p >= 3 && text[p - 3] == '%') || (p >= 6 && text[p - 6] == '\\');
-    if (const Escape e = mayEnd ? escapeEndingAt(text, p) : Escape{}; e.length != 0 && p - e.length >= from)
-      m = std::min<uint32_t>(m, fewest[(p - e.length) % kKept] + static_cast<uint32_t>(e.count));
-    fewest[p % kKept] = m;
-    if (m <= most) within = p;
-    // Each unit a reading takes is no longer than an escape: from here on none decodes few enough.
-    else if (p - within > kLongestEscape) break;
-  }
-  return static_cast<uint32_t>(std::min<std::size_t>(limit, within + kLongestEscape));
-}
-
 std::string base64Of(std::string_view bytes) {
   return base64Encode(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace
+
+namespace {
+
+// The fewest bytes a reading of the text up to each of the last places
+// decodes, read on from the start: an escape reaches back no further than
+// kLongestEscape. A reading may begin in an escape cut at the start.
+template <bool Forward>
+uint32_t readingReach(std::string_view text, uint32_t at, std::size_t bytes, std::size_t far) {
+  const std::size_t most = bytes + kLongestEscape;
+  const auto n = static_cast<uint32_t>(text.size());
+  const auto limit = Forward ? static_cast<uint32_t>(std::min<std::size_t>(n, at + far))
+                             : static_cast<uint32_t>(at > far ? at - far : 0);
+  constexpr uint32_t kKept = 16;
+  static_assert(kKept > kLongestEscape);
+  std::array<uint32_t, kKept> fewest{};
+  uint32_t within = at;  // the farthest place up to which some reading decodes no more than most
+  for (uint32_t p = at; p != limit;) {
+    p = Forward ? p + 1 : p - 1;
+    const uint32_t read = Forward ? p - at : at - p;
+    uint32_t m = fewest[(read - 1) % kKept] + 1;
+    Escape e;
+    if (Forward) {
+      // Each escape begins with "%" or a backslash, at most 6 bytes back.
+      if ((p >= 2 && text[p - 2] == '\\') || (p >= 3 && text[p - 3] == '%') || (p >= 6 && text[p - 6] == '\\'))
+        e = escapeEndingAt(text, p);
+    } else if (text[p] == '%' || text[p] == '\\') {
+      e = escapeAt(text.substr(0, at), p);
+    }
+    if (e.length != 0 && e.length <= read)
+      m = std::min<uint32_t>(m, fewest[(read - e.length) % kKept] + static_cast<uint32_t>(e.count));
+    fewest[read % kKept] = m;
+    if (m <= most) within = p;
+    // Each unit a reading takes is no longer than an escape: from here on none decodes few enough.
+    else if ((Forward ? p - within : within - p) > kLongestEscape) break;
+  }
+  return Forward ? static_cast<uint32_t>(std::min<std::size_t>(limit, within + kLongestEscape))
+                 : (within > limit + kLongestEscape ? within - static_cast<uint32_t>(kLongestEscape) : limit);
+}
+
+}  // namespace
+
+uint32_t readingReachAfter(std::string_view text, uint32_t from, std::size_t bytes, std::size_t far) {
+  return readingReach<true>(text, from, bytes, far);
+}
+
+uint32_t readingReachBefore(std::string_view text, uint32_t to, std::size_t bytes, std::size_t far) {
+  return readingReach<false>(text, to, bytes, far);
+}
 
 std::vector<uint32_t> markStarts(std::string_view text) {
   std::vector<uint32_t> starts;  // marks cannot overlap: "[" and "]" differ
@@ -569,10 +605,10 @@ void SecretMatcher::find(std::string_view text, std::span<const uint32_t> marks,
   Pass<false> back(backward_, text, marks, out);
   for (std::size_t k = 0; k < starts.size();) {
     const uint32_t lo = starts[k];
-    uint32_t hi = readingReach(text, lo, forward_.longestString(), far);
+    uint32_t hi = readingReachAfter(text, lo, forward_.longestString(), far);
     std::size_t j = k + 1;
     while (j < starts.size() && starts[j] <= hi) {
-      hi = std::max(hi, readingReach(text, starts[j], forward_.longestString(), far));
+      hi = std::max(hi, readingReachAfter(text, starts[j], forward_.longestString(), far));
       ++j;
     }
     back.run(lo, hi, std::span(starts).subspan(k, j - k));

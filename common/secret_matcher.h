@@ -56,6 +56,8 @@ class SecretMatcher {
   std::size_t longestForm() const { return longestSecret_ * kSecretFormBytesPerByte; }
   // The most bytes of text that anything found may take, beside a boundary.
   std::size_t reach() const { return forward_.longestString() * kSecretFormBytesPerByte + kLongestEscape; }
+  // Bytes of the longest form.
+  std::size_t longestFormBytes() const { return forward_.longestString(); }
 
   // Adds what it finds in the text to `out`, except what lies inside one
   // mark. marks: the starts of the marks in the text, ascending. A text that
@@ -101,5 +103,12 @@ class SecretMatcher {
 
 // The starts of the marks in a text, ascending.
 std::vector<uint32_t> markStarts(std::string_view text);
+
+// How far a text read on from `from` (back from `to`) may go and still hold
+// what a form of `bytes` bytes makes: past it every reading of the text, each
+// escape read either way, decodes more (and no further than `far`). Nothing
+// found that begins (ends) there reaches past it.
+uint32_t readingReachAfter(std::string_view text, uint32_t from, std::size_t bytes, std::size_t far);
+uint32_t readingReachBefore(std::string_view text, uint32_t to, std::size_t bytes, std::size_t far);
 
 }  // namespace twk

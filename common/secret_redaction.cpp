@@ -18,6 +18,7 @@ class MarkClosure {
       : matchers_(matchers), text_(text), endIsCut_(endIsCut) {
     for (const auto& m : matchers_) {
       reach_ = std::max(reach_, m->reach());
+      longestForm_ = std::max(longestForm_, m->longestFormBytes());
       holdsMark_ = holdsMark_ || m->holdsMark();
     }
   }
@@ -309,7 +310,27 @@ class MarkClosure {
       return;
     }
     const Slice sl = slice(k, reach_, reach_);
-    for (const auto& m : matchers_) m->find(slice_, sl.marks, sl.startIsCut, sl.endIsCut, found_);
+    // Only as far either way as what the mark may make with the text beside
+    // it reaches, as that text reads.
+    auto lo = readingReachBefore(slice_, sl.markAt, longestForm_, reach_);
+    auto hi = readingReachAfter(slice_, sl.markAt + kMarkLength, longestForm_, reach_);
+    std::vector<uint32_t>& marks = nearMarks_;
+    marks.clear();
+    for (const uint32_t m : sl.marks) {
+      if (m + kMarkLength <= lo || m >= hi) continue;
+      lo = std::min(lo, m);
+      hi = std::max(hi, m + kMarkLength);
+    }
+    for (const uint32_t m : sl.marks) {
+      if (m >= lo && m + kMarkLength <= hi) marks.push_back(m - lo);
+    }
+    const std::string_view near = std::string_view(slice_).substr(lo, hi - lo);
+    const bool startIsCut = sl.startIsCut && lo == 0, endIsCut = sl.endIsCut && hi == slice_.size();
+    for (const auto& m : matchers_) m->find(near, marks, startIsCut, endIsCut, found_);
+    for (SecretSpan& f : found_) {
+      f.from += lo;
+      f.to += lo;
+    }
     addFound(changed);
   }
 
@@ -399,6 +420,7 @@ class MarkClosure {
   std::string_view text_;
   bool endIsCut_;
   std::size_t reach_ = 0;
+  std::size_t longestForm_ = 0;
   bool holdsMark_ = false;
   std::vector<SecretSpan> spans_;
   std::vector<SecretSpan> parts_;
@@ -406,6 +428,7 @@ class MarkClosure {
   std::string slice_;
   std::vector<Origin> origin_;
   std::vector<SecretSpan> found_;
+  std::vector<uint32_t> nearMarks_;
   std::vector<uint32_t> best_, ends_;  // the pieces at each place of slice_
   std::unordered_map<uint32_t, Pieces> after_;   // by the start of the span
   std::unordered_map<uint32_t, Pieces> before_;  // by its end
@@ -480,8 +503,12 @@ RedactedPrefix SecretRedactor::redactPrefix(std::string_view text, std::size_t k
   if (text.size() <= keep) return {redact(text), text.size()};
   const std::size_t end = wholeCut(text, keep);
   if (empty()) return {std::string(text.substr(0, end)), end};
-  // A secret written across the cut begins before it: all of it lies within its longest form.
-  const std::string_view read = text.substr(0, std::min(text.size(), keep + longestForm()));
+  // A secret written across the cut begins before it: what lies past the cut
+  // is part of one form, read no further than a reading of the text may hold one.
+  std::size_t formBytes = 0;
+  for (const auto& m : matchers_) formBytes = std::max(formBytes, m->longestFormBytes());
+  const std::string_view read =
+      text.substr(0, readingReachAfter(text, static_cast<uint32_t>(keep), formBytes, longestForm()));
   std::vector<SecretSpan> spans = marked(read, read.size() == text.size());
   std::size_t covered = end;
   std::erase_if(spans, [end](const SecretSpan& s) { return s.from >= end; });

@@ -45,7 +45,8 @@ class SecretRedactor {
   std::string redact(std::string_view text) const;
   // The first `keep` bytes of the text (whole characters, no escape or mark
   // cut), scrubbed; a secret written across the cut goes whole under its
-  // mark. The text is read keep + longestForm() bytes far.
+  // mark. The text is read at most keep + longestForm() bytes far: as far
+  // past the cut as some reading of it holds no more than the longest form.
   RedactedPrefix redactPrefix(std::string_view text, std::size_t keep) const;
 
   // Where the marks go in the text: the spans each one takes, ascending.

@@ -120,12 +120,37 @@ std::size_t cutAt(std::string_view text, std::size_t keep) {
   return end;
 }
 
+// Where a text read past `from` ends at the farthest for a form of `bytes`
+// bytes (no further than `far` past it): every reading of it beyond decodes
+// more, give or take an escape at either end.
+std::size_t readingEnd(std::string_view text, std::size_t from, std::size_t bytes, std::size_t far) {
+  const std::size_t limit = std::min(text.size(), from + far);
+  std::vector<std::size_t> fewest(limit - from + 1, SIZE_MAX);
+  fewest[0] = 0;
+  for (std::size_t q = from; q < limit; ++q) {
+    const std::size_t here = fewest[q - from];
+    fewest[q + 1 - from] = std::min(fewest[q + 1 - from], here + 1);
+    for (const twk::reference::Unit& u : twk::reference::escapesAt(text, q)) {
+      if (q + u.length <= limit) fewest[q + u.length - from] = std::min(fewest[q + u.length - from], here + u.bytes.size());
+    }
+  }
+  std::size_t within = from;
+  for (std::size_t p = from; p <= limit; ++p) {
+    if (fewest[p - from] <= bytes + twk::kLongestEscape) within = p;
+  }
+  return std::min(limit, within + twk::kLongestEscape);
+}
+
 // The beginning the fast scrub keeps, as the slow one would make it.
 twk::RedactedPrefix referencePrefix(std::string_view text, const std::vector<std::string_view>& secrets,
                                     std::size_t keep, std::size_t end) {
-  std::size_t longest = 0;
-  for (const std::string_view s : secrets) longest = std::max(longest, s.size());
-  const std::string_view read = text.substr(0, std::min(text.size(), keep + longest * twk::kSecretFormBytesPerByte));
+  std::size_t longest = 0, formBytes = 0;
+  for (const std::string_view s : secrets) {
+    longest = std::max(longest, s.size());
+    for (const std::string& f : twk::reference::formsOf(s)) formBytes = std::max(formBytes, f.size());
+  }
+  const std::string_view read =
+      text.substr(0, readingEnd(text, keep, formBytes, longest * twk::kSecretFormBytesPerByte));
   std::vector<twk::reference::Span> spans = twk::reference::marked(read, secrets, read.size() == text.size());
   std::erase_if(spans, [end](const twk::reference::Span& s) { return s.from >= end; });
   std::size_t covered = end;
