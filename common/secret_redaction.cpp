@@ -311,16 +311,18 @@ class MarkClosure {
     }
     const Slice sl = slice(k, reach_, reach_);
     // Only as far either way as what the mark may make with the text beside
-    // it reaches, as that text reads.
+    // it reaches, as that text reads; a mark within reach reaches on past it.
     auto lo = readingReachBefore(slice_, sl.markAt, longestForm_, reach_);
     auto hi = readingReachAfter(slice_, sl.markAt + kMarkLength, longestForm_, reach_);
     std::vector<uint32_t>& marks = nearMarks_;
     marks.clear();
-    for (const uint32_t m : sl.marks) {
-      if (m + kMarkLength <= lo || m >= hi) continue;
-      lo = std::min(lo, m);
-      hi = std::max(hi, m + kMarkLength);
+    const auto own = std::find(sl.marks.begin(), sl.marks.end(), sl.markAt);
+    for (auto m = own; m != sl.marks.begin() && *std::prev(m) + kMarkLength > lo;) {
+      --m;
+      lo = std::min(lo, readingReachBefore(slice_, *m, longestForm_, reach_));
     }
+    for (auto m = std::next(own); m != sl.marks.end() && *m < hi; ++m)
+      hi = std::max(hi, readingReachAfter(slice_, *m + kMarkLength, longestForm_, reach_));
     for (const uint32_t m : sl.marks) {
       if (m >= lo && m + kMarkLength <= hi) marks.push_back(m - lo);
     }

@@ -77,6 +77,10 @@ TEST(SecretRedaction, EveryFormAndEveryOverlapGoesWhole) {
        "[redacted] x"},
       {"a secret's JSON form ending the text in a mark that may begin another secret", R"(tok-end\\[redacted])",
        {R"(tok-end\)", "dacted]-and-more"}, "[redacted][redacted]"},
+      // The mark then takes the backslash of the cut escape after it, and that escape may go on the secret.
+      {"a secret ending in a backslash before a cut escape, another mark farther back",
+       R"(ggggggPd xxxxxxxxxxxxxxxxxxxx edacted]\\\u00a)", {"ggggggPd", R"(edacted]\)"},
+       "[redacted] xxxxxxxxxxxxxxxxxxxx [redacted]"},
   };
   for (const Case& c : cases) EXPECT_EQ(redacted(c.text, c.secrets), c.expected) << c.what;
 }
