@@ -137,6 +137,71 @@ SecretAutomaton::SecretAutomaton(std::span<const std::string_view> strings, std:
   wipeMemory(quick.data(), quick.size());
 }
 
+SecretAutomaton::Shortcuts::~Shortcuts() {
+  wipeMemory(keys_.data(), keys_.size() * sizeof(uint64_t));
+  wipeMemory(to_.data(), to_.size() * sizeof(State));
+}
+
+const SecretAutomaton::State* SecretAutomaton::Shortcuts::find(uint64_t key) const {
+  if (count_ == 0) return nullptr;
+  const std::size_t mask = keys_.size() - 1;
+  for (std::size_t at = (key * 0x9E3779B97F4A7C15ull) >> 32 & mask;; at = (at + 1) & mask) {
+    if (keys_[at] == key) return &to_[at];
+    if (keys_[at] == 0) return nullptr;
+  }
+}
+
+void SecretAutomaton::Shortcuts::keep(uint64_t key, State to) {
+  if (2 * (count_ + 1) > keys_.size()) {
+    std::vector<uint64_t> keys(std::max<std::size_t>(64, 2 * keys_.size()), 0);
+    std::vector<State> targets(keys.size());
+    std::swap(keys, keys_);
+    std::swap(targets, to_);
+    count_ = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i] != 0) keep(keys[i], targets[i]);
+    }
+    wipeMemory(keys.data(), keys.size() * sizeof(uint64_t));
+    wipeMemory(targets.data(), targets.size() * sizeof(State));
+  }
+  const std::size_t mask = keys_.size() - 1;
+  std::size_t at = (key * 0x9E3779B97F4A7C15ull) >> 32 & mask;
+  while (keys_[at] != 0 && keys_[at] != key) at = (at + 1) & mask;
+  if (keys_[at] == 0) ++count_;
+  keys_[at] = key;
+  to_[at] = to;
+}
+
+SecretAutomaton::State SecretAutomaton::nextQuick(State s, unsigned char c, Shortcuts& known) const {
+  if (quickIndex_[c] >= 0 || !used_[c]) return nextQuick(s, c);
+  // A walk this short costs less than keeping it.
+  constexpr std::size_t kKeptFrom = 8;
+  std::vector<State>& walked = known.walked_;
+  walked.clear();
+  State to = fromStart_[c];
+  for (; s != kStart; s = nodes_[s].fail) {
+    const uint64_t key = (static_cast<uint64_t>(s) << 8 | c) + 1;
+    if (const State* k = known.find(key)) {
+      to = *k;
+      break;
+    }
+    const uint32_t firstEdge = nodes_[s].firstEdge;
+    const unsigned char* first = edgeBytes_.data() + firstEdge;
+    const unsigned char* last = edgeBytes_.data() + nodes_[s + 1].firstEdge;
+    const unsigned char* at = last - first <= 8 ? findLinear(first, last, c) : findSorted(first, last, c);
+    if (at != last) {
+      to = edgeTargets_[firstEdge + static_cast<std::size_t>(at - first)];
+      break;
+    }
+    walked.push_back(s);
+  }
+  // Each state walked past has no edge for c: its next state is the same.
+  if (walked.size() >= kKeptFrom) {
+    for (const State w : walked) known.keep((static_cast<uint64_t>(w) << 8 | c) + 1, to);
+  }
+  return to;
+}
+
 SecretAutomaton::~SecretAutomaton() {
   wipeMemory(edgeBytes_.data(), edgeBytes_.size());
   wipeMemory(endings_.data(), endings_.size() * sizeof(endings_[0]));

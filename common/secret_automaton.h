@@ -52,6 +52,28 @@ class SecretAutomaton {
     if (const int q = quickIndex_[c]; q >= 0) return quick_[s * quickBytes_ + static_cast<std::size_t>(q)];
     return next(s, c);
   }
+  // Next states one reader of the automaton found by a long walk down
+  // shorter beginnings, kept for every state met on the way: readings that
+  // fork again and again from deep inside a string that repeats itself walk
+  // each stretch once. Wiped when it goes.
+  class Shortcuts {
+   public:
+    Shortcuts() = default;
+    ~Shortcuts();
+    Shortcuts(const Shortcuts&) = delete;
+    Shortcuts& operator=(const Shortcuts&) = delete;
+
+   private:
+    friend class SecretAutomaton;
+    const State* find(uint64_t key) const;
+    void keep(uint64_t key, State to);
+    std::vector<uint64_t> keys_;  // 0: free (a key holds its state plus one)
+    std::vector<State> to_;
+    std::size_t count_ = 0;
+    std::vector<State> walked_;
+  };
+  // nextQuick, with what the reader walked before.
+  State nextQuick(State s, unsigned char c, Shortcuts& known) const;
   // Bytes of the longest string that ends where this state stands; 0 for none.
   uint32_t longestEnding(State s) const {
     const uint32_t d = nodes_[s].depth;

@@ -31,11 +31,17 @@ constexpr std::string_view kForkBytesBackward = " ";
 constexpr uint32_t kNoBuffer = UINT32_MAX;
 
 // One reading of the text: where it stands, the automaton's state there, and
-// for each byte it decoded the far edge of the text that byte stands for (its
-// start read forward, its end read backward); only the last depth() count.
+// for each byte it decoded the byte and the far edge of the text it stands
+// for (its start read forward, its end read backward); only the last depth()
+// count.
 // The edges are in a buffer of the pass's; a reading forked from another
 // reads the older ones from the first's buffer as it stood then (base, the
 // first baseLength), so a fork that soon ends copies nothing.
+struct Edge {
+  uint32_t at = 0;
+  unsigned char byte = 0;
+};
+
 struct Reading {
   uint32_t at = 0;
   State state = kStart;
@@ -66,7 +72,7 @@ class Pass {
     // Boundaries in reading order.
     std::size_t nb = Forward ? 0 : boundaries.size();
     for (uint32_t x = first;;) {
-      if (readings_.size() == 1 && readings_[0].at == x && x != last && !held() && !sink_)
+      if (readings_.size() == 1 && readings_[0].at == x && x != last && !held())
         x = readPlain(x, last, boundaries, nb);
       std::vector<std::size_t>& standing = standing_;
       standing.clear();
@@ -76,12 +82,7 @@ class Pass {
       if (standing.size() > 1) settle(standing);
       piecesAt(x, boundaries, nb);
       if (sink_) {
-        for (const std::size_t i : standing) {
-          const uint32_t d = pieceBytes(readings_[i].state);
-          if (d == 0) continue;
-          uint32_t& v = (*sink_)[x];
-          v = Forward ? std::min(v, edgeOf(readings_[i], d)) : std::max(v, edgeOf(readings_[i], d));
-        }
+        for (const std::size_t i : standing) pieceHere(readings_[i], x);
       }
       if (x == last) {
         ranOut_ = held() && holding(x);
@@ -134,19 +135,20 @@ class Pass {
   }
 
   // What the reading holds of its last n bytes: where they begin (end).
-  uint32_t edgeOf(const Reading& r, uint32_t n) const {
-    const std::vector<uint32_t>& own = buffers_[r.buffer].edges;
+  uint32_t edgeOf(const Reading& r, uint32_t n) const { return lastEdge(r, n).at; }
+  const Edge& lastEdge(const Reading& r, uint32_t n) const {
+    const std::vector<Edge>& own = buffers_[r.buffer].edges;
     if (n <= own.size()) return own[own.size() - n];
     return buffers_[r.base].edges[r.baseLength - (n - own.size())];
   }
 
-  void taken(Reading& r, unsigned char c, uint32_t near, uint32_t far) { takenAs(r, a_.next(r.state, c), near, far); }
+  void taken(Reading& r, unsigned char c, uint32_t near, uint32_t far) { takenAs(r, a_.next(r.state, c), c, near, far); }
 
   // A byte taken, the automaton's state after it already known.
-  void takenAs(Reading& r, State s, uint32_t near, uint32_t far) {
+  void takenAs(Reading& r, State s, unsigned char c, uint32_t near, uint32_t far) {
     r.state = s;
     Buffer& own = buffers_[r.buffer];
-    own.edges.push_back(near);
+    own.edges.push_back({near, c});
     // Only the last depth() edges count: a long text read with one reading
     // keeps no more than twice the longest form of them.
     if (own.edges.size() >= 2 * keptEdges_ && own.forks == 0 && r.base == kNoBuffer)
@@ -161,13 +163,13 @@ class Pass {
   // Reading c as it stands where another reading took an escape (or "+" as a
   // blank): only worth a reading of its own where it goes on with a secret.
   void fork(Reading& r, unsigned char c, uint32_t near, uint32_t far) {
-    const State s = a_.nextQuick(r.state, c);
+    const State s = a_.nextQuick(r.state, c, shortcuts_);
     const uint32_t d = a_.depth(s);
     if (d == 0) return;
     if (r.base != kNoBuffer) ownEdges(r);
     Reading f{far, kStart, newBuffer(), r.buffer, static_cast<uint32_t>(buffers_[r.buffer].edges.size())};
     ++buffers_[r.buffer].forks;
-    takenAs(f, s, near, far);
+    takenAs(f, s, c, near, far);
     forks_.push_back(std::move(f));
   }
 
@@ -231,8 +233,17 @@ class Pass {
     return (x >= 2 && text_[x - 2] == '\\') || (x >= 3 && text_[x - 3] == '%') || (x >= 6 && text_[x - 6] == '\\');
   }
 
+  // The widest piece the reading holds where it stands at x, to the sink.
+  void pieceHere(const Reading& r, uint32_t x) {
+    const uint32_t d = pieceBytes(r.state);
+    if (d == 0) return;
+    uint32_t& v = (*sink_)[x];
+    v = Forward ? std::min(v, edgeOf(r, d)) : std::max(v, edgeOf(r, d));
+  }
+
   // The text from x on that one reading takes byte by byte, with no
-  // boundary near: gives where it stops.
+  // boundary near (each place it leaves from to the sink, if one is kept):
+  // gives where it stops.
   uint32_t readPlain(uint32_t x, uint32_t last, std::span<const uint32_t> boundaries, std::size_t nb) {
     Reading& r = readings_[0];
     // Pieces are looked for from kLongestEscape bytes before a boundary.
@@ -243,6 +254,7 @@ class Pass {
       if (stop <= x) return x;
       while (x < stop) {
         const auto c = static_cast<unsigned char>(text_[x]);
+        if (sink_) pieceHere(r, x);
         if (kSpecial[c]) {
           if (!takenAlone(r, x, stop)) break;
           continue;
@@ -262,6 +274,7 @@ class Pass {
       if (stop >= x) return x;
       while (x > stop) {
         const auto c = static_cast<unsigned char>(text_[x - 1]);
+        if (sink_) pieceHere(r, x);
         if (kSpecial[c] || mayEndEscape(x)) {
           if (!takenAlone(r, x, stop)) break;
           continue;
@@ -292,7 +305,7 @@ class Pass {
     const Escape e = Forward ? (c == '%' || c == '\\' ? escapeAt(text_, x) : Escape{})
                              : (mayEndEscape(x) ? escapeEndingAt(text_, x) : Escape{});
     if (e.length == 0) {
-      if (c == '+' && a_.depth(a_.nextQuick(r.state, ' ')) != 0) return false;
+      if (c == '+' && a_.depth(a_.nextQuick(r.state, ' ', shortcuts_)) != 0) return false;
       if (Forward) taken(r, c, x, x + 1);
       else taken(r, c, x, x - 1);
       x = Forward ? x + 1 : x - 1;
@@ -300,7 +313,7 @@ class Pass {
     }
     const auto length = static_cast<uint32_t>(e.length);
     if (Forward ? x + length > stop : x < stop + length) return false;
-    if (a_.depth(a_.nextQuick(r.state, c)) != 0) return false;
+    if (a_.depth(a_.nextQuick(r.state, c, shortcuts_)) != 0) return false;
     for (uint32_t k = 1; k < length; ++k) {
       if (startsReading(Forward ? x + k : x - k)) return false;
     }
@@ -316,7 +329,11 @@ class Pass {
 
   // Readings standing at one place read alike from there on: of two in the
   // same state one will do, whose every byte stands for the widest text of
-  // either; one with no beginning of a secret is not needed beside another.
+  // either. One whose beginning of a secret ends the other's, each byte of it
+  // standing for no wider text, finds nothing the other does not find wider
+  // (the automaton's state of the other holds it): not needed beside it. So
+  // a reading begun inside an escape that another took goes where they meet,
+  // however often a secret's bytes repeat.
   void settle(std::vector<std::size_t>& standing) {
     const uint32_t x = readings_[standing.front()].at;
     std::vector<std::size_t>& kept = kept_;
@@ -326,14 +343,23 @@ class Pass {
       const uint32_t d = a_.depth(r.state);
       const auto same = std::find_if(kept.begin(), kept.end(), [&](std::size_t k) { return readings_[k].state == r.state; });
       if (same == kept.end()) {
+        if (std::any_of(kept.begin(), kept.end(), [&](std::size_t k) { return covers(readings_[k], r); })) {
+          r.at = kGone;
+          continue;
+        }
+        std::erase_if(kept, [&](std::size_t k) {
+          if (!covers(r, readings_[k])) return false;
+          readings_[k].at = kGone;
+          return true;
+        });
         kept.push_back(i);
         continue;
       }
       Reading& o = readings_[*same];
       ownEdges(o);
-      std::vector<uint32_t>& mine = buffers_[o.buffer].edges;
+      std::vector<Edge>& mine = buffers_[o.buffer].edges;
       for (uint32_t j = 1; j <= d; ++j) {
-        uint32_t& m = mine[mine.size() - j];
+        uint32_t& m = mine[mine.size() - j].at;
         const uint32_t theirs = edgeOf(r, j);
         m = Forward ? std::min(m, theirs) : std::max(m, theirs);
       }
@@ -354,6 +380,19 @@ class Pass {
     for (std::size_t i = 0; i < readings_.size(); ++i) {
       if (readings_[i].at == x) standing.push_back(i);
     }
+  }
+
+  // Whether reading o, standing where r does, holds r's beginning of a
+  // secret at its end, each byte of it standing for as wide a text.
+  bool covers(const Reading& o, const Reading& r) const {
+    const uint32_t d = a_.depth(r.state);
+    if (a_.depth(o.state) < d) return false;
+    for (uint32_t j = 1; j <= d; ++j) {
+      const Edge& mine = lastEdge(o, j);
+      const Edge& theirs = lastEdge(r, j);
+      if (mine.byte != theirs.byte || (Forward ? mine.at > theirs.at : mine.at < theirs.at)) return false;
+    }
+    return true;
   }
 
   // A piece before (after) a boundary; at an end of the text, an escape cut
@@ -397,7 +436,7 @@ class Pass {
   // A buffer of the pass's for a reading's edges, and the readings forked
   // from its owner that still read it.
   struct Buffer {
-    std::vector<uint32_t> edges;
+    std::vector<Edge> edges;
     uint32_t forks = 0;
     bool owned = true;
   };
@@ -442,8 +481,8 @@ class Pass {
   void ownEdges(Reading& r) {
     const auto need = std::min<std::size_t>(a_.depth(r.state), edgeCount(r));
     if (r.base == kNoBuffer && buffers_[r.buffer].forks == 0) return;
-    std::vector<uint32_t> kept(need);
-    for (std::size_t j = 0; j < need; ++j) kept[j] = edgeOf(r, static_cast<uint32_t>(need - j));
+    std::vector<Edge> kept(need);
+    for (std::size_t j = 0; j < need; ++j) kept[j] = lastEdge(r, static_cast<uint32_t>(need - j));
     letGo(r);
     r.buffer = newBuffer();
     buffers_[r.buffer].edges = std::move(kept);
@@ -469,6 +508,7 @@ class Pass {
   bool ranOut_ = false;
   bool occurrencesBackward_ = false;
   std::vector<uint32_t>* sink_ = nullptr;
+  SecretAutomaton::Shortcuts shortcuts_;
   std::size_t keptEdges_;  // no state is deeper
 };
 

@@ -1,12 +1,12 @@
 // The fast scrub held to the slow one (secret_reference.h) on small texts:
 // one to four secrets of visible ASCII, 8 to 32 bytes, as the agent accepts
 // tokens (some overlapping another, some beginning with the end of
-// "[redacted]" or ending with its beginning), and a text built of them in
-// every form a peer may write them in: as sent, JSON-escaped, percent- and
-// form-encoded, both kinds of escape in one form, Base64 inside a longer
-// Base64 text, two overlapping secrets in one form, after a stray "%" or
-// backslash of the peer's own, cut at either end of the text, beside a mark,
-// between bytes of every kind. Both scrubs must give the same text: every
+// "[redacted]" or ending with its beginning, some a few bytes over and over),
+// and a text built of them in every form a peer may write them in: as sent,
+// JSON-escaped, percent- and form-encoded, both kinds of escape in one form,
+// Base64 inside a longer Base64 text, two overlapping secrets in one form,
+// after a stray "%" or backslash of the peer's own, cut at either end of the
+// text, beside a mark, between bytes of every kind. Both scrubs must give the same text: every
 // piece the slow one finds goes, and nothing else of the text changes. The
 // same for a cut beginning.
 #include <algorithm>
@@ -179,6 +179,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       start = std::string(kRedactedMark.substr(kRedactedMark.size() - (1 + in.u8() % 9)));
     }
     std::string s = randomSecret(in, length, start);
+    if (kind % 4 == 0 && (kind >> 4) % 4 == 3) {  // each escape's last digit may begin it again
+      const std::string unit = s.substr(0, 1 + (kind >> 6) % 3);
+      for (std::size_t i = 0; i < s.size(); ++i) s[i] = unit[i % unit.size()];
+    }
     if (kind % 4 == 3) {
       const std::string_view end = kRedactedMark.substr(0, 1 + in.u8() % std::min<std::size_t>(9, s.size() - 1));
       s.replace(s.size() - end.size(), end.size(), end);

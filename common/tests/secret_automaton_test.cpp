@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace twk {
@@ -87,6 +89,36 @@ TEST(SecretAutomaton, RandomStringsOverFewBytesGiveTheSameStatesWithAndWithoutQu
     SCOPED_TRACE(round);
     expectSameAsSuffixes(strings, round % 2 == 0 ? "% \\" : "b", text);
     if (HasFatalFailure()) return;
+  }
+}
+
+// Strings that repeat themselves make long walks down shorter beginnings: a
+// reader that keeps what it walked must still land where a plain walk does,
+// from every state, whatever it walked before.
+TEST(SecretAutomaton, WhatAReaderKeptOfItsWalksLeadsWhereTheWalkDoes) {
+  const std::vector<std::string> strings = {std::string(40, 'a'), "ab" + std::string(30, 'a') + "%",
+                                            "abababababababababababababab1", "abcabcabcabcabcabcabcabcx"};
+  std::vector<std::string_view> views(strings.begin(), strings.end());
+  const SecretAutomaton a(views, "%");
+  std::vector<SecretAutomaton::State> states = {SecretAutomaton::kStart};
+  for (const std::string& s : strings) {
+    SecretAutomaton::State state = SecretAutomaton::kStart;
+    for (const char c : s) states.push_back(state = a.next(state, static_cast<unsigned char>(c)));
+  }
+  const std::string bytes = "abcx1%z";
+  std::vector<std::pair<SecretAutomaton::State, unsigned char>> asks;
+  for (const SecretAutomaton::State s : states) {
+    for (const char c : bytes) asks.emplace_back(s, static_cast<unsigned char>(c));
+  }
+  std::mt19937 random(11);
+  for (int round = 0; round < 4; ++round) {
+    std::shuffle(asks.begin(), asks.end(), random);
+    SecretAutomaton::Shortcuts known;
+    for (int twice = 0; twice < 2; ++twice) {
+      for (const auto& [s, c] : asks) {
+        ASSERT_EQ(a.nextQuick(s, c, known), a.next(s, c)) << "state " << s << " byte " << c;
+      }
+    }
   }
 }
 

@@ -2,7 +2,8 @@
 // upload's refusal (a 256 KiB reply), the agent's own log line of a request
 // field (64 KiB) and an SMTP reply (1 MiB), each against the token or password
 // that costs the scrub most: one that begins or ends with a piece of the mark
-// "[redacted]", and a 16 KiB one with a reply of near-matches and its
+// "[redacted]", and a 16 KiB one (of bytes that repeat nowhere in it, and of
+// two bytes over and over) with a reply of near-matches and its
 // percent-encoded echo. Each figure is the milliseconds of one call.
 #include <benchmark/benchmark.h>
 
@@ -66,15 +67,20 @@ struct Crafted {
 // The texts, cut to `bytes`: a token holding the end of the mark and a reply of
 // that end and one byte over and over; a token ending with the mark's start
 // before a mark; a long token whose reply is its own beginning again and again
-// (each start almost matches), and its percent-encoded echo.
+// (each start almost matches), and its percent-encoded echo; the same for a
+// token that repeats two bytes: each escape's last digit may begin it again.
 std::vector<Crafted> craftedTexts(std::size_t bytes) {
   const std::string token = longToken();
   const std::string nearMiss = token.substr(0, token.size() - 1) + "\x01";
+  const std::string repeating = repeatedTo("a1", kTokenBytes);
+  const std::string repeatingMiss = repeating.substr(0, repeating.size() - 1) + "\x01";
   return {
       {"mark_end", "dacted]A", "dacted]" + std::string(bytes - 7, 'A')},
       {"mark_start", "AAAAAAAA[redac", std::string(bytes - 10, 'A') + "[redacted]"},
       {"long_token", token, repeatedTo(nearMiss, bytes)},
       {"long_token_percent", token, repeatedTo(percentEncoded(nearMiss), bytes)},
+      {"repeating_token", repeating, repeatedTo(repeatingMiss, bytes)},
+      {"repeating_token_percent", repeating, repeatedTo(percentEncoded(repeatingMiss), bytes)},
       // Runs of escapes that never complete, between marks, and a token that
       // begins with the mark's end.
       {"percent_runs", "dacted]A", repeatedTo("[redacted]" + std::string(64, '%'), bytes)},
