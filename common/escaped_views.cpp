@@ -3,12 +3,7 @@
 namespace twk {
 namespace {
 
-int hexValue(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+int hexValue(unsigned char c) { return escapes::kHexValue[c]; }
 
 bool allHex(std::string_view s) {
   for (const char c : s) {

@@ -185,12 +185,8 @@ SecretAutomaton::State SecretAutomaton::nextQuick(State s, unsigned char c, Shor
       to = *k;
       break;
     }
-    const uint32_t firstEdge = nodes_[s].firstEdge;
-    const unsigned char* first = edgeBytes_.data() + firstEdge;
-    const unsigned char* last = edgeBytes_.data() + nodes_[s + 1].firstEdge;
-    const unsigned char* at = last - first <= 8 ? findLinear(first, last, c) : findSorted(first, last, c);
-    if (at != last) {
-      to = edgeTargets_[firstEdge + static_cast<std::size_t>(at - first)];
+    if (const State* t = edgeTo(s, c)) {
+      to = *t;
       break;
     }
     walked.push_back(s);

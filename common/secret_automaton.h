@@ -38,11 +38,7 @@ class SecretAutomaton {
     // A byte no string holds leads back to the start at once.
     if (used_[c]) {
       for (; s != kStart; s = nodes_[s].fail) {
-        const uint32_t firstEdge = nodes_[s].firstEdge;
-        const unsigned char* first = edgeBytes_.data() + firstEdge;
-        const unsigned char* last = edgeBytes_.data() + nodes_[s + 1].firstEdge;
-        const unsigned char* at = last - first <= 8 ? findLinear(first, last, c) : findSorted(first, last, c);
-        if (at != last) return edgeTargets_[firstEdge + static_cast<std::size_t>(at - first)];
+        if (const State* to = edgeTo(s, c)) return *to;
       }
     }
     return fromStart_[c];
@@ -106,6 +102,14 @@ class SecretAutomaton {
     return first;
   }
   static const unsigned char* findSorted(const unsigned char* first, const unsigned char* last, unsigned char c);
+  // The state s's edge for c leads to, if it has one.
+  const State* edgeTo(State s, unsigned char c) const {
+    const uint32_t firstEdge = nodes_[s].firstEdge;
+    const unsigned char* first = edgeBytes_.data() + firstEdge;
+    const unsigned char* last = edgeBytes_.data() + nodes_[s + 1].firstEdge;
+    const unsigned char* at = last - first <= 8 ? findLinear(first, last, c) : findSorted(first, last, c);
+    return at != last ? &edgeTargets_[firstEdge + static_cast<std::size_t>(at - first)] : nullptr;
+  }
   uint32_t endingAt(State s) const;
 
   std::vector<Node> nodes_;
