@@ -60,8 +60,10 @@ class Pass {
       : a_(a), text_(text), marks_(marks), out_(out), keptEdges_(std::max<std::size_t>(a.longestString(), 1)) {}
 
   // Reads text [lo, hi) from its far end (hi forward... lo backward) to the
-  // other; boundaries: where pieces count (ascending).
-  void run(uint32_t lo, uint32_t hi, std::span<const uint32_t> boundaries) {
+  // other; boundaries: where pieces count (ascending). This and readPlain are
+  // flattened: what they call for each byte is a few lines, and gcc stops
+  // inlining it wherever its budget for the whole file runs out first.
+  [[gnu::flatten]] void run(uint32_t lo, uint32_t hi, std::span<const uint32_t> boundaries) {
     readings_.clear();
     spare_.clear();
     for (uint32_t b = 0; b < buffers_.size(); ++b) spare_.push_back(b);
@@ -244,7 +246,7 @@ class Pass {
   // The text from x on that one reading takes byte by byte, with no
   // boundary near (each place it leaves from to the sink, if one is kept):
   // gives where it stops.
-  uint32_t readPlain(uint32_t x, uint32_t last, std::span<const uint32_t> boundaries, std::size_t nb) {
+  [[gnu::flatten]] uint32_t readPlain(uint32_t x, uint32_t last, std::span<const uint32_t> boundaries, std::size_t nb) {
     Reading& r = readings_[0];
     // Pieces are looked for from kLongestEscape bytes before a boundary.
     uint32_t stop = last;
@@ -556,6 +558,58 @@ uint32_t readingReach(std::string_view text, uint32_t at, std::size_t bytes, std
                  : (within > limit + kLongestEscape ? within - static_cast<uint32_t>(kLongestEscape) : limit);
 }
 
+// readingReachAfter for many places of one text, each no earlier than the
+// one before, in one walk: the fewest bytes a reading from a first place
+// decodes up to each place, worked out once for all the places within reach
+// of it. A reading from a later place decodes no fewer up to any place than
+// the difference (it and a reading up to its start make one), so the reach
+// that difference gives is never short of readingReachAfter's. Past a place
+// where that count is kLongestEscape over the most, it never comes back
+// under it: a reading to any farther place parts within an escape before it.
+class ReachesAfter {
+ public:
+  ReachesAfter(std::string_view text, std::size_t bytes, std::size_t far) : text_(text), bytes_(bytes), far_(far) {}
+
+  uint32_t from(uint32_t at) {
+    // Past what the last one reached, counts begin again here.
+    if (fewest_.empty() || at > within_) {
+      first_ = within_ = at;
+      fewest_.assign(1, 0);
+    }
+    const auto limit = static_cast<uint32_t>(std::min<std::size_t>(text_.size(), at + far_));
+    const std::size_t most = fewestUpTo(at) + bytes_ + kLongestEscape;
+    // The place found for an earlier one only widens this one's reach.
+    uint32_t within = std::max(at, within_);
+    for (uint32_t p = within + 1; p <= limit; ++p) {
+      const uint32_t m = fewestUpTo(p);
+      if (m <= most) within = p;
+      else if (m > most + kLongestEscape) break;
+    }
+    within_ = within;
+    return static_cast<uint32_t>(std::min<std::size_t>(limit, std::size_t{within} + kLongestEscape));
+  }
+
+ private:
+  uint32_t fewestUpTo(uint32_t p) {
+    for (auto q = static_cast<uint32_t>(first_ + fewest_.size()); q <= p; ++q) {
+      uint32_t m = fewest_.back() + 1;
+      if ((q >= 2 && text_[q - 2] == '\\') || (q >= 3 && text_[q - 3] == '%') || (q >= 6 && text_[q - 6] == '\\')) {
+        if (const Escape e = escapeEndingAt(text_, q); e.length != 0 && q - e.length >= first_)
+          m = std::min<uint32_t>(m, fewest_[q - e.length - first_] + static_cast<uint32_t>(e.count));
+      }
+      fewest_.push_back(m);
+    }
+    return fewest_[p - first_];
+  }
+
+  std::string_view text_;
+  std::size_t bytes_;
+  std::size_t far_;
+  uint32_t first_ = 0;
+  std::vector<uint32_t> fewest_;  // from first_ on
+  uint32_t within_ = 0;
+};
+
 }  // namespace
 
 uint32_t readingReachAfter(std::string_view text, uint32_t from, std::size_t bytes, std::size_t far) {
@@ -641,14 +695,16 @@ void SecretMatcher::find(std::string_view text, std::span<const uint32_t> marks,
   std::vector<uint32_t> starts;
   if (startIsCut) starts.push_back(0);
   for (const uint32_t m : marks) starts.push_back(m + kMarkBytes);
+  if (starts.empty()) return;
   const std::size_t far = reach();
+  ReachesAfter reaches(text, forward_.longestString(), far);
   Pass<false> back(backward_, text, marks, out);
   for (std::size_t k = 0; k < starts.size();) {
     const uint32_t lo = starts[k];
-    uint32_t hi = readingReachAfter(text, lo, forward_.longestString(), far);
+    uint32_t hi = reaches.from(lo);
     std::size_t j = k + 1;
     while (j < starts.size() && starts[j] <= hi) {
-      hi = std::max(hi, readingReachAfter(text, starts[j], forward_.longestString(), far));
+      hi = std::max(hi, reaches.from(starts[j]));
       ++j;
     }
     back.run(lo, hi, std::span(starts).subspan(k, j - k));

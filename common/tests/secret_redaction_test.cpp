@@ -55,6 +55,10 @@ TEST(SecretRedaction, EveryFormAndEveryOverlapGoesWhole) {
       {"a secret's end after a mark", "x [redacted]CCCC-overlap y", {"BBBB-T4-CCCC-overlap"}, "x [redacted] y"},
       {"its beginning percent-encoded", "u=overlap%2DAAAA%2D[redacted]&v", {"overlap-AAAA-BBBB-T4"}, "u=[redacted]&v"},
       {"its end JSON-escaped", R"({"t":"[redacted]CCCC\u002doverlap"})", {"BBBB-T4-CCCC-overlap"}, R"({"t":"[redacted]"})"},
+      {"its end after each of marks near one another and one far off",
+       "a [redacted]%43%43%43%43%2Doverlap b [redacted]CCCC%2doverlap c" + std::string(200, '-') +
+           " [redacted]CCCC-overlap%20d",
+       {"BBBB-T4-CCCC-overlap"}, "a [redacted] b [redacted] c" + std::string(200, '-') + " [redacted]%20d"},
       {"a piece shorter than 8 bytes stays", "x overlap[redacted]overlap y", {"overlap-AAAA-BBBB-T4", "BBBB-T4-CCCC-overlap"},
        "x overlap[redacted]overlap y"},
       {"nothing to find", R"(100% \ done + \u12 %zz)", {"tok-secret-1", ""}, R"(100% \ done + \u12 %zz)"},
