@@ -518,54 +518,16 @@ std::string base64Of(std::string_view bytes) {
   return base64Encode(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
-}  // namespace
-
-namespace {
-
-// The fewest bytes a reading of the text up to each of the last places
-// decodes, read on from the start: an escape reaches back no further than
-// kLongestEscape. A reading may begin in an escape cut at the start.
-template <bool Forward>
-uint32_t readingReach(std::string_view text, uint32_t at, std::size_t bytes, std::size_t far) {
-  const std::size_t most = bytes + kLongestEscape;
-  const auto n = static_cast<uint32_t>(text.size());
-  const auto limit = Forward ? static_cast<uint32_t>(std::min<std::size_t>(n, at + far))
-                             : static_cast<uint32_t>(at > far ? at - far : 0);
-  constexpr uint32_t kKept = 16;
-  static_assert(kKept > kLongestEscape);
-  std::array<uint32_t, kKept> fewest{};
-  uint32_t within = at;  // the farthest place up to which some reading decodes no more than most
-  for (uint32_t p = at; p != limit;) {
-    p = Forward ? p + 1 : p - 1;
-    const uint32_t read = Forward ? p - at : at - p;
-    uint32_t m = fewest[(read - 1) % kKept] + 1;
-    Escape e;
-    if (Forward) {
-      // Each escape begins with "%" or a backslash, at most 6 bytes back.
-      if ((p >= 2 && text[p - 2] == '\\') || (p >= 3 && text[p - 3] == '%') || (p >= 6 && text[p - 6] == '\\'))
-        e = escapeEndingAt(text, p);
-    } else if (text[p] == '%' || text[p] == '\\') {
-      e = escapeAt(text.substr(0, at), p);
-    }
-    if (e.length != 0 && e.length <= read)
-      m = std::min<uint32_t>(m, fewest[(read - e.length) % kKept] + static_cast<uint32_t>(e.count));
-    fewest[read % kKept] = m;
-    if (m <= most) within = p;
-    // Each unit a reading takes is no longer than an escape: from here on none decodes few enough.
-    else if ((Forward ? p - within : within - p) > kLongestEscape) break;
-  }
-  return Forward ? static_cast<uint32_t>(std::min<std::size_t>(limit, within + kLongestEscape))
-                 : (within > limit + kLongestEscape ? within - static_cast<uint32_t>(kLongestEscape) : limit);
-}
-
-// readingReachAfter for many places of one text, each no earlier than the
-// one before, in one walk: the fewest bytes a reading from a first place
-// decodes up to each place, worked out once for all the places within reach
-// of it. A reading from a later place decodes no fewer up to any place than
-// the difference (it and a reading up to its start make one), so the reach
-// that difference gives is never short of readingReachAfter's. Past a place
-// where that count is kLongestEscape over the most, it never comes back
-// under it: a reading to any farther place parts within an escape before it.
+// How far the text read on from each of some places, each no earlier than
+// the one before, may go and still hold what a form of `bytes` bytes makes,
+// in one walk: the fewest bytes a reading from a first place decodes up to
+// each place, worked out once for all the places within reach of it. A
+// reading from a later place decodes no fewer up to any place than the
+// difference (it and a reading up to its start make one), so the reach that
+// difference gives is never short of the one a walk from that place alone
+// gives. Past a place where that count is kLongestEscape over the most, it
+// never comes back under it: a reading to any farther place parts within an
+// escape before it.
 class ReachesAfter {
  public:
   ReachesAfter(std::string_view text, std::size_t bytes, std::size_t far) : text_(text), bytes_(bytes), far_(far) {}
@@ -613,11 +575,31 @@ class ReachesAfter {
 }  // namespace
 
 uint32_t readingReachAfter(std::string_view text, uint32_t from, std::size_t bytes, std::size_t far) {
-  return readingReach<true>(text, from, bytes, far);
+  return ReachesAfter(text, bytes, far).from(from);
 }
 
+// The fewest bytes a reading of the text back from `to` decodes down to each
+// of the last places: an escape reaches on no further than kLongestEscape.
 uint32_t readingReachBefore(std::string_view text, uint32_t to, std::size_t bytes, std::size_t far) {
-  return readingReach<false>(text, to, bytes, far);
+  const std::size_t most = bytes + kLongestEscape;
+  const auto limit = static_cast<uint32_t>(to > far ? to - far : 0);
+  constexpr uint32_t kKept = 16;
+  static_assert(kKept > kLongestEscape);
+  std::array<uint32_t, kKept> fewest{};
+  uint32_t within = to;  // the farthest place down to which some reading decodes no more than most
+  for (uint32_t p = to; p != limit;) {
+    --p;
+    const uint32_t read = to - p;
+    uint32_t m = fewest[(read - 1) % kKept] + 1;
+    const Escape e = text[p] == '%' || text[p] == '\\' ? escapeAt(text.substr(0, to), p) : Escape{};
+    if (e.length != 0 && e.length <= read)
+      m = std::min<uint32_t>(m, fewest[(read - e.length) % kKept] + static_cast<uint32_t>(e.count));
+    fewest[read % kKept] = m;
+    if (m <= most) within = p;
+    // Each unit a reading takes is no longer than an escape: from here on none decodes few enough.
+    else if (within - p > kLongestEscape) break;
+  }
+  return within > limit + kLongestEscape ? within - static_cast<uint32_t>(kLongestEscape) : limit;
 }
 
 std::vector<uint32_t> markStarts(std::string_view text) {
